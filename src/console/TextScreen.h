@@ -1,0 +1,133 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <source_location>
+
+#include "console/Text.h"
+
+namespace tav {
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The visible cursor's shape as start and end scan line of the 8x8-ish cell;
+// `atStart` means "the shape the display had when the program started".
+struct CursorShape {
+    std::uint8_t startLine = 0;
+    std::uint8_t endLine = 0;
+    bool atStart = true;
+    friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
+class TextScreen;
+
+// Whatever mirrors the model on a real display. Called once at the end of every
+// outermost public operation (see Batch); it reads the model and the damage.
+class ScreenPresenter {
+public:
+    virtual ~ScreenPresenter() = default;
+    virtual void present(TextScreen& screen) = 0;
+};
+
+// The 80x25 text display as a pure model: cells with attribute bytes, the
+// logical cursor with its deferred wrap, the scroll area (rows 1..24) and the
+// key-label row (25). It never talks to a terminal.
+class TextScreen {
+public:
+    static constexpr int width = 80;
+    static constexpr int height = 25;
+    static constexpr int scrollBottom = height - 1;
+
+    TextScreen();
+
+    void setPresenter(ScreenPresenter* presenter) { presenter_ = presenter; }
+
+    // Start: the logical cursor takes the display's cursor position (1-based).
+    void initScreen(int cursorRow, int cursorColumn);
+
+    void clearScreen();
+    void setColors(int foreground, int background,
+                   const std::source_location& where = std::source_location::current());
+    void locate(int row, int column,
+                const std::source_location& where = std::source_location::current());
+    void printText(const Text& text, bool lineEnd);
+    void printSpaces(int count);
+
+    void writeChar(std::uint8_t byte);
+    void writeText(const Text& text);
+    void newLine();
+
+    void toggleKeyLabels();
+    void moveCursor(int row, int column);
+    void showCursor(int startLine, int endLine);
+    void hideCursor();
+    void releaseScreen();
+
+    // Observers.
+    const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+    int cursorRow() const { return cursorRow_; }
+    int cursorColumn() const { return cursorColumn_; }
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+    std::uint8_t attribute() const { return attribute_; }
+    bool keyLabelsShown() const { return keyLabelsShown_; }
+    bool cursorVisible() const { return cursorVisible_; }
+    CursorShape cursorShape() const { return cursorShape_; }
+    // Whether any screen operation has happened since start.
+    bool used() const { return used_; }
+
+    // Damage: cells changed since the presenter last took it.
+    bool isDirty(int row, int column) const { return dirty_[index(row, column)]; }
+    bool anyDirty() const { return anyDirty_; }
+    void clearDamage();
+    // Marks every cell changed, for a repaint of the whole grid.
+    void damageAll();
+
+    // Groups several operations into one presentation: the presenter is called
+    // once, when the outermost Batch ends.
+    class Batch {
+    public:
+        explicit Batch(TextScreen& screen) : screen_(screen) { ++screen_.batchDepth_; }
+        ~Batch() { screen_.endOperation(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        TextScreen& screen_;
+    };
+
+private:
+    static std::size_t index(int row, int column) {
+        return static_cast<std::size_t>((row - 1) * width + (column - 1));
+    }
+    void beginOperation();
+    void endOperation();
+    void put(int row, int column, Cell value);
+    void putChar(std::uint8_t byte);
+    void lineFeed();
+    void scrollUp();
+    void blankRow(int row, std::uint8_t attr);
+    void drawKeyLabelRow();
+
+    std::array<Cell, width * height> cells_{};
+    std::array<bool, width * height> dirty_{};
+    bool anyDirty_ = false;
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
+    int foreground_ = 7;
+    int background_ = 0;
+    std::uint8_t attribute_ = 0x07;
+    bool keyLabelsShown_ = false;
+    bool cursorVisible_ = true;
+    CursorShape cursorShape_{};
+    bool used_ = false;
+    bool scrollPendingAtStart_ = false;
+    int batchDepth_ = 0;
+    ScreenPresenter* presenter_ = nullptr;
+};
+
+}  // namespace tav
