@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <csignal>
+
+#include <termios.h>
+
+namespace tav {
+
+// The process's signal handling for one run. Handlers only record what came
+// (an atomic flag and a byte on a self-pipe that every wait polls); the main
+// line acts on it. Crash signals restore the terminal async-signal-safely and
+// re-raise. There is one of these per process: signals are process-wide.
+class SignalWatch {
+public:
+    // `ttyFd` and `saved` are what a crash handler needs to give the terminal
+    // back; `restoreBytes` is written to the terminal first (cursor, colours).
+    SignalWatch(int ttyFd, const termios* saved, std::string_view restoreBytes);
+    ~SignalWatch();
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+    // The read end of the self-pipe: readable whenever a signal was recorded.
+    int wakeFd() const;
+
+    // SIGTERM, SIGHUP or SIGINT, if one came: the run must end.
+    std::optional<int> pendingStop() const;
+    // SIGWINCH or SIGCONT since the last call: the display must be repainted.
+    bool takeRepaint();
+    // SIGTSTP from outside since the last call: the terminal must be given back
+    // and the process stopped.
+    bool takeSuspend();
+    // Empties the self-pipe once its causes have been taken.
+    void drainWake();
+
+    // Stops the process with the default action of SIGTSTP; returns on SIGCONT.
+    static void suspendSelf();
+
+    // Blocks the recorded signals for the lifetime of the guard (one frame).
+    class Block {
+    public:
+        Block();
+        ~Block();
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+
+    private:
+        sigset_t saved_;
+    };
+};
+
+}  // namespace tav

@@ -1,0 +1,63 @@
+#include "platform/StandardStreams.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/Signals.h"
+#include "runtime/RuntimeError.h"
+
+namespace tav {
+
+bool isConsoleHandle(int fd) { return ::isatty(fd) == 1; }
+
+PosixStandardOutput::PosixStandardOutput() : console_(isConsoleHandle(STDOUT_FILENO)) {}
+
+void PosixStandardOutput::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;  // a reader that went away: nothing left to tell it
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+StdinKeys::StdinKeys(SignalWatch& signals) : signals_(signals) {}
+
+bool StdinKeys::fill(bool wait) {
+    if (next_ < buffer_.size()) return true;
+    if (ended_) return false;
+    for (;;) {
+        if (const auto stop = signals_.pendingStop()) throw SignalStop{*stop};
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
+        if (::poll(fds, 2, wait ? -1 : 0) <= 0 && !wait) return false;
+        signals_.drainWake();
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+            if (!wait) return false;
+            continue;
+        }
+        char chunk[4096];
+        const auto got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) {
+            ended_ = true;
+            return false;
+        }
+        buffer_.assign(chunk, static_cast<std::size_t>(got));
+        next_ = 0;
+        return true;
+    }
+}
+
+Key StdinKeys::readKey() {
+    if (!fill(true)) return Key::named(KeyCode::EndOfInput);
+    const auto byte = static_cast<std::uint8_t>(buffer_[next_++]);
+    return byte < 32 ? Key::control(byte) : Key::character(byte);
+}
+
+bool StdinKeys::keyWaiting() { return fill(false); }
+
+}  // namespace tav

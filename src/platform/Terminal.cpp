@@ -1,0 +1,92 @@
+#include "platform/Terminal.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/Signals.h"
+
+namespace tav {
+
+Terminal::Terminal() {
+    fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ >= 0 && ::tcgetattr(fd_, &saved_) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+Terminal::~Terminal() {
+    restore({});
+    if (fd_ >= 0) ::close(fd_);
+}
+
+unsigned char Terminal::eraseChar() const {
+    const unsigned char erase = attached() ? saved_.c_cc[VERASE] : 0x7F;
+    return erase == _POSIX_VDISABLE ? 0x7F : erase;
+}
+
+std::optional<TerminalSize> Terminal::size() const {
+    winsize ws{};
+    if (!attached() || ::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        return std::nullopt;
+    return TerminalSize{ws.ws_row, ws.ws_col};
+}
+
+void Terminal::enterRawMode() {
+    if (!attached()) return;
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd_, TCSANOW, &raw) == 0) raw_ = true;
+}
+
+void Terminal::restore(std::string_view finalBytes) {
+    if (!attached() || !raw_) return;
+    if (!finalBytes.empty()) writeFrame(finalBytes);
+    // TCSANOW: a key that ended the closing pause stays for the shell.
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    raw_ = false;
+}
+
+void Terminal::writeFrame(std::string_view bytes) {
+    if (!attached() || gone_) return;
+    SignalWatch::Block hold;
+    while (!bytes.empty()) {
+        const auto written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            gone_ = true;
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::size_t Terminal::pendingInputBytes() const {
+    int count = 0;
+    if (!attached() || ::ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return 0;
+    return static_cast<std::size_t>(count);
+}
+
+long Terminal::readAvailable(char* buffer, std::size_t size) {
+    if (!attached() || gone_) return -1;
+    if (pendingInputBytes() == 0) {
+        // A hung-up terminal reports readable with nothing queued: read tells.
+        pollfd probe{fd_, POLLIN, 0};
+        if (::poll(&probe, 1, 0) <= 0) return 0;
+    }
+    const auto got = ::read(fd_, buffer, size);
+    if (got > 0) return got;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+    gone_ = true;
+    return -1;
+}
+
+}  // namespace tav
