@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <source_location>
 
 #include "console/Text.h"
@@ -80,35 +81,63 @@ public:
     // Whether any screen operation has happened since start.
     bool used() const { return used_; }
 
-    // Damage: cells changed since the presenter last took it.
+    // Damage: cells written since the presenter last took it. A cell counts as
+    // written even when its value stayed the same, because at start the display
+    // shows things the model never saw.
     bool isDirty(int row, int column) const { return dirty_[index(row, column)]; }
     bool anyDirty() const { return anyDirty_; }
+    // Whether clearScreen ran since the last clearDamage: a display can then
+    // clear itself in `clearAttribute()` and draw only the cells that differ
+    // from a blank in it, instead of all 2000. Every cell is dirty then.
+    bool clearedSinceDamage() const { return cleared_; }
+    std::uint8_t clearAttribute() const { return clearAttribute_; }
     void clearDamage();
-    // Marks every cell changed, for a repaint of the whole grid.
+    // Marks every cell changed, for a repaint of the whole grid. Calls no
+    // presenter: whoever repaints presents afterwards.
     void damageAll();
 
     // Groups several operations into one presentation: the presenter is called
-    // once, when the outermost Batch ends.
+    // once, when the outermost Batch ends, and only if the cells, the cursor's
+    // position, visibility or shape changed. When the Batch
+    // ends because an exception passes through, the presenter is not called (it
+    // may throw itself); the damage stays for the next presentation.
     class Batch {
     public:
-        explicit Batch(TextScreen& screen) : screen_(screen) { ++screen_.batchDepth_; }
-        ~Batch() { screen_.endOperation(); }
+        explicit Batch(TextScreen& screen)
+            : screen_(screen), exceptionsAtStart_(std::uncaught_exceptions()) {
+            screen_.beginOperation();
+        }
+        ~Batch() noexcept(false) {
+            screen_.endOperation(std::uncaught_exceptions() > exceptionsAtStart_);
+        }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
     private:
         TextScreen& screen_;
+        int exceptionsAtStart_;
     };
 
 private:
     static std::size_t index(int row, int column) {
         return static_cast<std::size_t>((row - 1) * width + (column - 1));
     }
+    // The visible state a presenter has to mirror besides the cells.
+    struct CursorState {
+        int row = 1;
+        int column = 1;
+        bool visible = true;
+        CursorShape shape{};
+        friend bool operator==(const CursorState&, const CursorState&) = default;
+    };
+    CursorState cursorState() const { return {cursorRow_, cursorColumn_, cursorVisible_, cursorShape_}; }
+
     void beginOperation();
-    void endOperation();
+    void endOperation(bool unwinding);
+    // The first screen operation hides the display's cursor and does the
+    // scroll that a start in the key-label row left pending.
+    void touch();
     void put(int row, int column, Cell value);
-    void putChar(std::uint8_t byte);
-    void lineFeed();
     void scrollUp();
     void blankRow(int row, std::uint8_t attr);
     void drawKeyLabelRow();
@@ -126,7 +155,10 @@ private:
     CursorShape cursorShape_{};
     bool used_ = false;
     bool scrollPendingAtStart_ = false;
+    bool cleared_ = false;
+    std::uint8_t clearAttribute_ = 0x07;
     int batchDepth_ = 0;
+    CursorState cursorBeforeOperation_{};
     ScreenPresenter* presenter_ = nullptr;
 };
 

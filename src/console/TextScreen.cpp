@@ -1,0 +1,259 @@
+#include "console/TextScreen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "runtime/RuntimeError.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::uint8_t blank = ' ';
+constexpr std::uint8_t defaultAttribute = 0x07;
+constexpr int cellsPerKeyLabel = 8;
+// Text this long never fits the rest of a row, whatever the column.
+constexpr std::size_t alwaysTooLong = 256;
+
+constexpr int maxForeground = 31;
+constexpr int maxBackground = 15;
+
+// Bits 0-3 foreground, 4-6 background, 7 blink (foreground 16..31).
+std::uint8_t attributeOf(int foreground, int background) {
+    const int blinkBit = foreground >= 16 ? 0x80 : 0;
+    return static_cast<std::uint8_t>((foreground % 16) | ((background % 8) << 4) | blinkBit);
+}
+
+}  // namespace
+
+TextScreen::TextScreen() = default;
+
+void TextScreen::initScreen(int cursorRow, int cursorColumn) {
+    cursorRow_ = std::clamp(cursorRow, 1, height);
+    cursorColumn_ = std::clamp(cursorColumn, 1, width);
+    // The key-label row is not for output: start one row higher, and make
+    // room there with the first screen operation.
+    if (cursorRow_ == height) {
+        cursorRow_ = scrollBottom;
+        scrollPendingAtStart_ = true;
+    }
+    foreground_ = 7;
+    background_ = 0;
+    attribute_ = defaultAttribute;
+    keyLabelsShown_ = false;
+}
+
+void TextScreen::clearScreen() {
+    Batch operation(*this);
+    touch();
+    for (int row = 1; row <= scrollBottom; ++row) {
+        blankRow(row, attribute_);
+    }
+    if (keyLabelsShown_) {
+        drawKeyLabelRow();
+    } else {
+        blankRow(height, attribute_);
+    }
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+    cleared_ = true;
+    clearAttribute_ = attribute_;
+}
+
+void TextScreen::setColors(int foreground, int background, const std::source_location& where) {
+    if (foreground < 0 || foreground > maxForeground || background < 0 || background > maxBackground) {
+        raise(err::IllegalFunctionCall, where);
+    }
+    Batch operation(*this);
+    touch();
+    foreground_ = foreground;
+    background_ = background;
+    attribute_ = attributeOf(foreground, background);
+}
+
+void TextScreen::locate(int row, int column, const std::source_location& where) {
+    const int lastRow = keyLabelsShown_ ? scrollBottom : height;
+    if (row < 1 || row > lastRow || column < 1 || column > width) {
+        raise(err::IllegalFunctionCall, where);
+    }
+    Batch operation(*this);
+    touch();
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void TextScreen::printText(const Text& text, bool lineEnd) {
+    Batch operation(*this);
+    touch();
+    const auto cellsLeft = static_cast<std::size_t>(width - cursorColumn_ + 1);
+    const bool tooLong = !text.empty() && (text.size() >= alwaysTooLong || text.size() > cellsLeft);
+    if (tooLong && cursorColumn_ != 1) {
+        newLine();
+    }
+    writeText(text);
+    if (lineEnd) {
+        newLine();
+    }
+}
+
+void TextScreen::printSpaces(int count) {
+    Batch operation(*this);
+    touch();
+    const int spaces = std::max(count, 0) % width;
+    for (int i = 0; i < spaces; ++i) {
+        writeChar(blank);
+    }
+}
+
+void TextScreen::writeChar(std::uint8_t byte) {
+    Batch operation(*this);
+    touch();
+    if (cursorColumn_ == width + 1) {
+        newLine();
+    }
+    put(cursorRow_, cursorColumn_, Cell{byte, attribute_});
+    ++cursorColumn_;
+}
+
+void TextScreen::writeText(const Text& text) {
+    Batch operation(*this);
+    touch();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        writeChar(byteAt(text, i));
+    }
+}
+
+void TextScreen::newLine() {
+    Batch operation(*this);
+    touch();
+    cursorColumn_ = 1;
+    if (cursorRow_ == height) {
+        cursorRow_ = scrollBottom;
+    }
+    if (cursorRow_ == scrollBottom) {
+        scrollUp();
+    } else {
+        ++cursorRow_;
+    }
+}
+
+void TextScreen::toggleKeyLabels() {
+    Batch operation(*this);
+    touch();
+    keyLabelsShown_ = !keyLabelsShown_;
+    if (keyLabelsShown_) {
+        drawKeyLabelRow();
+    } else {
+        blankRow(height, attribute_);
+    }
+}
+
+void TextScreen::moveCursor(int row, int column) {
+    Batch operation(*this);
+    touch();
+    // Callers compute the place themselves; keeping it on the grid only
+    // protects the cells from a wrong one.
+    cursorRow_ = std::clamp(row, 1, height);
+    cursorColumn_ = std::clamp(column, 1, width);
+}
+
+void TextScreen::showCursor(int startLine, int endLine) {
+    Batch operation(*this);
+    touch();
+    cursorVisible_ = true;
+    cursorShape_ = CursorShape{static_cast<std::uint8_t>(startLine), static_cast<std::uint8_t>(endLine), false};
+}
+
+void TextScreen::hideCursor() {
+    Batch operation(*this);
+    touch();
+    cursorVisible_ = false;
+}
+
+void TextScreen::releaseScreen() {
+    if (!used_) {
+        return;
+    }
+    Batch operation(*this);
+    if (keyLabelsShown_) {
+        keyLabelsShown_ = false;
+        blankRow(height, defaultAttribute);
+    }
+    cursorVisible_ = true;
+    cursorShape_ = CursorShape{};
+}
+
+void TextScreen::clearDamage() {
+    dirty_.fill(false);
+    anyDirty_ = false;
+    cleared_ = false;
+}
+
+void TextScreen::damageAll() {
+    dirty_.fill(true);
+    anyDirty_ = true;
+}
+
+void TextScreen::beginOperation() {
+    if (batchDepth_++ == 0) {
+        cursorBeforeOperation_ = cursorState();
+    }
+}
+
+void TextScreen::endOperation(bool unwinding) {
+    if (--batchDepth_ != 0 || unwinding || presenter_ == nullptr) {
+        return;
+    }
+    const bool changed = anyDirty_ || cleared_ || cursorState() != cursorBeforeOperation_;
+    if (changed) {
+        presenter_->present(*this);
+    }
+}
+
+void TextScreen::touch() {
+    if (used_) {
+        return;
+    }
+    used_ = true;
+    cursorVisible_ = false;
+    if (scrollPendingAtStart_) {
+        scrollPendingAtStart_ = false;
+        scrollUp();
+    }
+}
+
+void TextScreen::put(int row, int column, Cell value) {
+    const std::size_t at = index(row, column);
+    cells_[at] = value;
+    dirty_[at] = true;
+    anyDirty_ = true;
+}
+
+void TextScreen::scrollUp() {
+    for (int row = 1; row < scrollBottom; ++row) {
+        for (int column = 1; column <= width; ++column) {
+            put(row, column, cell(row + 1, column));
+        }
+    }
+    blankRow(scrollBottom, attribute_);
+}
+
+void TextScreen::blankRow(int row, std::uint8_t attr) {
+    for (int column = 1; column <= width; ++column) {
+        put(row, column, Cell{blank, attr});
+    }
+}
+
+// Each key takes 8 cells: its number, then its (empty) label and a space.
+void TextScreen::drawKeyLabelRow() {
+    blankRow(height, attribute_);
+    for (int key = 1; key <= width / cellsPerKeyLabel; ++key) {
+        const std::string number = std::to_string(key);
+        const int first = (key - 1) * cellsPerKeyLabel + 1;
+        for (std::size_t i = 0; i < number.size(); ++i) {
+            put(height, first + static_cast<int>(i), Cell{static_cast<std::uint8_t>(number[i]), attribute_});
+        }
+    }
+}
+
+}  // namespace tav

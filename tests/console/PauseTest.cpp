@@ -1,0 +1,3 @@
+#include "console/Pause.h"
+
+#include <gtest/gtest.h>

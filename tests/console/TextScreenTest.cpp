@@ -1,0 +1,3 @@
+#include "console/TextScreen.h"
+
+#include <gtest/gtest.h>
