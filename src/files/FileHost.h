@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "files/HostFailure.h"
+
+namespace tav {
+
+// A value, or the kind of refusal that came instead. Never thrown.
+template <class T>
+class [[nodiscard]] HostResult {
+public:
+    HostResult(T value) : state_(std::move(value)) {}
+    HostResult(HostFailure failure) : state_(failure) {}
+
+    explicit operator bool() const { return std::holds_alternative<T>(state_); }
+    const T& value() const { return std::get<T>(state_); }
+    const T& operator*() const { return value(); }
+    HostFailure failure() const { return std::get<HostFailure>(state_); }
+
+private:
+    std::variant<T, HostFailure> state_;
+};
+
+struct Done {};
+using HostStatus = HostResult<Done>;
+
+using FileHandle = int;
+
+enum class FileAccess : std::uint8_t { WriteOnly, ReadWrite };
+
+// The file system as the sequential files see it. It only carries bytes: every
+// rule about what to open, when to cut and what an error number is lives in
+// `SeqFile`. Paths are absolute, as `SeqFile` resolves them.
+class FileHost {
+public:
+    virtual ~FileHost() = default;
+
+    // The process's current directory, absolute, without a trailing separator
+    // except for the root.
+    virtual HostResult<std::string> currentDirectory() = 0;
+
+    // Opens an existing file; it is never created here. The position is 0.
+    virtual HostResult<FileHandle> openExisting(const std::string& path, FileAccess access) = 0;
+    // Creates an ordinary file of length 0 and closes it again.
+    virtual HostStatus create(const std::string& path) = 0;
+    virtual HostStatus close(FileHandle handle) = 0;
+
+    // Whether the handle is a regular file: only those have a length to cut and
+    // data to flush.
+    virtual bool isRegularFile(FileHandle handle) = 0;
+
+    virtual HostResult<std::uint64_t> length(FileHandle handle) = 0;
+    // Moves the position to `offset` from the start of the file.
+    virtual HostStatus seek(FileHandle handle, std::uint64_t offset) = 0;
+    // Reads at the position; fewer bytes than asked only at the end of the file.
+    virtual HostResult<std::size_t> read(FileHandle handle, std::span<char> into) = 0;
+    // Writes at the position and returns how many bytes were stored: fewer than
+    // asked when the disk is full.
+    virtual HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) = 0;
+    virtual HostStatus truncate(FileHandle handle, std::uint64_t length) = 0;
+    // Puts the file's data on the device.
+    virtual HostStatus sync(FileHandle handle) = 0;
+};
+
+}  // namespace tav

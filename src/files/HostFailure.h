@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tav {
+
+// The kinds into which the file layer sorts every refusal of the host. The host
+// seam reports only these; which error number a kind raises depends on the step
+// that met it (`errorNumberFor`).
+enum class HostFailure : std::uint8_t {
+    NotFound,          // the file does not exist
+    PathNotFound,      // a directory on the path does not exist
+    AccessDenied,      // refused for a read-only file, a directory under the name, ...
+    SharingViolation,  // a sharing or lock violation
+    NoSpace,           // the directory has no room for an entry; when writing, the disk is full
+    NoFreeHandle,      // no file handle left
+    ShortWrite,        // a write stored fewer bytes than asked
+    // Disk-level failures: never retried, the same number at every step.
+    WriteProtected,
+    DriveNotReady,
+    UnknownMedium,
+    WriteFault,
+    InvalidUnit,
+    OtherDiskFailure,
+};
+
+// Whether a channel was opened for output (emptied) or for appending.
+enum class OpenMode : std::uint8_t { Output, Append };
+
+// The step of opening, writing or closing at which a refusal came.
+enum class FileStep : std::uint8_t {
+    FirstOpen,  // opening the existing file
+    Create,     // creating it after it was not found
+    Reopen,     // opening it again right after creating it
+    Position,   // finding the length or moving the position to append
+    ReadTail,   // reading the end of the file to find where appending starts
+    WriteOut,   // cutting the file or writing the buffer
+    Close,      // flushing to the device or closing the file
+};
+
+// The error number that a refusal of the given kind raises at the given step.
+std::uint16_t errorNumberFor(FileStep step, OpenMode mode, HostFailure kind);
+
+// A write that stored less than asked, or found the disk full: the channel is
+// released before its error is raised.
+constexpr bool isShortWrite(HostFailure kind) {
+    return kind == HostFailure::ShortWrite || kind == HostFailure::NoSpace;
+}
+
+}  // namespace tav

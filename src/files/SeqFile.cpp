@@ -1,0 +1,227 @@
+#include "files/SeqFile.h"
+
+#include <algorithm>
+#include <iterator>
+#include <new>
+#include <utility>
+
+#include "runtime/RuntimeError.h"
+
+namespace tav {
+
+namespace {
+
+constexpr char EndOfFileMark = 26;
+constexpr std::uint64_t AppendScan = 128;
+
+bool isValidChannel(int channel) {
+    return channel >= SeqFile::FirstChannel && channel <= SeqFile::LastChannel;
+}
+
+char upperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Only bare names are resolved; a separator or a NUL cannot be part of one.
+bool isBareName(const Text& name) {
+    return name.find('/') == Text::npos && name.find('\0') == Text::npos;
+}
+
+FileAccess accessFor(OpenMode mode) {
+    return mode == OpenMode::Output ? FileAccess::WriteOnly : FileAccess::ReadWrite;
+}
+
+}  // namespace
+
+SeqFile::SeqFile(FileHost& host) : host_(host) {}
+
+SeqFile::~SeqFile() {
+    for (auto& channel : channels_) {
+        if (channel) abandon(channel->handle);
+    }
+}
+
+void SeqFile::openOutput(const Text& name, int channel, const std::source_location& where) {
+    open(name, channel, OpenMode::Output, where);
+}
+
+void SeqFile::openAppend(const Text& name, int channel, const std::source_location& where) {
+    open(name, channel, OpenMode::Append, where);
+}
+
+bool SeqFile::isOpen(int channel) const {
+    return isValidChannel(channel) && channels_[static_cast<std::size_t>(channel)] != nullptr;
+}
+
+std::size_t SeqFile::openCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(channels_.begin(), channels_.end(), [](const auto& c) { return c != nullptr; }));
+}
+
+void SeqFile::open(const Text& name, int channel, OpenMode mode,
+                   const std::source_location& where) {
+    const std::string path = resolve(name, where);
+    if (!isValidChannel(channel)) raise(err::BadFileNameOrNumber, where);
+    if (isOpen(channel) || pathIsOpen(path)) raise(err::FileAlreadyOpen, where);
+
+    const FileHandle handle = openHandle(path, mode, where);
+    std::unique_ptr<Channel> record;
+    try {
+        record = std::make_unique<Channel>();
+    } catch (const std::bad_alloc&) {
+        abandon(handle);
+        raise(err::OutOfMemory, where);
+    }
+    record->mode = mode;
+    record->handle = handle;
+    record->regular = host_.isRegularFile(handle);
+    record->path = path;
+    if (mode == OpenMode::Output) {
+        record->truncatePending = true;
+    } else {
+        positionForAppend(*record, where);
+    }
+    channels_[static_cast<std::size_t>(channel)] = std::move(record);
+}
+
+std::string SeqFile::resolve(const Text& name, const std::source_location& where) {
+    if (name.empty() || !isBareName(name)) raise(err::BadFileNameOrNumber, where);
+    const auto directory = host_.currentDirectory();
+    if (!directory) raise(err::DeviceUnavailable, where);
+    std::string path = *directory;
+    if (path.empty() || path.back() != '/') path += '/';
+    std::transform(name.begin(), name.end(), std::back_inserter(path), upperCased);
+    return path;
+}
+
+FileHandle SeqFile::openHandle(const std::string& path, OpenMode mode,
+                               const std::source_location& where) {
+    const auto first = attemptOpen(path, mode, where);
+    if (first) return *first;
+    if (first.failure() != HostFailure::NotFound) {
+        raise(errorNumberFor(FileStep::FirstOpen, mode, first.failure()), where);
+    }
+    const auto created = host_.create(path);
+    if (!created) raise(errorNumberFor(FileStep::Create, mode, created.failure()), where);
+    const auto second = attemptOpen(path, mode, where);
+    if (second) return *second;
+    raise(errorNumberFor(FileStep::Reopen, mode, second.failure()), where);
+}
+
+// Appending asks for reading too; a file that grants writing but not reading
+// cannot be appended to, which is its own error.
+HostResult<FileHandle> SeqFile::attemptOpen(const std::string& path, OpenMode mode,
+                                            const std::source_location& where) {
+    auto opened = host_.openExisting(path, accessFor(mode));
+    if (opened || mode == OpenMode::Output || opened.failure() != HostFailure::AccessDenied) {
+        return opened;
+    }
+    const auto writeOnly = host_.openExisting(path, FileAccess::WriteOnly);
+    if (!writeOnly) return writeOnly.failure();
+    abandon(*writeOnly);
+    raise(err::PathFileAccessError, where);
+}
+
+// Writing continues at the first end-of-file mark among the last bytes, or at
+// the end. A device has no length: writing simply goes on.
+void SeqFile::positionForAppend(Channel& channel, const std::source_location& where) {
+    if (!channel.regular) return;
+    const auto fail = [&](FileStep step, HostFailure kind) {
+        abandon(channel.handle);
+        raise(errorNumberFor(step, OpenMode::Append, kind), where);
+    };
+    const auto length = host_.length(channel.handle);
+    if (!length) fail(FileStep::Position, length.failure());
+    if (*length == 0) return;
+
+    const std::uint64_t tailStart = *length > AppendScan ? *length - AppendScan : 0;
+    if (const auto moved = host_.seek(channel.handle, tailStart); !moved) {
+        fail(FileStep::Position, moved.failure());
+    }
+    std::array<char, AppendScan> tail{};
+    const std::size_t wanted = static_cast<std::size_t>(*length - tailStart);
+    std::size_t got = 0;
+    while (got < wanted) {
+        const auto read = host_.read(channel.handle, std::span<char>(tail.data() + got, wanted - got));
+        if (!read) fail(FileStep::ReadTail, read.failure());
+        if (*read == 0) break;
+        got += *read;
+    }
+    const auto* mark = std::find(tail.data(), tail.data() + got, EndOfFileMark);
+    const std::uint64_t start =
+        mark == tail.data() + got ? *length : tailStart + static_cast<std::uint64_t>(mark - tail.data());
+    if (const auto moved = host_.seek(channel.handle, start); !moved) {
+        fail(FileStep::Position, moved.failure());
+    }
+    channel.position = start;
+}
+
+void SeqFile::printLine(int channel, const Text& text, const std::source_location& where) {
+    if (!isOpen(channel)) raise(err::BadFileNameOrNumber, where);
+    const auto index = static_cast<std::size_t>(channel);
+    const auto put = [&](char byte) {
+        if (channels_[index]->pending == BufferSize) spill(channel, where);
+        Channel& record = *channels_[index];
+        record.buffer[record.pending++] = byte;
+    };
+    for (const char byte : text) put(byte);
+    put('\r');
+    put('\n');
+}
+
+HostStatus SeqFile::writeOut(Channel& channel) {
+    if (std::exchange(channel.truncatePending, false) && channel.regular) {
+        if (const auto cut = host_.truncate(channel.handle, channel.position); !cut) {
+            channel.pending = 0;
+            return cut;
+        }
+    }
+    const std::size_t count = std::exchange(channel.pending, 0);
+    if (count == 0) return Done{};
+    const auto stored = host_.write(channel.handle, std::span<const char>(channel.buffer.data(), count));
+    if (!stored) return stored.failure();
+    channel.position += *stored;
+    if (*stored < count) return HostFailure::ShortWrite;
+    return Done{};
+}
+
+// A full buffer during printLine: a short write releases the channel, a
+// refused one leaves it open for the end of the run to close.
+void SeqFile::spill(int channel, const std::source_location& where) {
+    Channel& record = *channels_[static_cast<std::size_t>(channel)];
+    const auto written = writeOut(record);
+    if (written) return;
+    const auto number = errorNumberFor(FileStep::WriteOut, record.mode, written.failure());
+    if (isShortWrite(written.failure())) release(channel);
+    raise(number, where);
+}
+
+void SeqFile::closeAll(const std::source_location& where) {
+    for (int channel = FirstChannel; channel <= LastChannel; ++channel) {
+        if (isOpen(channel)) closeChannel(channel, where);
+    }
+}
+
+// The channel is free before any error of its closing is raised.
+void SeqFile::closeChannel(int channel, const std::source_location& where) {
+    const std::unique_ptr<Channel> record = std::move(channels_[static_cast<std::size_t>(channel)]);
+    const auto written = writeOut(*record);
+    HostStatus flushed = Done{};
+    if (written && record->regular) flushed = host_.sync(record->handle);
+    const auto closed = host_.close(record->handle);
+    if (!written) raise(errorNumberFor(FileStep::WriteOut, record->mode, written.failure()), where);
+    if (!flushed) raise(errorNumberFor(FileStep::Close, record->mode, flushed.failure()), where);
+    if (!closed) raise(errorNumberFor(FileStep::Close, record->mode, closed.failure()), where);
+}
+
+void SeqFile::release(int channel) {
+    const std::unique_ptr<Channel> record = std::move(channels_[static_cast<std::size_t>(channel)]);
+    abandon(record->handle);
+}
+
+void SeqFile::abandon(FileHandle handle) { static_cast<void>(host_.close(handle)); }
+
+bool SeqFile::pathIsOpen(const std::string& path) const {
+    return std::any_of(channels_.begin(), channels_.end(),
+                       [&](const auto& channel) { return channel && channel->path == path; });
+}
+
+}  // namespace tav
