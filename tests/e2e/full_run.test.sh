@@ -1,0 +1,53 @@
+# A whole run in a real terminal at 80x25: every page as it is drawn, the
+# colours, the door files byte for byte, and the terminal given back.
+source "$(dirname "$0")/lib.sh"
+
+start_pane 80 25 "stty -g > before; $TAV; echo \$? > status; stty -g > after"
+wait_text "TAV Configuration"
+[[ "$(row_text 2)" == "$(printf '%32s' '')TAV Configuration" ]] || fail "title row: [$(row_text 2)]"
+screen_ansi | sed -n 2p | grep -qE $'\e\\[([0-9;]*;)?93(;[0-9;]*)?m' || fail "title is not yellow"
+screen_ansi | sed -n 2p | grep -qE $'\e\\[([0-9;]*;)?44(;[0-9;]*)?m' || fail "title is not on blue"
+
+INDENT=$(printf '%18s' '')
+ask() {  # ask <row> <prompt as shown> <answer>
+    wait_for 10 "[[ \"\$(row_text $1)\" == \"$INDENT\"'$2? '* ]]"
+    typed "$3"
+    keys Enter
+}
+ask 5 'File name #1 ' games.zip
+ask 6 'File description ' 'Fun games'
+[[ "$(row_text 8)" == "$INDENT(Do not include the filename! ex. C:\\FILES\\FREE )" ]] || fail "hint row 8: [$(row_text 8)]"
+ask 7 'File #1 path ' 'c:\files'
+ask 9 'File name #2 ' docs.zip
+ask 10 'File description ' Manuals
+ask 11 'File #2 path ' 'c:\files'
+ask 12 'File name #3' tools.zip
+ask 13 'File description ' Utilities
+ask 14 'File #3 path ' 'c:\files'
+wait_for 10 "[[ \"\$(row_text 16)\" == \"$INDENT(Enter NO CHANGE if you do not want to change sec. level)\" ]]"
+ask 15 'Upgrade to what security level ' 50
+ask 17 'Com Port for DSZ ' 2
+ask 18 'Path to USERINFO.DAT ' 'c:\bbs'
+[[ "$(row_text 20)" == "$INDENT(Include filename)" ]] || fail "hint row 20: [$(row_text 20)]"
+[[ "$(row_text 15)" == "${INDENT}Upgrade to what security level ? 50" ]] || fail "answer row 15: [$(row_text 15)]"
+ask 19 'Path to Activity log ' 'c:\bbs\activity.log'
+
+INDENT=$(printf '%4s' '')
+wait_for 10 "[[ \"\$(row_text 5)\" == \"$INDENT\"'Path to DOOR.SYS ? '* ]]"
+[[ -s TAV.DAT ]] || fail "TAV.DAT not written before page 2"
+[[ "$(screen_text | sed -n '9,25p' | tr -d ' \n')" == "" ]] || fail "page 1 left on page 2"
+ask 5 'Path to DOOR.SYS ' 'c:\bbs'
+ask 6 'Name of BBS ' 'The Kel BBS'
+ask 7 "SysOp's First name " Jo
+ask 8 "SysOp's Last name " Smith
+
+wait_text "Thanks for using TAV config!"
+[[ "$(row_text 12)" == "$(printf '%25s' '')Thanks for using TAV config!" ]] || fail "thanks row: [$(row_text 12)]"
+[[ "$(row_text 13)" == "$(printf '%28s' '')From the Kel System" ]] || fail "credit row: [$(row_text 13)]"
+wait_file status 15
+[[ "$(cat status)" == 0 ]] || fail "status $(cat status)"
+cmp -s before after || fail "terminal settings not given back: $(cat before) vs $(cat after)"
+
+expect_bytes TAV.DAT 'GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\n50\r\n2\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
+expect_bytes TAV.CFG 'C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
+echo PASS

@@ -1,0 +1,54 @@
+# Shared helpers for the end-to-end scripts: a scratch door directory, a
+# private tmux server, and waiting on what the pane shows.
+set -euo pipefail
+
+TAV=$(readlink -f "$1")
+WORK=$(mktemp -d)
+SOCKET="tav-e2e-$$-$RANDOM"
+cleanup() {
+    tmux -L "$SOCKET" kill-server 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+cd "$WORK"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Bytes of a file as hex, for exact comparisons.
+hexof() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+hexstr() { printf '%b' "$1" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+expect_bytes() {  # expect_bytes <file> <printf-escaped expected content>
+    local got want
+    got=$(hexof "$1"); want=$(hexstr "$2")
+    [[ "$got" == "$want" ]] || fail "$1 holds [$got], expected [$want]"
+}
+
+# A pane of the given size running `sh -c <command>` in $WORK.
+start_pane() {  # start_pane <columns> <rows> <command>
+    tmux -L "$SOCKET" -f /dev/null new-session -d -s t -x "$1" -y "$2" -c "$WORK" \
+        "env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c '$3'; sleep 600"
+    tmux -L "$SOCKET" set-option -g status off >/dev/null
+    tmux -L "$SOCKET" resize-window -t t -x "$1" -y "$2" >/dev/null 2>&1 || true
+}
+keys() { tmux -L "$SOCKET" send-keys -t t "$@"; }
+typed() { tmux -L "$SOCKET" send-keys -t t -l "$1"; }
+screen_text() { tmux -L "$SOCKET" capture-pane -p -t t; }
+screen_ansi() { tmux -L "$SOCKET" capture-pane -p -e -t t; }
+row_text() { screen_text | sed -n "${1}p"; }
+cursor_at() { tmux -L "$SOCKET" display-message -p -t t '#{cursor_y} #{cursor_x}'; }
+
+wait_for() {  # wait_for <seconds> <shell condition>
+    local deadline=$((SECONDS + $1))
+    until eval "$2"; do
+        ((SECONDS < deadline)) || { screen_text >&2; fail "timed out waiting for: $2"; }
+        sleep 0.05
+    done
+}
+wait_text() {  # wait_text <fixed text> [seconds]
+    local deadline=$((SECONDS + ${2:-10}))
+    until screen_text | grep -qF -- "$1"; do
+        ((SECONDS < deadline)) || { screen_text >&2; fail "timed out waiting for text: $1"; }
+        sleep 0.05
+    done
+}
+wait_file() { wait_for "${2:-10}" "[[ -s '$1' ]]"; }

@@ -1,0 +1,37 @@
+# Answers piped on standard input, with no terminal in the way: both line-end
+# conventions, too few answers, and a data file that cannot be opened.
+source "$(dirname "$0")/lib.sh"
+
+ANSWERS=(games.zip "Fun games" 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files\'
+         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'The Kel BBS' Jo Smith)
+DAT='GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
+CFG='C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
+
+
+for ending in '\n' '\r\n'; do
+    rm -f TAV.DAT TAV.CFG
+    status=0
+    printf "%s$ending" "${ANSWERS[@]}" | setsid -w "$TAV" >out.txt 2>err.txt || status=$?
+    [[ $status == 0 ]] || { cat out.txt err.txt >&2; fail "answers ending in $ending: status $status"; }
+    expect_bytes TAV.DAT "$DAT"
+    expect_bytes TAV.CFG "$CFG"
+    grep -qF 'File name #1 ? games.zip' out.txt || fail "prompt and answer not echoed to standard output"
+done
+
+# Too few answers: the located report, status 1, nothing written.
+rm -f TAV.DAT TAV.CFG
+status=0
+printf 'a\r\nb\r\n' | setsid -w "$TAV" >out.txt 2>&1 || status=$?
+[[ $status == 1 ]] || fail "too few answers: status $status"
+grep -qE $'^Input past end of file in module DAVAVEDA at address [0-9A-F]{4}:[0-9A-F]{4}\r$' out.txt \
+    || { cat -A out.txt >&2; fail "no located report for the missing answers"; }
+[[ ! -e TAV.DAT && ! -e TAV.CFG ]] || fail "a door file was written although page 1 was not complete"
+
+# TAV.DAT is a directory: access error, TAV.CFG never created.
+rm -f TAV.DAT TAV.CFG; mkdir TAV.DAT
+status=0
+printf '%s\n' "${ANSWERS[@]}" | setsid -w "$TAV" >out.txt 2>&1 || status=$?
+[[ $status == 1 ]] || fail "TAV.DAT a directory: status $status"
+grep -qE '^Path/File access error in module DAVAVEDA at address ' out.txt || { cat -A out.txt >&2; fail "no access error"; }
+[[ ! -e TAV.CFG ]] || fail "TAV.CFG written after TAV.DAT failed"
+echo PASS
