@@ -4,7 +4,8 @@
 
 namespace tav {
 
-// Where the display backend sends its bytes: one call per frame.
+// Where the display's frames go: the terminal, or a recorder in tests. Each
+// frame is one write, so an escape sequence is never split between writes.
 class TerminalOutput {
 public:
     virtual ~TerminalOutput() = default;

@@ -1,0 +1,452 @@
+#include "platform/TerminalDisplay.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/Cp437.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::string_view kCsi = "\x1b[";
+
+// PC colour number (0..7) -> ANSI colour number.
+constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+    int red;
+    int green;
+    int blue;
+};
+
+// The standard VGA text palette, as the PC's palette load gives it.
+constexpr std::array<Rgb, 16> kVgaPalette = {{
+    {0x00, 0x00, 0x00},  // 0 black
+    {0x00, 0x00, 0xAA},  // 1 blue
+    {0x00, 0xAA, 0x00},  // 2 green
+    {0x00, 0xAA, 0xAA},  // 3 cyan
+    {0xAA, 0x00, 0x00},  // 4 red
+    {0xAA, 0x00, 0xAA},  // 5 magenta
+    {0xAA, 0x55, 0x00},  // 6 brown
+    {0xAA, 0xAA, 0xAA},  // 7 light grey
+    {0x55, 0x55, 0x55},  // 8 dark grey
+    {0x55, 0x55, 0xFF},  // 9 light blue
+    {0x55, 0xFF, 0x55},  // 10 light green
+    {0x55, 0xFF, 0xFF},  // 11 light cyan
+    {0xFF, 0x55, 0x55},  // 12 light red
+    {0xFF, 0x55, 0xFF},  // 13 light magenta
+    {0xFF, 0xFF, 0x55},  // 14 yellow
+    {0xFF, 0xFF, 0xFF},  // 15 white
+}};
+
+// A cursor start line from here down is an underline; above it, a block.
+constexpr int kUnderlineFromLine = 6;
+constexpr std::string_view kBlockShape = "2";
+constexpr std::string_view kUnderlineShape = "4";
+// What a terminal takes as "its default shape" when we never learnt its own.
+constexpr std::string_view kDefaultShape = "0";
+
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kResetColours = "\x1b[m";
+constexpr std::string_view kEraseDisplay = "\x1b[2J";
+
+bool isBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
+int foregroundOf(std::uint8_t attr) { return attr & 0x0F; }
+int backgroundOf(std::uint8_t attr) { return (attr >> 4) & 0x07; }
+bool blinkOf(std::uint8_t attr) { return (attr & 0x80) != 0; }
+
+// Two cells look alike: a blank shows only its background.
+bool looksAlike(const Cell& a, const Cell& b) {
+    if (isBlank(a.ch) && isBlank(b.ch)) {
+        return backgroundOf(a.attr) == backgroundOf(b.attr);
+    }
+    return a == b;
+}
+
+// CSI n <final>, the count left out where it is 1 (the default).
+std::string relative(int count, char final) {
+    std::string s(kCsi);
+    if (count != 1) {
+        s += std::to_string(count);
+    }
+    s += final;
+    return s;
+}
+
+std::string absolute(int value, char final) {
+    std::string s(kCsi);
+    if (value != 1) {
+        s += std::to_string(value);
+    }
+    s += final;
+    return s;
+}
+
+std::string cursorPosition(int row, int column) {
+    std::string s(kCsi);
+    if (row != 1 || column != 1) {
+        s += std::to_string(row);
+    }
+    if (column != 1) {
+        s += ';';
+        s += std::to_string(column);
+    }
+    s += 'H';
+    return s;
+}
+
+const std::string& shorter(const std::string& a, const std::string& b) {
+    return b.size() < a.size() ? b : a;
+}
+
+// The cheapest way to reach `column` in the same row. From an unknown column
+// only the absolute forms are safe.
+std::string horizontalMove(std::optional<int> from, int column) {
+    std::string best = absolute(column, 'G');
+    if (column == 1) {
+        best = "\r";
+    }
+    if (!from) {
+        return best;
+    }
+    if (*from == column) {
+        return {};
+    }
+    if (column == *from - 1) {
+        return shorter(best, "\b");
+    }
+    return shorter(best, column > *from ? relative(column - *from, 'C') : relative(*from - column, 'D'));
+}
+
+// The cheapest way to go from row `from` to `row`, done after the horizontal
+// part. A line feed is only used towards column 1, where it is right whether
+// or not the terminal adds a carriage return, and never leaves the last row.
+std::string verticalMove(int from, int row, int column) {
+    if (row == from) {
+        return {};
+    }
+    if (row < from) {
+        return relative(from - row, 'A');
+    }
+    if (row == from + 1 && column == 1) {
+        return "\n";
+    }
+    return relative(row - from, 'B');
+}
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay(TerminalOutput& out, DisplayOptions options)
+    : out_(out), options_(std::move(options)) {
+    cursorRow_ = options_.startRow;
+    cursorColumn_ = options_.startColumn;
+    // The terminal shows its own shape until we change it.
+    shape_ = shapeParam(CursorShape{});
+}
+
+int TerminalDisplay::visibleRows() const {
+    return std::clamp(options_.terminalRows, 0, static_cast<int>(TextScreen::height));
+}
+
+int TerminalDisplay::visibleColumns() const {
+    return std::clamp(options_.terminalColumns, 0, static_cast<int>(TextScreen::width));
+}
+
+bool TerminalDisplay::largerThanGrid() const {
+    return options_.terminalRows > TextScreen::height || options_.terminalColumns > TextScreen::width;
+}
+
+TerminalDisplay::ShownCell& TerminalDisplay::shown(int row, int column) {
+    return shown_[static_cast<std::size_t>((row - 1) * TextScreen::width + (column - 1))];
+}
+
+const TerminalDisplay::ShownCell& TerminalDisplay::shown(int row, int column) const {
+    return shown_[static_cast<std::size_t>((row - 1) * TextScreen::width + (column - 1))];
+}
+
+void TerminalDisplay::present(TextScreen& screen) {
+    frame_.clear();
+    const bool cleared = screen.clearedSinceDamage();
+    if (blankOutsideNext_ || (cleared && largerThanGrid() && !outsideBlanked_)) {
+        blankWholeTerminal();
+    } else if (cleared) {
+        eraseUniformScreen(screen);
+    }
+    if (cleared) {
+        takenOver_ = true;
+    }
+    for (int row = 1; row <= visibleRows(); ++row) {
+        drawRow(screen, row);
+    }
+    placeCursor(screen);
+    updateCursorLook(screen);
+    if (!frame_.empty()) {
+        out_.writeFrame(frame_);
+    }
+    screen.clearDamage();
+}
+
+void TerminalDisplay::repaint(TextScreen& screen) {
+    forgetPicture();
+    blankOutsideNext_ = takenOver_ && largerThanGrid();
+    screen.damageAll();
+    present(screen);
+}
+
+void TerminalDisplay::resize(int rows, int columns) {
+    options_.terminalRows = rows;
+    options_.terminalColumns = columns;
+    // A terminal may move its contents when its size changes.
+    forgetPicture();
+    outsideBlanked_ = false;
+}
+
+std::string TerminalDisplay::releaseBytes() const {
+    std::string bytes(kShowCursor);
+    bytes += kResetColours;
+    bytes += kCsi;
+    bytes += shapeParam(CursorShape{});
+    bytes += " q";
+    return bytes;
+}
+
+void TerminalDisplay::forgetPicture() {
+    shown_.fill(ShownCell{});
+    cursorRow_.reset();
+    cursorColumn_.reset();
+    pen_.reset();
+    cursorVisible_.reset();
+    shape_.reset();
+}
+
+// Default colours everywhere, so nothing of what was on the terminal stays
+// beside or below the grid; the grid itself is drawn after this.
+void TerminalDisplay::blankWholeTerminal() {
+    frame_ += kResetColours;
+    frame_ += kEraseDisplay;
+    pen_ = Pen{};
+    shown_.fill(ShownCell{});
+    outsideBlanked_ = true;
+    blankOutsideNext_ = false;
+}
+
+// Where the terminal shows nothing but the grid and the scroll area is one
+// blank colour, a single erase of the display draws it.
+void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
+    if (largerThanGrid() || visibleRows() == 0 || visibleColumns() == 0) {
+        return;
+    }
+    const Cell first = screen.cell(1, 1);
+    const int lastRow = std::min(visibleRows(), TextScreen::scrollBottom);
+    for (int row = 1; row <= lastRow; ++row) {
+        for (int column = 1; column <= visibleColumns(); ++column) {
+            const Cell& cell = screen.cell(row, column);
+            if (!isBlank(cell.ch) || backgroundOf(cell.attr) != backgroundOf(first.attr)) {
+                return;
+            }
+        }
+    }
+    setPen(first.attr);
+    frame_ += kEraseDisplay;
+    for (int row = 1; row <= visibleRows(); ++row) {
+        for (int column = 1; column <= visibleColumns(); ++column) {
+            shown(row, column) = ShownCell{Cell{' ', first.attr}, true};
+        }
+    }
+}
+
+bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column) const {
+    const ShownCell& s = shown(row, column);
+    if (!s.known) {
+        return true;
+    }
+    return screen.isDirty(row, column) && !looksAlike(s.cell, screen.cell(row, column));
+}
+
+void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
+    const int lastColumn = visibleColumns();
+    int column = 1;
+    while (column <= lastColumn) {
+        if (!needsDrawing(screen, row, column)) {
+            ++column;
+            continue;
+        }
+        const Cell& cell = screen.cell(row, column);
+        if (isBlank(cell.ch)) {
+            const int end = blankRunEnd(screen, row, column);
+            const int count = end - column + 1;
+            // An erase leaves the cursor where it was; past the run it must move.
+            const std::size_t eraseCost = relative(count, 'X').size() +
+                                          (end == lastColumn ? 0 : relative(count, 'C').size());
+            if (eraseCost < static_cast<std::size_t>(count)) {
+                eraseRun(row, column, count, cell.attr);
+                column = end + 1;
+                continue;
+            }
+        }
+        drawCell(row, column, cell);
+        ++column;
+    }
+}
+
+// The last column of the blank run from `column` (same background) that still
+// needs drawing.
+int TerminalDisplay::blankRunEnd(const TextScreen& screen, int row, int column) const {
+    const int background = backgroundOf(screen.cell(row, column).attr);
+    int end = column;
+    for (int c = column; c <= visibleColumns(); ++c) {
+        const Cell& cell = screen.cell(row, c);
+        if (!isBlank(cell.ch) || backgroundOf(cell.attr) != background) {
+            break;
+        }
+        if (needsDrawing(screen, row, c)) {
+            end = c;
+        }
+    }
+    return end;
+}
+
+void TerminalDisplay::eraseRun(int row, int column, int count, std::uint8_t attr) {
+    moveTo(row, column);
+    if (!pen_ || pen_->background != backgroundOf(attr)) {
+        setPen(attr);
+    }
+    frame_ += relative(count, 'X');
+    for (int c = column; c < column + count; ++c) {
+        shown(row, c) = ShownCell{Cell{' ', attr}, true};
+    }
+}
+
+void TerminalDisplay::drawCell(int row, int column, const Cell& cell) {
+    moveTo(row, column);
+    // A blank shows only its background: the foreground may stay as it is.
+    if (!isBlank(cell.ch) || !pen_ || pen_->background != backgroundOf(cell.attr)) {
+        setPen(cell.attr);
+    }
+    appendGlyph(frame_, cell.ch);
+    shown(row, column) = ShownCell{cell, true};
+    if (column >= options_.terminalColumns) {
+        cursorColumn_.reset();  // pending wrap: where the cursor is differs by terminal
+    } else {
+        cursorColumn_ = column + 1;
+    }
+}
+
+// The terminal's cursor rests on the logical cursor, also while hidden, so
+// whatever comes after the program starts there. A pending wrap shows in the
+// last column.
+void TerminalDisplay::placeCursor(const TextScreen& screen) {
+    if (visibleRows() == 0 || visibleColumns() == 0) {
+        return;
+    }
+    moveTo(std::min(screen.cursorRow(), visibleRows()), std::min(screen.cursorColumn(), visibleColumns()));
+}
+
+void TerminalDisplay::updateCursorLook(const TextScreen& screen) {
+    const bool visible = screen.cursorVisible();
+    if (visible) {
+        const std::string param = shapeParam(screen.cursorShape());
+        if (shape_ != param) {
+            frame_ += kCsi;
+            frame_ += param;
+            frame_ += " q";
+            shape_ = param;
+        }
+    }
+    if (cursorVisible_ != visible) {
+        frame_ += visible ? kShowCursor : kHideCursor;
+        cursorVisible_ = visible;
+    }
+}
+
+void TerminalDisplay::moveTo(int row, int column) {
+    if (cursorRow_ == row && cursorColumn_ == column) {
+        return;
+    }
+    std::string best = cursorPosition(row, column);
+    if (cursorRow_) {
+        const std::string relativeMove =
+            horizontalMove(cursorColumn_, column) + verticalMove(*cursorRow_, row, column);
+        best = shorter(best, relativeMove);
+    }
+    frame_ += best;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void TerminalDisplay::setPen(std::uint8_t attr) {
+    const Pen wanted{foregroundOf(attr), backgroundOf(attr), blinkOf(attr)};
+    if (pen_ == wanted) {
+        return;
+    }
+    std::string params = "0;" + colourParams(wanted);
+    if (wanted.blink) {
+        params += ";5";
+    }
+    if (pen_) {
+        std::string change;
+        const auto add = [&change](const std::string& part) {
+            if (!change.empty()) {
+                change += ';';
+            }
+            change += part;
+        };
+        if (pen_->foreground != wanted.foreground) {
+            add(colourParams(Pen{wanted.foreground, kDefault, false}));
+        }
+        if (pen_->background != wanted.background) {
+            add(colourParams(Pen{kDefault, wanted.background, false}));
+        }
+        if (pen_->blink != wanted.blink) {
+            add(wanted.blink ? "5" : "25");
+        }
+        params = shorter(params, change);
+    }
+    frame_ += kCsi;
+    frame_ += params;
+    frame_ += 'm';
+    pen_ = wanted;
+}
+
+// SGR parameters for the pen's foreground and background, those set to
+// kDefault left out.
+std::string TerminalDisplay::colourParams(const Pen& pen) const {
+    std::string params;
+    const auto add = [&params](const std::string& part) {
+        if (!params.empty()) {
+            params += ';';
+        }
+        params += part;
+    };
+    const auto rgb = [](int colour) {
+        const Rgb& c = kVgaPalette[static_cast<std::size_t>(colour)];
+        return std::to_string(c.red) + ';' + std::to_string(c.green) + ';' + std::to_string(c.blue);
+    };
+    if (pen.foreground != kDefault) {
+        if (options_.trueColor) {
+            add("38;2;" + rgb(pen.foreground));
+        } else {
+            const int ansi = kAnsiOfPc[static_cast<std::size_t>(pen.foreground & 7)];
+            add(std::to_string((pen.foreground < 8 ? 30 : 90) + ansi));
+        }
+    }
+    if (pen.background != kDefault) {
+        if (options_.trueColor) {
+            add("48;2;" + rgb(pen.background));
+        } else {
+            add(std::to_string(40 + kAnsiOfPc[static_cast<std::size_t>(pen.background)]));
+        }
+    }
+    return params;
+}
+
+std::string TerminalDisplay::shapeParam(const CursorShape& shape) const {
+    if (shape.atStart) {
+        return options_.startShape.empty() ? std::string(kDefaultShape) : options_.startShape;
+    }
+    return std::string(shape.startLine >= kUnderlineFromLine ? kUnderlineShape : kBlockShape);
+}
+
+}  // namespace tav

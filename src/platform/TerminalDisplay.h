@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/TextScreen.h"
+#include "platform/TerminalOutput.h"
+
+namespace tav {
+
+struct DisplayOptions {
+    int terminalRows = 25;
+    int terminalColumns = 80;
+    bool trueColor = false;
+    // The DECSCUSR parameter the terminal reported at start; empty = unknown.
+    std::string startShape;
+    // Where the terminal's cursor was at start (1-based).
+    int startRow = 1;
+    int startColumn = 1;
+};
+
+// Mirrors the text screen model on an xterm-like terminal. It keeps a picture
+// of what the terminal shows (cells, cursor, colours, cursor visibility and
+// shape) and sends only the difference, as one frame per presentation.
+class TerminalDisplay : public ScreenPresenter {
+public:
+    TerminalDisplay(TerminalOutput& out, DisplayOptions options);
+
+    // Sends the net change since the last presentation (at most one
+    // writeFrame, none when nothing changed), then takes the model's damage.
+    void present(TextScreen& screen) override;
+
+    // Forgets what the terminal shows and draws the whole grid again (after a
+    // size change or a stop and continue, when the picture may be anything).
+    void repaint(TextScreen& screen);
+
+    // The terminal's new size; the caller repaints afterwards.
+    void resize(int rows, int columns);
+
+    // The bytes that give the terminal back: colours reset, cursor visible,
+    // the cursor shape of the start.
+    std::string releaseBytes() const;
+
+private:
+    // Colours as the terminal's SGR state holds them; kDefault after SGR 0.
+    struct Pen {
+        int foreground = kDefault;
+        int background = kDefault;
+        bool blink = false;
+        friend bool operator==(const Pen&, const Pen&) = default;
+    };
+    // What the terminal is known to show in one grid cell.
+    struct ShownCell {
+        Cell cell;
+        bool known = false;
+    };
+    static constexpr int kDefault = -1;
+    static constexpr std::size_t kCells = TextScreen::width * TextScreen::height;
+
+    int visibleRows() const;
+    int visibleColumns() const;
+    bool largerThanGrid() const;
+
+    void forgetPicture();
+    void blankWholeTerminal();
+    void eraseUniformScreen(const TextScreen& screen);
+    void drawRow(const TextScreen& screen, int row);
+    int blankRunEnd(const TextScreen& screen, int row, int column) const;
+    void eraseRun(int row, int column, int count, std::uint8_t attr);
+    void drawCell(int row, int column, const Cell& cell);
+    void placeCursor(const TextScreen& screen);
+    void updateCursorLook(const TextScreen& screen);
+
+    void moveTo(int row, int column);
+    void setPen(std::uint8_t attr);
+    std::string colourParams(const Pen& pen) const;
+    std::string shapeParam(const CursorShape& shape) const;
+
+    bool needsDrawing(const TextScreen& screen, int row, int column) const;
+    ShownCell& shown(int row, int column);
+    const ShownCell& shown(int row, int column) const;
+
+    TerminalOutput& out_;
+    DisplayOptions options_;
+    std::string frame_;
+
+    std::array<ShownCell, kCells> shown_{};
+    // The terminal cursor; a column is unknown after the last column was
+    // written (terminals differ in where a pending wrap leaves it).
+    std::optional<int> cursorRow_;
+    std::optional<int> cursorColumn_;
+    std::optional<Pen> pen_;
+    std::optional<bool> cursorVisible_;
+    std::optional<std::string> shape_;
+    // Whether the cells beside and below the grid have been blanked; a repaint
+    // blanks them again.
+    bool outsideBlanked_ = false;
+    bool blankOutsideNext_ = false;
+    // Whether a clear has taken the terminal over for the grid.
+    bool takenOver_ = false;
+};
+
+}  // namespace tav
