@@ -1,0 +1,56 @@
+#include "dialogue/DoorFileWriter.h"
+
+#include <algorithm>
+
+namespace tav {
+
+namespace {
+
+constexpr char EndOfFileMark = 26;
+
+Text withoutEndOfFileMark(Text line) {
+    line.erase(std::remove(line.begin(), line.end(), EndOfFileMark), line.end());
+    return line;
+}
+
+Text fullPath(const FileEntry& file) { return file.directory + '\\' + file.name; }
+
+}  // namespace
+
+std::vector<Text> dataFileLines(const DoorSettings& s) {
+    const auto& f = s.files;
+    return {f[0].name,        f[1].name,        f[2].name,
+            f[0].description, f[1].description, f[2].description,
+            fullPath(f[0]),   fullPath(f[1]),   fullPath(f[2]),
+            s.securityLevel,  s.dszComPort,     s.userInfoDir + "\\USERINFO.DAT",
+            s.activityLogPath};
+}
+
+std::vector<Text> configFileLines(const DoorSettings& s) {
+    return {s.doorSysDir + "\\DOOR.SYS", s.bbsName, s.sysopFirstName, s.sysopLastName};
+}
+
+void DoorFileWriter::writeDataFile(const DoorSettings& settings) {
+    writeLineByLine(DataFileName, DataChannel, dataFileLines(settings));
+}
+
+void DoorFileWriter::writeConfigFile(const DoorSettings& settings) {
+    writeLineByLine(ConfigFileName, ConfigChannel, configFileLines(settings));
+}
+
+void DoorFileWriter::writeLineByLine(const Text& fileName, int channel,
+                                     const std::vector<Text>& lines) {
+    bool first = true;
+    for (const Text& line : lines) {
+        if (first) {
+            files_.openOutput(fileName, channel);
+        } else {
+            files_.openAppend(fileName, channel);
+        }
+        first = false;
+        files_.printLine(channel, withoutEndOfFileMark(line));
+        files_.closeAll();
+    }
+}
+
+}  // namespace tav

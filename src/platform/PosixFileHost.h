@@ -1,0 +1,32 @@
+#pragma once
+
+#include "files/FileHost.h"
+
+namespace tav {
+
+// The file host on a POSIX system. It carries bytes and sorts errno values into
+// the file layer's failure kinds; it decides nothing else.
+//
+// A regular file whose permission bits grant writing to nobody is refused as
+// access denied, also to root, so that a read-only file stays untouched
+// whoever runs the program.
+class PosixFileHost final : public FileHost {
+public:
+    HostResult<std::string> currentDirectory() override;
+    HostResult<FileHandle> openExisting(const std::string& path, FileAccess access) override;
+    HostStatus create(const std::string& path) override;
+    HostStatus close(FileHandle handle) override;
+    bool isRegularFile(FileHandle handle) override;
+    HostResult<std::uint64_t> length(FileHandle handle) override;
+    HostStatus seek(FileHandle handle, std::uint64_t offset) override;
+    HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override;
+    HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override;
+    HostStatus truncate(FileHandle handle, std::uint64_t length) override;
+    HostStatus sync(FileHandle handle) override;
+};
+
+// The failure kind of an errno value; `path` tells a missing file from a
+// missing directory for ENOENT.
+HostFailure failureOfErrno(int error, const std::string& path = {});
+
+}  // namespace tav
