@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+
+#include "console/Key.h"
+#include "console/StandardOutput.h"
+#include "console/Text.h"
+#include "console/TextScreen.h"
+
+namespace tav {
+
+// Scan lines of the visible cursor while a key is awaited, per editing mode.
+struct CursorShapes {
+    int overwriteStart;
+    int overwriteEnd;
+    int insertStart;
+    int insertEnd;
+};
+inline constexpr CursorShapes colourCursorShapes{7, 7, 4, 7};
+inline constexpr CursorShapes monochromeCursorShapes{12, 12, 4, 12};
+
+// Where the editor's keys come from. Redirected standard input differs only
+// in its line ends: a lone LF finishes a line too, and CR LF is one line end.
+enum class KeyOrigin { Console, RedirectedInput };
+
+// Edits one line of up to 255 bytes on the screen, starting where the cursor
+// stands, until Enter. Keys typed faster than they are echoed are entered in
+// groups of up to 16 bytes with one rewrite of the screen.
+class LineEditor {
+public:
+    static constexpr std::size_t maxLength = 255;
+    static constexpr std::size_t maxGroup = 16;
+
+    LineEditor(TextScreen& screen, KeySource& keys, StandardOutput& out,
+               KeyOrigin origin = KeyOrigin::Console);
+
+    void setCursorShapes(const CursorShapes& shapes) { shapes_ = shapes; }
+
+    // Reads one line. Ctrl-C / Ctrl-Break throws BreakRequest; input running out
+    // raises err::InputPastEndOfFile at `where`. The cursor is hidden afterwards
+    // and stands after the last byte of the text.
+    Text readLine(const std::source_location& where = std::source_location::current());
+
+    // The line as it stands (also after readLine was left by an exception).
+    const Text& text() const { return text_; }
+    std::size_t cursor() const { return cursor_; }
+    bool insertMode() const { return insert_; }
+    // Ctrl-PrtSc's switch. There is no printer behind it: it is only remembered.
+    bool printerCopy() const { return printerCopy_; }
+
+    enum class Action : std::uint8_t {
+        Character, Finish, Backspace, Delete, ToggleInsert, Left, Right, Home, End,
+        WordLeft, WordRight, DeleteToEnd, Clear, Tab, Nothing, ToggleKeyLabels,
+        Break, PrinterCopy, Beep, Ignore, EndOfInput,
+    };
+
+private:
+    struct ScreenPosition {
+        int row;
+        int column;
+    };
+
+    Key readNextKey();
+    void servePause();
+    void start();
+    void act(const Key& key, const std::source_location& where);
+    void perform(Action action, const std::source_location& where);
+    bool swallowsLineFeed(const Key& key);
+
+    void addPending(std::uint8_t byte);
+    void enterPending();
+    void enterGroup(const Text& group);
+    void deleteRange(std::size_t from, std::size_t count);
+    void moveTo(std::size_t index);
+    void beep();
+
+    // Display.
+    ScreenPosition positionOf(std::size_t index) const;
+    std::size_t firstVisibleIndex() const;
+    void goTo(std::size_t index);
+    void redraw(std::size_t from, std::size_t oldLength);
+    void followScroll(std::size_t endIndex);
+    void placeCursor();
+    void showWaitingCursor();
+
+    TextScreen& screen_;
+    KeySource& keys_;
+    StandardOutput& out_;
+    KeyOrigin origin_;
+    CursorShapes shapes_ = colourCursorShapes;
+
+    Text text_;
+    std::size_t cursor_ = 0;
+    bool insert_ = false;
+    bool finished_ = false;
+    Text pending_;
+    bool printerCopy_ = false;
+    bool lastWasCarriageReturn_ = false;
+
+    // Screen cell of byte 0; the row moves up as the scroll area scrolls.
+    int startRow_ = 1;
+    int startColumn_ = 1;
+    bool startedAfterWrap_ = false;
+};
+
+}  // namespace tav

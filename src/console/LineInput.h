@@ -1,0 +1,51 @@
+#pragma once
+
+#include <source_location>
+#include <utility>
+
+#include "console/ItemConversion.h"
+#include "console/Key.h"
+#include "console/LineEditor.h"
+#include "console/StandardOutput.h"
+#include "console/Text.h"
+#include "console/TextScreen.h"
+
+namespace tav {
+
+// The dialogue's only way to read an answer: a prompt, "? ", one edited line,
+// and exactly one text item out of it, asking again until the line holds one.
+class LineInput {
+public:
+    LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out, bool stdinIsConsole);
+
+    // Ctrl-C / Ctrl-Break throws BreakRequest; standard input running out raises
+    // err::InputPastEndOfFile at `where`.
+    Text inputLine(const Text& prompt, bool suppressQuestionMark = false, bool keepCursorOnLine = false,
+                   const std::source_location& where = std::source_location::current());
+
+    // a..z to A..Z, every other byte unchanged. Lack of storage for the new
+    // Text raises err::OutOfStringSpace at `where`; nothing here catches it.
+    static Text toUpper(const Text& text, const std::source_location& where = std::source_location::current());
+
+    // Where the accepted item's text gets its storage (a test hook for the
+    // out-of-string-space answer).
+    void setTextStorage(TextStorage storage) { storage_ = std::move(storage); }
+
+    LineEditor& editor() { return editor_; }
+
+private:
+    void writePrompt(const Text& prompt, bool suppressQuestionMark);
+    void finishLine(const Text& line, bool keepCursorOnLine);
+    // True with `item` set, or false after the refusal has been written.
+    bool convert(const Text& line, Text& item);
+    void refuse();
+    void say(const Text& text);
+    void lineEnd();
+
+    TextScreen& screen_;
+    StandardOutput& out_;
+    LineEditor editor_;
+    TextStorage storage_;
+};
+
+}  // namespace tav
