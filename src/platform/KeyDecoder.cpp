@@ -1,19 +1,405 @@
 #include "platform/KeyDecoder.h"
 
+#include <map>
+#include <utility>
+
+#include "platform/Cp437.h"
+
 namespace tav {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr std::uint8_t kBel = 0x07;
+constexpr int kMaxModifierParameter = 8;  // 1 + Shift 1 + Alt 2 + Ctrl 4
+
+constexpr Key withMods(Key key, std::uint8_t mods) {
+    key.mods = static_cast<std::uint8_t>(key.mods | mods);
+    return key;
+}
+
+constexpr Key fn(std::uint8_t n) { return Key::function(n); }
+constexpr Key named(KeyCode code) { return Key::named(code); }
+
+// CSI n ~ keys. Each row also stands for CSI n;m ~ (m the modifier parameter)
+// and the rxvt forms CSI n $ (Shift), CSI n ^ (Ctrl) and CSI n @ (Ctrl-Shift).
+struct TildeRow {
+    int number;
+    Key key;
+};
+constexpr TildeRow kTildeKeys[] = {
+    {1, named(KeyCode::Home)},     // VT220, tmux, Linux console
+    {2, named(KeyCode::Insert)},
+    {3, named(KeyCode::Delete)},
+    {4, named(KeyCode::End)},      // VT220, tmux, Linux console
+    {5, named(KeyCode::PageUp)},
+    {6, named(KeyCode::PageDown)},
+    {7, named(KeyCode::Home)},     // rxvt
+    {8, named(KeyCode::End)},      // rxvt
+    {11, fn(1)},                   // rxvt F1-F4
+    {12, fn(2)},
+    {13, fn(3)},
+    {14, fn(4)},
+    {15, fn(5)},
+    {17, fn(6)},
+    {18, fn(7)},
+    {19, fn(8)},
+    {20, fn(9)},
+    {21, fn(10)},
+    {23, fn(11)},
+    {24, fn(12)},
+};
+
+// Keys ending in one final byte. Each CSI row also stands for CSI 1;m x; each
+// SS3 row for SS3 1;m x and SS3 m x (older terminals put the modifier there).
+struct FinalRow {
+    char final;
+    Key key;
+};
+constexpr FinalRow kCsiFinals[] = {
+    {'A', named(KeyCode::Up)},   {'B', named(KeyCode::Down)}, {'C', named(KeyCode::Right)},
+    {'D', named(KeyCode::Left)}, {'H', named(KeyCode::Home)}, {'F', named(KeyCode::End)},
+    {'P', fn(1)},                {'Q', fn(2)},                {'R', fn(3)},
+    {'S', fn(4)},                {'E', named(KeyCode::KeypadCentre)},
+    {'G', named(KeyCode::KeypadCentre)},
+};
+constexpr FinalRow kSs3Finals[] = {
+    {'A', named(KeyCode::Up)},   {'B', named(KeyCode::Down)}, {'C', named(KeyCode::Right)},
+    {'D', named(KeyCode::Left)}, {'H', named(KeyCode::Home)}, {'F', named(KeyCode::End)},
+    {'P', fn(1)},                {'Q', fn(2)},                {'R', fn(3)},
+    {'S', fn(4)},                {'E', named(KeyCode::KeypadCentre)},
+};
+
+// Sequences that come in one form only.
+struct FixedRow {
+    std::string_view sequence;
+    Key key;
+};
+constexpr FixedRow kFixedSequences[] = {
+    {"\x1b[Z", Key::control(9, mod::Shift)},              // Shift-Tab
+    {"\x1b[a", Key::named(KeyCode::Up, mod::Shift)},      // rxvt Shift-arrows
+    {"\x1b[b", Key::named(KeyCode::Down, mod::Shift)},
+    {"\x1b[c", Key::named(KeyCode::Right, mod::Shift)},
+    {"\x1b[d", Key::named(KeyCode::Left, mod::Shift)},
+    {"\x1bOa", Key::named(KeyCode::Up, mod::Ctrl)},       // rxvt Ctrl-arrows
+    {"\x1bOb", Key::named(KeyCode::Down, mod::Ctrl)},
+    {"\x1bOc", Key::named(KeyCode::Right, mod::Ctrl)},
+    {"\x1bOd", Key::named(KeyCode::Left, mod::Ctrl)},
+    {"\x1b[[A", fn(1)},                                    // Linux console F1-F5
+    {"\x1b[[B", fn(2)},
+    {"\x1b[[C", fn(3)},
+    {"\x1b[[D", fn(4)},
+    {"\x1b[[E", fn(5)},
+};
+
+struct RxvtSuffix {
+    char suffix;
+    std::uint8_t mods;
+};
+constexpr RxvtSuffix kRxvtSuffixes[] = {
+    {'$', mod::Shift},
+    {'^', mod::Ctrl},
+    {'@', static_cast<std::uint8_t>(mod::Ctrl | mod::Shift)},
+};
+
+using SequenceTable = std::map<std::string, Key, std::less<>>;
+
+// Every row above expanded into all its forms and modifier combinations.
+SequenceTable buildSequenceTable() {
+    SequenceTable table;
+    const std::string csi{kEsc, '['};
+    const std::string ss3{kEsc, 'O'};
+    auto add = [&table](std::string sequence, Key key) { table.emplace(std::move(sequence), key); };
+
+    for (const auto& row : kTildeKeys) {
+        const std::string number = std::to_string(row.number);
+        add(csi + number + '~', row.key);
+        for (const auto& [suffix, mods] : kRxvtSuffixes) add(csi + number + suffix, withMods(row.key, mods));
+    }
+    for (const auto& row : kCsiFinals) add(csi + row.final, row.key);
+    for (const auto& row : kSs3Finals) add(ss3 + row.final, row.key);
+    for (const auto& row : kFixedSequences) add(std::string(row.sequence), row.key);
+
+    for (int parameter = 1; parameter <= kMaxModifierParameter; ++parameter) {
+        const auto mods = static_cast<std::uint8_t>(parameter - 1);
+        const std::string m = std::to_string(parameter);
+        for (const auto& row : kTildeKeys) {
+            add(csi + std::to_string(row.number) + ';' + m + '~', withMods(row.key, mods));
+        }
+        for (const auto& row : kCsiFinals) add(csi + "1;" + m + row.final, withMods(row.key, mods));
+        for (const auto& row : kSs3Finals) {
+            add(ss3 + "1;" + m + row.final, withMods(row.key, mods));
+            add(ss3 + m + row.final, withMods(row.key, mods));
+        }
+    }
+    return table;
+}
+
+const SequenceTable& sequenceTable() {
+    static const SequenceTable table = buildSequenceTable();
+    return table;
+}
+
+constexpr bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool isFinalByte(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
+constexpr bool isParameterByte(std::uint8_t c) { return c >= 0x30 && c <= 0x3F; }
+constexpr bool isParameterOrIntermediate(std::uint8_t c) { return c >= 0x20 && c <= 0x3F; }
+constexpr bool isPrivateMarker(std::uint8_t c) { return c >= '<' && c <= '?'; }
+
+// Reads a decimal number that fills `digits` exactly.
+std::optional<int> parseNumber(std::string_view digits) {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int value = 0;
+    for (char c : digits) {
+        if (!isDigit(static_cast<std::uint8_t>(c))) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// CSI row ; column R
+std::optional<InputEvent> cursorReport(std::string_view sequence) {
+    if (sequence.size() < 6 || sequence.back() != 'R') return std::nullopt;
+    const std::string_view body = sequence.substr(2, sequence.size() - 3);
+    const auto separator = body.find(';');
+    if (separator == std::string_view::npos) return std::nullopt;
+    const auto row = parseNumber(body.substr(0, separator));
+    const auto column = parseNumber(body.substr(separator + 1));
+    if (!row || !column) return std::nullopt;
+    return InputEvent::ofCursor(*row, *column);
+}
+
+// The answer to the cursor-shape request: "1$r" and the setting, "Ps SP q", when
+// understood, "0$r" when not. Only a well-formed setting is handed on, since the
+// caller sends it back to the terminal.
+std::optional<InputEvent> shapeReport(std::string_view body) {
+    if (body.starts_with("0$r")) return InputEvent::ofShape({});
+    if (!body.starts_with("1$r")) return std::nullopt;
+    const std::string_view setting = body.substr(3);
+    if (!setting.ends_with(" q")) return InputEvent::ofShape({});
+    for (char c : setting.substr(0, setting.size() - 2)) {
+        if (!isDigit(static_cast<std::uint8_t>(c))) return InputEvent::ofShape({});
+    }
+    return InputEvent::ofShape(std::string(setting));
+}
+
+// What one event at the start of the held bytes is: complete (with its length;
+// it may yield nothing), or waiting for more bytes.
+struct Parsed {
+    bool complete = false;
+    std::size_t length = 0;
+    std::optional<InputEvent> event;
+};
+
+Parsed needMore() { return {}; }
+Parsed consumed(std::size_t length) { return {true, length, std::nullopt}; }
+Parsed consumed(std::size_t length, Key key) { return {true, length, InputEvent::ofKey(key)}; }
+Parsed consumed(std::size_t length, std::optional<InputEvent> event) { return {true, length, std::move(event)}; }
+
+// Parses the first event of `bytes`. With `timedOut` no more bytes are coming
+// soon, so whatever is incomplete is settled now instead of waited for.
+class Parser {
+public:
+    Parser(std::string_view bytes, bool timedOut, std::uint8_t eraseChar, bool expectCursorReport)
+        : bytes_(bytes), timedOut_(timedOut), eraseChar_(eraseChar), expectCursorReport_(expectCursorReport) {}
+
+    Parsed parse() const {
+        const std::uint8_t first = at(0);
+        if (first == kEsc) return escape();
+        if (first < 0x80) return consumed(1, keyForByte(first, 0));
+        return utf8(0, 0);
+    }
+
+private:
+    std::uint8_t at(std::size_t i) const { return static_cast<std::uint8_t>(bytes_[i]); }
+    std::size_t size() const { return bytes_.size(); }
+
+    // Incomplete bytes: wait for more, or after the timeout take them whole.
+    Parsed incomplete(Parsed settled) const { return timedOut_ ? settled : needMore(); }
+
+    Key keyForByte(std::uint8_t b, std::uint8_t mods) const {
+        if (b == eraseChar_) return Key::named(KeyCode::Backspace, mods);
+        if (b < 0x20) return Key::control(b, mods);
+        return Key::character(b, mods);  // 0x7F when not the erase character: Ctrl-Backspace
+    }
+
+    Parsed escape() const {
+        if (size() == 1) return incomplete(consumed(1, Key::control(27)));
+        const std::uint8_t second = at(1);
+        switch (second) {
+            case '[':
+            case 'O':
+            case 'P':
+            case ']':
+            case 'X':
+            case '^':
+            case '_':
+                // Alone after the timeout these are Alt with the character.
+                if (size() == 2) return incomplete(consumed(2, Key::character(second, mod::Alt)));
+                break;
+            default:
+                break;
+        }
+        switch (second) {
+            case '[': return csi(0, 0);
+            case 'O': return ss3(0, 0);
+            case 'P': return string(true, false);
+            case ']': return string(false, true);
+            case 'X':
+            case '^':
+            case '_': return string(false, false);
+            case kEsc: return altEscape();
+            default: break;
+        }
+        if (second < 0x80) return consumed(2, keyForByte(second, mod::Alt));
+        return utf8(1, mod::Alt);
+    }
+
+    // ESC ESC: Alt with Esc, or Alt with the sequence that follows (rxvt).
+    Parsed altEscape() const {
+        if (size() == 2) return incomplete(consumed(2, Key::control(27, mod::Alt)));
+        if (at(2) == '[') return csi(1, mod::Alt);
+        if (at(2) == 'O') return ss3(1, mod::Alt);
+        return consumed(2, Key::control(27, mod::Alt));
+    }
+
+    // ECMA-48: parameter and intermediate bytes, then one final byte. The Linux
+    // console's CSI [ x and rxvt's CSI n $ are the exceptions.
+    Parsed csi(std::size_t start, std::uint8_t altMods) const {
+        const std::size_t body = start + 2;
+        const Parsed unknown = consumed(size(), Key::named(KeyCode::Unknown));
+        if (body < size() && at(body) == '[') {
+            if (body + 1 == size()) return incomplete(unknown);
+            if (!isFinalByte(at(body + 1))) return consumed(body + 1, Key::named(KeyCode::Unknown));
+            return finishCsi(start, body + 2, altMods);
+        }
+        bool digitsOnly = true;
+        for (std::size_t i = body; i < size(); ++i) {
+            const std::uint8_t c = at(i);
+            if (isFinalByte(c)) return finishCsi(start, i + 1, altMods);
+            if (c == '$' && digitsOnly && i > body) return finishCsi(start, i + 1, altMods);
+            if (!isParameterOrIntermediate(c)) return consumed(i, Key::named(KeyCode::Unknown));
+            digitsOnly = digitsOnly && isDigit(c);
+        }
+        return incomplete(unknown);
+    }
+
+    Parsed finishCsi(std::size_t start, std::size_t end, std::uint8_t altMods) const {
+        const std::string_view sequence = bytes_.substr(start, end - start);
+        if (expectCursorReport_ && altMods == 0) {
+            if (auto report = cursorReport(sequence)) return consumed(end, std::move(report));
+        }
+        if (auto key = lookUp(sequence, altMods)) return consumed(end, *key);
+        // Answers to requests we did not make are not keys.
+        if (isPrivateMarker(static_cast<std::uint8_t>(sequence[2]))) return consumed(end);
+        return consumed(end, Key::named(KeyCode::Unknown));
+    }
+
+    // SS3 is followed by one final byte; some terminals put a modifier parameter before it.
+    Parsed ss3(std::size_t start, std::uint8_t altMods) const {
+        for (std::size_t i = start + 2; i < size(); ++i) {
+            const std::uint8_t c = at(i);
+            if (isFinalByte(c)) {
+                const std::string_view sequence = bytes_.substr(start, i + 1 - start);
+                return consumed(i + 1, lookUp(sequence, altMods).value_or(Key::named(KeyCode::Unknown)));
+            }
+            if (!isParameterByte(c)) return consumed(i, Key::named(KeyCode::Unknown));
+        }
+        return incomplete(consumed(size(), Key::named(KeyCode::Unknown)));
+    }
+
+    static std::optional<Key> lookUp(std::string_view sequence, std::uint8_t altMods) {
+        const auto& table = sequenceTable();
+        const auto found = table.find(sequence);
+        if (found == table.end()) return std::nullopt;
+        return withMods(found->second, altMods);
+    }
+
+    // DCS, OSC, SOS, PM, APC: consumed whole up to ST (or BEL for OSC). Only the
+    // cursor-shape answer among them means anything here.
+    Parsed string(bool isDcs, bool bellEnds) const {
+        constexpr std::size_t body = 2;
+        for (std::size_t i = body; i < size(); ++i) {
+            const std::uint8_t c = at(i);
+            if (bellEnds && c == kBel) return consumed(i + 1);
+            if (c != kEsc) continue;
+            if (i + 1 == size()) break;
+            if (at(i + 1) != '\\') return consumed(i);  // cut off: the new ESC starts afresh
+            if (!isDcs) return consumed(i + 2);
+            return consumed(i + 2, shapeReport(bytes_.substr(body, i - body)));
+        }
+        return incomplete(consumed(size()));
+    }
+
+    // One UTF-8 character from `start`; bytes that cannot be part of one are dropped.
+    Parsed utf8(std::size_t start, std::uint8_t mods) const {
+        const std::uint8_t lead = at(start);
+        std::size_t length = 0;
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xBF;  // range of the second byte, which excludes overlong forms and surrogates
+        char32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0Fu;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07u;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return consumed(start + 1);
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            if (start + i == size()) return incomplete(consumed(size()));
+            const std::uint8_t c = at(start + i);
+            const bool inRange = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
+            if (!inRange) return consumed(start + i);  // the offending byte is read afresh
+            code = (code << 6) | (c & 0x3Fu);
+        }
+        const auto byte = cp437FromUnicode(code);
+        if (!byte) return consumed(start + length);
+        return consumed(start + length, Key::character(*byte, mods));
+    }
+
+    std::string_view bytes_;
+    bool timedOut_;
+    std::uint8_t eraseChar_;
+    bool expectCursorReport_;
+};
+
+}  // namespace
 
 KeyDecoder::KeyDecoder(std::uint8_t eraseChar) : eraseChar_(eraseChar) {}
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
+    // Bytes arriving after the timeout do not belong to what is held: settle that first.
+    if (!buffer_.empty() && now >= lastFeed_ + kEscapeTimeout) {
+        while (auto event = decode(true)) ready_.push_back(std::move(*event));
+    }
     buffer_.append(bytes);
     lastFeed_ = now;
 }
 
-std::optional<InputEvent> KeyDecoder::next(Clock::time_point) {
+std::optional<InputEvent> KeyDecoder::next(Clock::time_point now) {
     if (!ready_.empty()) {
         InputEvent event = std::move(ready_.front());
         ready_.pop_front();
         return event;
+    }
+    return decode(now >= lastFeed_ + kEscapeTimeout);
+}
+
+std::optional<InputEvent> KeyDecoder::decode(bool timedOut) {
+    while (!buffer_.empty()) {
+        Parsed parsed = Parser(buffer_, timedOut, eraseChar_, expectCursorReport_).parse();
+        if (!parsed.complete) return std::nullopt;
+        buffer_.erase(0, parsed.length);
+        if (parsed.event) return parsed.event;
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/Key.h"
 
@@ -59,6 +60,9 @@ public:
     void expectCursorReport(bool on);
 
 private:
+    // The next event from the held bytes; `timedOut` settles an incomplete sequence.
+    std::optional<InputEvent> decode(bool timedOut);
+
     std::uint8_t eraseChar_;
     bool expectCursorReport_ = false;
     std::string buffer_;
