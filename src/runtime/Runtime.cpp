@@ -1,0 +1,230 @@
+#include "runtime/Runtime.h"
+
+#include <new>
+#include <utility>
+
+#include "runtime/MessageTable.h"
+#include "runtime/Report.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::string_view lineEndBytes = "\r\n";
+
+std::string_view pieceText(std::uint16_t code) { return messageText(code).value_or(std::string_view{}); }
+
+// The colour numbers that give back exactly this attribute byte.
+int foregroundOf(std::uint8_t attribute) { return (attribute & 0x0F) + ((attribute & 0x80) != 0 ? 16 : 0); }
+int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
+
+}  // namespace
+
+Runtime::Runtime(TextScreen& screen, StandardOutput& out, KeySource& keys, RunHost& host)
+    : screen_(screen), out_(out), keys_(keys), host_(host) {}
+
+void Runtime::startUp(const std::source_location& where) {
+    host_.installDiskFailureHandling();
+    diskHandlingInstalled_ = true;
+
+    const CursorPosition cursor = host_.cursorAtStart();
+    screen_.initScreen(cursor.row, cursor.column);
+
+    if (!host_.roomForTextStorage()) {
+        throw RuntimeError(err::OutOfMemoryAtStart, Site::of(where));
+    }
+
+    outputIsConsole_ = out_.isConsole();
+    inputIsConsole_ = host_.inputIsConsole();
+    consoleKnown_ = true;
+
+    savedBreakCheck_ = host_.breakCheck();
+    host_.setBreakCheck(false);
+
+    if (!host_.reserveRunMemory()) {
+        throw RuntimeError(err::OutOfMemory, Site::of(where));
+    }
+
+    host_.installKeyWatcher();
+    phase_ = Phase::Running;
+}
+
+void Runtime::atEnd(std::function<void()> action) { endActions_.push_back(std::move(action)); }
+
+int Runtime::reportError(const RuntimeError& error) {
+    if (phase_ == Phase::Ending || phase_ == Phase::Exited) return status_;
+    writeReport(error);
+    return finishRun(exitStatus::AfterError);
+}
+
+int Runtime::breakProgram() {
+    if (phase_ == Phase::Ending || phase_ == Phase::Exited) return status_;
+    endStep([&] { keys_.discardTypeAhead(); }, false);
+    recordedError_ = msg::Break;
+    emit(pieceText(msg::Break));
+    return finishRun(exitStatus::AfterBreak);
+}
+
+int Runtime::endProgram() {
+    if (phase_ == Phase::Ending || phase_ == Phase::Exited) return status_;
+    recordedError_ = 0;
+    return finishRun(exitStatus::Normal);
+}
+
+int Runtime::stopOnSignal(int signal) {
+    if (phase_ == Phase::Ending || phase_ == Phase::Exited) return status_;
+    noteSignal(signal);
+    return finishRun(exitStatus::afterSignal(signal));
+}
+
+// A failure anywhere in the sequence is reported and the sequence begins
+// again with the end actions. Each channel fails at most once, so this ends;
+// the bound only guards against an end action that fails every time.
+int Runtime::finishRun(int status) {
+    phase_ = Phase::Ending;
+    if (!signalled_) status_ = status;
+    for (int failures = 0;; ++failures) {
+        try {
+            endSequence(failures < maxEndActionFailures);
+            break;
+        } catch (const RuntimeError& error) {
+            reportFailure(error);
+        }
+    }
+    phase_ = Phase::Exited;
+    return status_;
+}
+
+// `mayFail`: a RuntimeError in a step is let out for the report and the
+// restart. Without it, a failure is reported and the next step runs, so an
+// end action that fails every time cannot keep the others from running.
+void Runtime::endSequence(bool mayFail) {
+    runEndActions(mayFail);
+    endStep([&] { if (promptWanted()) returnPrompt(); }, mayFail);
+    endStep([&] { screen_.releaseScreen(); }, mayFail);
+    endStep([&] { host_.removeWatchers(); }, mayFail);
+    endStep([&] { host_.releaseConsole(); }, mayFail);
+    endStep([&] { if (savedBreakCheck_) host_.setBreakCheck(*savedBreakCheck_); }, mayFail);
+    endStep([&] { if (diskHandlingInstalled_) host_.removeDiskFailureHandling(); }, mayFail);
+}
+
+void Runtime::runEndActions(bool mayFail) {
+    for (std::size_t next = 0; next < endActions_.size(); ++next) {
+        // A copy: an action may register another one while it runs.
+        const std::function<void()> action = endActions_[next];
+        endStep(action, mayFail);
+    }
+}
+
+void Runtime::endStep(const std::function<void()>& step, bool mayFail) {
+    try {
+        step();
+    } catch (const SignalStop& stop) {
+        noteSignal(stop.signal);
+    } catch (const RuntimeError& error) {
+        if (mayFail) throw;
+        reportFailure(error);
+    } catch (const std::bad_alloc&) {
+        const RuntimeError outOfMemory(err::OutOfMemory, Site{});
+        if (mayFail) throw outOfMemory;
+        reportFailure(outOfMemory);
+    }
+}
+
+void Runtime::reportFailure(const RuntimeError& error) {
+    writeReport(error);
+    if (!signalled_) status_ = exitStatus::AfterError;
+}
+
+void Runtime::noteSignal(int signal) {
+    if (signalled_) return;
+    signalled_ = true;
+    status_ = exitStatus::afterSignal(signal);
+}
+
+void Runtime::writeReport(const RuntimeError& error) {
+    recordedError_ = error.code();
+    // Whatever print or input was under way has already been left by the
+    // exception that brought the error here: nothing more of it is written.
+    lineEnd();
+    emit(reportLine(error));
+    lineEnd();
+}
+
+// Before start-up has looked at the console, the prompt is shown whatever
+// the redirection, and nobody gets stuck without a word.
+bool Runtime::promptWanted() const {
+    if (signalled_ || recordedError_ == 0) return false;
+    return !consoleKnown_ || (inputIsConsole_ && outputIsConsole_);
+}
+
+void Runtime::returnPrompt() {
+    lineEnd();
+    emit(pieceText(msg::HitAnyKey));
+    host_.settleBeforeKey();
+    keys_.discardTypeAhead();
+    (void)keys_.readKey();  // any key, the end of redirected input included
+    lineEnd();
+}
+
+bool Runtime::outputToScreen() const { return consoleKnown_ ? outputIsConsole_ : out_.isConsole(); }
+
+void Runtime::emit(std::string_view bytes) { deliver(bytes, false); }
+
+void Runtime::lineEnd() { deliver(lineEndBytes, true); }
+
+// A standard output that cannot take more (the terminal gone) ends the run
+// like a stop signal, and nothing more is sent to it.
+void Runtime::deliver(std::string_view bytes, bool isLineEnd) {
+    if (outputMuted_ || bytes.empty()) return;
+    try {
+        if (!outputToScreen()) {
+            out_.write(bytes);
+            return;
+        }
+        TextScreen::Batch piece(screen_);
+        if (isLineEnd) {
+            screen_.newLine();
+        } else {
+            for (const char byte : bytes) putKeepingColours(static_cast<std::uint8_t>(byte));
+        }
+    } catch (const SignalStop& stop) {
+        noteSignal(stop.signal);
+        outputMuted_ = true;
+    }
+}
+
+// Output to the console sets no colour: each character takes the colours its
+// cell already has, and the current colours stay as the dialogue set them.
+void Runtime::putKeepingColours(std::uint8_t byte) {
+    if (screen_.cursorColumn() == TextScreen::width + 1) screen_.newLine();
+    const std::uint8_t cellAttribute = screen_.cell(screen_.cursorRow(), screen_.cursorColumn()).attr;
+    if (cellAttribute == screen_.attribute()) {
+        screen_.writeChar(byte);
+        return;
+    }
+    const int foreground = screen_.foreground();
+    const int background = screen_.background();
+    screen_.setColors(foregroundOf(cellAttribute), backgroundOf(cellAttribute));
+    screen_.writeChar(byte);
+    screen_.setColors(foreground, background);
+}
+
+int runGuarded(Runtime& runtime, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const EndRequest&) {
+        return runtime.endProgram();
+    } catch (const BreakRequest&) {
+        return runtime.breakProgram();
+    } catch (const RuntimeError& error) {
+        return runtime.reportError(error);
+    } catch (const SignalStop& stop) {
+        return runtime.stopOnSignal(stop.signal);
+    } catch (const std::bad_alloc&) {
+        return runtime.reportError(RuntimeError(err::OutOfMemory, Site{}));
+    }
+    return runtime.endProgram();
+}
+
+}  // namespace tav

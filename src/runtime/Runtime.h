@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <string_view>
+#include <vector>
+
+#include "console/Key.h"
+#include "console/StandardOutput.h"
+#include "console/TextScreen.h"
+#include "runtime/RunHost.h"
+#include "runtime/RuntimeError.h"
+
+namespace tav {
+
+// What the process hands back to the shell. A failed run never looks like a
+// successful one.
+namespace exitStatus {
+inline constexpr int Normal = 0;
+inline constexpr int AfterError = 1;
+inline constexpr int AfterBreak = 130;
+constexpr int afterSignal(int signal) { return 128 + signal; }
+}  // namespace exitStatus
+
+// The one context of a run: how it starts, the actions that run at its end,
+// the error report, and the one end-of-run sequence every way out goes
+// through. The endings return the exit status instead of exiting, so the
+// program's entry returns it and tests can look at everything afterwards.
+class Runtime {
+public:
+    // `keys` is the keyboard the "Hit any key" wait reads; `out` is standard
+    // output, which is the screen when it is the console.
+    Runtime(TextScreen& screen, StandardOutput& out, KeySource& keys, RunHost& host);
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Prepares the console before the dialogue's first step. Raises
+    // RuntimeError when the run cannot have its memory; run it inside
+    // runGuarded, which then reports and ends the run.
+    void startUp(const std::source_location& where = std::source_location::current());
+
+    // Registers an action that the end of the run calls first, in order.
+    void atEnd(std::function<void()> action);
+
+    // The endings. Each runs the end-of-run sequence once and returns the exit
+    // status; once the run has ended, they only return that status again.
+    int reportError(const RuntimeError& error);
+    int breakProgram();
+    int endProgram();
+    // SIGTERM, SIGHUP, SIGINT by kill, or the terminal gone: end actions run
+    // and the console is given back, but nothing waits for a key.
+    int stopOnSignal(int signal);
+
+    // Observers.
+    std::uint16_t recordedError() const { return recordedError_; }
+    bool consoleKnown() const { return consoleKnown_; }
+    bool inputIsConsole() const { return inputIsConsole_; }
+    bool outputIsConsole() const { return outputIsConsole_; }
+    bool ended() const { return phase_ == Phase::Exited; }
+    int exitStatus() const { return status_; }
+
+private:
+    enum class Phase { Starting, Running, Ending, Exited };
+
+    // An end action fails at most once per open channel (at most 255). Past
+    // this many reports the sequence runs once more without restarting.
+    static constexpr int maxEndActionFailures = 256;
+
+    int finishRun(int status);
+    void endSequence(bool mayFail);
+    void runEndActions(bool mayFail);
+    // Runs one step of the end of the run. A stop signal there is noted and
+    // does not keep the later steps from running; a RuntimeError is let out
+    // when `mayFail`, else reported on the spot.
+    void endStep(const std::function<void()>& step, bool mayFail);
+    void reportFailure(const RuntimeError& error);
+    void noteSignal(int signal);
+    void writeReport(const RuntimeError& error);
+    bool promptWanted() const;
+    void returnPrompt();
+
+    // Standard output: the screen model when it is the console, else the bytes.
+    bool outputToScreen() const;
+    void emit(std::string_view bytes);
+    void lineEnd();
+    void deliver(std::string_view bytes, bool isLineEnd);
+    void putKeepingColours(std::uint8_t byte);
+
+    TextScreen& screen_;
+    StandardOutput& out_;
+    KeySource& keys_;
+    RunHost& host_;
+
+    Phase phase_ = Phase::Starting;
+    std::uint16_t recordedError_ = 0;
+    bool consoleKnown_ = false;
+    bool inputIsConsole_ = false;
+    bool outputIsConsole_ = false;
+    std::optional<bool> savedBreakCheck_;
+    bool diskHandlingInstalled_ = false;
+    bool signalled_ = false;
+    bool outputMuted_ = false;
+    int status_ = exitStatus::Normal;
+    std::vector<std::function<void()>> endActions_;
+};
+
+// Runs `body` (start-up and dialogue) and ends the run the way it came out:
+// EndRequest or a normal return → endProgram, BreakRequest → breakProgram,
+// RuntimeError → reportError, SignalStop → stopOnSignal, std::bad_alloc →
+// the "Out of memory" report. Returns the exit status.
+int runGuarded(Runtime& runtime, const std::function<void()>& body);
+
+}  // namespace tav

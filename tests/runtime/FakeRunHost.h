@@ -1,0 +1,100 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/Key.h"
+#include "console/StandardOutput.h"
+#include "runtime/RunHost.h"
+#include "runtime/RuntimeError.h"
+
+namespace tav::testing {
+
+// One log shared by the fakes of a test, so the order of everything that
+// happened across them can be checked in one place.
+using CallLog = std::vector<std::string>;
+
+class FakeRunHost : public RunHost {
+public:
+    explicit FakeRunHost(CallLog& log) : log_(log) {}
+
+    CursorPosition startCursor{1, 1};
+    bool stdinIsConsole = true;
+    std::optional<bool> breakSetting = true;  // nothing: the platform has none
+    bool textStorage = true;
+    bool runMemory = true;
+
+    void installDiskFailureHandling() override { log_.push_back("installDiskFailureHandling"); }
+    void removeDiskFailureHandling() override { log_.push_back("removeDiskFailureHandling"); }
+    CursorPosition cursorAtStart() override { return startCursor; }
+    bool inputIsConsole() override { return stdinIsConsole; }
+    std::optional<bool> breakCheck() override { return breakSetting; }
+    void setBreakCheck(bool on) override {
+        breakSetting = on;
+        log_.push_back(on ? "breakCheck on" : "breakCheck off");
+    }
+    void installKeyWatcher() override { log_.push_back("installKeyWatcher"); }
+    void removeWatchers() override { log_.push_back("removeWatchers"); }
+    void releaseConsole() override { log_.push_back("releaseConsole"); }
+    bool roomForTextStorage() override { return textStorage; }
+    bool reserveRunMemory() override { return runMemory; }
+    void settleBeforeKey() override { log_.push_back("settle"); }
+
+private:
+    CallLog& log_;
+};
+
+// Standard output that keeps every byte written to it.
+class FakeStandardOutput : public StandardOutput {
+public:
+    explicit FakeStandardOutput(bool console) : console_(console) {}
+    bool isConsole() const override { return console_; }
+    void write(std::string_view bytes) override {
+        if (failWith) throw SignalStop{*failWith};
+        bytes_ += bytes;
+    }
+    const std::string& bytes() const { return bytes_; }
+
+    std::optional<int> failWith;  // a dead output: every write stops the run
+
+private:
+    bool console_;
+    std::string bytes_;
+};
+
+// A keyboard with keys typed before a wait (`typedAhead`, dropped by
+// discardTypeAhead) and keys typed during it (`typedLater`). With none left it
+// answers EndOfInput, as redirected input does at its end.
+class ScriptedKeys : public KeySource {
+public:
+    explicit ScriptedKeys(CallLog& log) : log_(log) {}
+
+    std::deque<Key> typedAhead;
+    std::deque<Key> typedLater;
+    std::optional<int> stopOnRead;  // a stop signal arriving during the wait
+    std::vector<Key> taken;
+
+    Key readKey() override {
+        log_.push_back("readKey");
+        if (stopOnRead) throw SignalStop{*stopOnRead};
+        std::deque<Key>& from = typedAhead.empty() ? typedLater : typedAhead;
+        if (from.empty()) return Key::named(KeyCode::EndOfInput);
+        const Key key = from.front();
+        from.pop_front();
+        taken.push_back(key);
+        return key;
+    }
+    bool keyWaiting() override { return !typedAhead.empty() || !typedLater.empty(); }
+    void discardTypeAhead() override {
+        log_.push_back("discardTypeAhead");
+        typedAhead.clear();
+    }
+
+private:
+    CallLog& log_;
+};
+
+}  // namespace tav::testing
