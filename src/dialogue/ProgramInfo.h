@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+
+namespace tav {
+
+// The command line: --help and --version answer and end; anything else is a
+// usage error. Nothing is drawn and no file is touched either way. Returns
+// the exit status when the program must end without its dialogue.
+std::optional<int> handleArguments(int argc, char** argv);
+
+}  // namespace tav
