@@ -4,9 +4,9 @@ source "$(dirname "$0")/lib.sh"
 
 echo 'old' > TAV.CFG
 start_pane 80 25 "stty -g > before; $TAV; echo \$? > status; stty -g > after"
-wait_text "File name #1 ? "
+wait_text "File name #1 ?"
 for _ in $(seq 13); do keys Enter; done
-wait_text "Path to DOOR.SYS ? "
+wait_text "Path to DOOR.SYS ?"
 [[ -s TAV.DAT ]] || fail "TAV.DAT missing on page 2"
 typed 'c:\door'
 keys C-c

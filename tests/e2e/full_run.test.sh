@@ -10,7 +10,7 @@ screen_ansi | sed -n 2p | grep -qE $'\e\\[([0-9;]*;)?44(;[0-9;]*)?m' || fail "ti
 
 INDENT=$(printf '%18s' '')
 ask() {  # ask <row> <prompt as shown> <answer>
-    wait_for 10 "[[ \"\$(row_text $1)\" == \"$INDENT\"'$2? '* ]]"
+    wait_row "$1" "$INDENT$2?"
     typed "$3"
     keys Enter
 }
@@ -24,7 +24,7 @@ ask 11 'File #2 path ' 'c:\files'
 ask 12 'File name #3' tools.zip
 ask 13 'File description ' Utilities
 ask 14 'File #3 path ' 'c:\files'
-wait_for 10 "[[ \"\$(row_text 16)\" == \"$INDENT(Enter NO CHANGE if you do not want to change sec. level)\" ]]"
+wait_row 16 "$INDENT(Enter NO CHANGE if you do not want to change sec. level)"
 ask 15 'Upgrade to what security level ' 50
 ask 17 'Com Port for DSZ ' 2
 ask 18 'Path to USERINFO.DAT ' 'c:\bbs'
@@ -33,7 +33,7 @@ ask 18 'Path to USERINFO.DAT ' 'c:\bbs'
 ask 19 'Path to Activity log ' 'c:\bbs\activity.log'
 
 INDENT=$(printf '%4s' '')
-wait_for 10 "[[ \"\$(row_text 5)\" == \"$INDENT\"'Path to DOOR.SYS ? '* ]]"
+wait_row 5 "${INDENT}Path to DOOR.SYS ?"
 [[ -s TAV.DAT ]] || fail "TAV.DAT not written before page 2"
 [[ "$(screen_text | sed -n '9,25p' | tr -d ' \n')" == "" ]] || fail "page 1 left on page 2"
 ask 5 'Path to DOOR.SYS ' 'c:\bbs'

@@ -51,4 +51,12 @@ wait_text() {  # wait_text <fixed text> [seconds]
         sleep 0.05
     done
 }
+# Waits until row <n> starts with <text> (capture-pane drops trailing blanks).
+wait_row() {  # wait_row <row> <text> [seconds]
+    local deadline=$((SECONDS + ${3:-10}))
+    until [[ "$(row_text "$1")" == "$2"* ]]; do
+        ((SECONDS < deadline)) || { screen_text >&2; fail "timed out waiting for row $1 to start with: $2"; }
+        sleep 0.05
+    done
+}
 wait_file() { wait_for "${2:-10}" "[[ -s '$1' ]]"; }

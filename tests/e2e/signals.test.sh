@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 for signal in TERM HUP INT; do
     rm -f status before after pid
     start_pane 80 25 "stty -g > before; $TAV < /dev/tty & echo \$! > pid; wait \$!; echo \$? > status; stty -g > after"
-    wait_text "File name #1 ? "
+    wait_text "File name #1 ?"
     typed 'abc'
     kill -s "$signal" "$(cat pid)"
     wait_file status
