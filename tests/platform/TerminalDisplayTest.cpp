@@ -1,0 +1,770 @@
+#include "platform/TerminalDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "console/TextScreen.h"
+#include "platform/Cp437.h"
+
+namespace tav {
+namespace {
+
+// A small xterm-like terminal: enough of ECMA-48 to show what the frames draw.
+// It is strict where terminals differ: a relative move, BS or LF while a wrap
+// is pending counts as an error, as does any sequence it does not know.
+class VtTerminal {
+public:
+    struct Pen {
+        int foreground = kDefault;  // SGR code (30-37, 90-97) or 0x1000000 | rgb
+        int background = kDefault;  // SGR code (40-47) or 0x1000000 | rgb
+        bool blink = false;
+        friend bool operator==(const Pen&, const Pen&) = default;
+    };
+    struct VtCell {
+        char32_t glyph = U'?';
+        Pen pen;
+    };
+    static constexpr int kDefault = -1;
+
+    VtTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
+        cells_.assign(static_cast<std::size_t>(rows * columns), VtCell{});
+    }
+
+    void feed(std::string_view bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == 0x1B) {
+                i = escape(bytes, i);
+            } else if (byte < 0x20 || byte == 0x7F) {
+                control(byte);
+                ++i;
+            } else {
+                i = printable(bytes, i);
+            }
+        }
+    }
+
+    const VtCell& at(int row, int column) const {
+        return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+    }
+    // Fills the whole terminal with something no display draws.
+    void scribble() {
+        for (VtCell& c : cells_) {
+            c = VtCell{U'#', Pen{31, 42, false}};
+        }
+    }
+    int row() const { return row_; }
+    int column() const { return column_; }
+    void setCursor(int row, int column) {
+        row_ = row;
+        column_ = column;
+    }
+    bool visible() const { return visible_; }
+    const std::string& shape() const { return shape_; }
+    int scrolls() const { return scrolls_; }
+    const std::vector<std::string>& errors() const { return errors_; }
+
+private:
+    VtCell& cellAt(int row, int column) {
+        return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+    }
+    VtCell erased() const { return VtCell{U' ', Pen{kDefault, pen_.background, false}}; }
+
+    void error(const std::string& what) { errors_.push_back(what); }
+
+    void lineFeed() {
+        if (row_ < rows_) {
+            ++row_;
+            return;
+        }
+        ++scrolls_;
+        for (int r = 1; r < rows_; ++r) {
+            for (int c = 1; c <= columns_; ++c) {
+                cellAt(r, c) = at(r + 1, c);
+            }
+        }
+        for (int c = 1; c <= columns_; ++c) {
+            cellAt(rows_, c) = erased();
+        }
+    }
+
+    void control(unsigned char byte) {
+        switch (byte) {
+        case '\r':
+            column_ = 1;
+            pending_ = false;
+            return;
+        case '\n':
+            if (pending_) {
+                error("LF while a wrap is pending");
+            }
+            lineFeed();
+            return;
+        case '\b':
+            if (pending_) {
+                error("BS while a wrap is pending");
+            }
+            column_ = std::max(1, column_ - 1);
+            return;
+        default:
+            error("raw control byte " + std::to_string(byte));
+        }
+    }
+
+    std::size_t printable(std::string_view bytes, std::size_t i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        }
+        if (pending_) {
+            column_ = 1;
+            pending_ = false;
+            lineFeed();
+        }
+        cellAt(row_, column_) = VtCell{code, pen_};
+        if (column_ == columns_) {
+            pending_ = true;
+        } else {
+            ++column_;
+        }
+        return i + length;
+    }
+
+    std::size_t escape(std::string_view bytes, std::size_t i) {
+        if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+            error("ESC not followed by [");
+            return i + 1;
+        }
+        std::size_t j = i + 2;
+        std::string parameters;
+        std::string intermediate;
+        while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7E)) {
+            (bytes[j] >= 0x20 && bytes[j] < 0x30 ? intermediate : parameters) += bytes[j];
+            ++j;
+        }
+        if (j >= bytes.size()) {
+            error("sequence cut off");
+            return j;
+        }
+        csi(parameters, intermediate, bytes[j]);
+        return j + 1;
+    }
+
+    static std::vector<int> numbers(const std::string& parameters) {
+        std::vector<int> values;
+        std::string current;
+        for (char ch : parameters + ';') {
+            if (ch == ';') {
+                values.push_back(current.empty() ? 0 : std::stoi(current));
+                current.clear();
+            } else {
+                current += ch;
+            }
+        }
+        return values;
+    }
+
+    void relativeMove(int rows, int columns) {
+        if (pending_) {
+            error("relative move while a wrap is pending");
+        }
+        row_ = std::clamp(row_ + rows, 1, rows_);
+        column_ = std::clamp(column_ + columns, 1, columns_);
+    }
+
+    void csi(const std::string& parameters, const std::string& intermediate, char final) {
+        if (intermediate == " " && final == 'q') {
+            shape_ = parameters.empty() ? "0" : parameters;
+            return;
+        }
+        if (parameters == "?25" && (final == 'h' || final == 'l')) {
+            visible_ = final == 'h';
+            return;
+        }
+        if (!intermediate.empty() || (!parameters.empty() && parameters[0] == '?')) {
+            error("unknown sequence " + parameters + intermediate + final);
+            return;
+        }
+        const std::vector<int> p = numbers(parameters);
+        const int n = std::max(1, p[0]);
+        switch (final) {
+        case 'H':
+            row_ = std::clamp(n, 1, rows_);
+            column_ = std::clamp(p.size() > 1 ? std::max(1, p[1]) : 1, 1, columns_);
+            pending_ = false;
+            return;
+        case 'A': relativeMove(-n, 0); return;
+        case 'B': relativeMove(n, 0); return;
+        case 'C': relativeMove(0, n); return;
+        case 'D': relativeMove(0, -n); return;
+        case 'G':
+            column_ = std::clamp(n, 1, columns_);
+            pending_ = false;
+            return;
+        case 'X':
+            for (int c = column_; c < column_ + n && c <= columns_; ++c) {
+                cellAt(row_, c) = erased();
+            }
+            return;
+        case 'J':
+            if (p[0] != 2) {
+                error("ED other than 2");
+            }
+            for (VtCell& c : cells_) {
+                c = erased();
+            }
+            return;
+        case 'm':
+            sgr(p);
+            return;
+        default:
+            error(std::string("unknown final ") + final);
+        }
+    }
+
+    void sgr(const std::vector<int>& p) {
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            const int v = p[k];
+            if (v == 0) {
+                pen_ = Pen{};
+            } else if (v == 5) {
+                pen_.blink = true;
+            } else if (v == 25) {
+                pen_.blink = false;
+            } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+                pen_.foreground = v;
+            } else if (v >= 40 && v <= 47) {
+                pen_.background = v;
+            } else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+                const int rgb = 0x1000000 | (p[k + 2] << 16) | (p[k + 3] << 8) | p[k + 4];
+                (v == 38 ? pen_.foreground : pen_.background) = rgb;
+                k += 4;
+            } else {
+                error("unknown SGR " + std::to_string(v));
+            }
+        }
+    }
+
+    int rows_;
+    int columns_;
+    std::vector<VtCell> cells_;
+    int row_ = 1;
+    int column_ = 1;
+    bool pending_ = false;
+    Pen pen_;
+    bool visible_ = true;
+    std::string shape_ = "start";
+    int scrolls_ = 0;
+    std::vector<std::string> errors_;
+};
+
+class RecordingOutput : public TerminalOutput {
+public:
+    void writeFrame(std::string_view bytes) override { frames.emplace_back(bytes); }
+    std::vector<std::string> frames;
+};
+
+// Feeds every frame to the terminal as it is written.
+class TerminalOutputs : public TerminalOutput {
+public:
+    explicit TerminalOutputs(VtTerminal& vt) : vt_(vt) {}
+    void writeFrame(std::string_view bytes) override {
+        frames.emplace_back(bytes);
+        vt_.feed(bytes);
+    }
+    std::vector<std::string> frames;
+
+private:
+    VtTerminal& vt_;
+};
+
+// Counts presentations and passes them on, so frames can be set against them.
+class CountingPresenter : public ScreenPresenter {
+public:
+    explicit CountingPresenter(TerminalDisplay& display) : display_(display) {}
+    void present(TextScreen& screen) override {
+        ++presents;
+        display_.present(screen);
+    }
+    int presents = 0;
+
+private:
+    TerminalDisplay& display_;
+};
+
+constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr int rgb(int red, int green, int blue) { return 0x1000000 | (red << 16) | (green << 8) | blue; }
+
+constexpr std::array<int, 16> kVga = {
+    rgb(0x00, 0x00, 0x00), rgb(0x00, 0x00, 0xAA), rgb(0x00, 0xAA, 0x00), rgb(0x00, 0xAA, 0xAA),
+    rgb(0xAA, 0x00, 0x00), rgb(0xAA, 0x00, 0xAA), rgb(0xAA, 0x55, 0x00), rgb(0xAA, 0xAA, 0xAA),
+    rgb(0x55, 0x55, 0x55), rgb(0x55, 0x55, 0xFF), rgb(0x55, 0xFF, 0x55), rgb(0x55, 0xFF, 0xFF),
+    rgb(0xFF, 0x55, 0x55), rgb(0xFF, 0x55, 0xFF), rgb(0xFF, 0xFF, 0x55), rgb(0xFF, 0xFF, 0xFF)};
+
+VtTerminal::Pen expectedPen(std::uint8_t attr, bool trueColor) {
+    const auto fg = static_cast<std::size_t>(attr & 0x0F);
+    const auto bg = static_cast<std::size_t>((attr >> 4) & 0x07);
+    const bool blink = (attr & 0x80) != 0;
+    if (trueColor) {
+        return VtTerminal::Pen{kVga[fg], kVga[bg], blink};
+    }
+    return VtTerminal::Pen{(fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7], 40 + kAnsiOfPc[bg], blink};
+}
+
+char32_t expectedGlyph(std::uint8_t byte) {
+    return byte == 0x00 || byte == 0xFF ? U' ' : cp437Glyph(byte);
+}
+
+// Display options for a terminal of the given size (the rest as at start).
+DisplayOptions sized(int rows, int columns) {
+    DisplayOptions options;
+    options.terminalRows = rows;
+    options.terminalColumns = columns;
+    return options;
+}
+
+DisplayOptions withTrueColour(bool trueColor) {
+    DisplayOptions options;
+    options.trueColor = trueColor;
+    return options;
+}
+
+DisplayOptions withStartShape(std::string shape) {
+    DisplayOptions options;
+    options.startShape = std::move(shape);
+    return options;
+}
+
+DisplayOptions startingAt(int row, int column) {
+    DisplayOptions options;
+    options.startRow = row;
+    options.startColumn = column;
+    return options;
+}
+
+// The terminal shows the model: every cell of the grid it has room for,
+// and the cursor at the logical cursor (a pending wrap in the last column).
+void expectTerminalShows(const TextScreen& screen, const VtTerminal& vt, int terminalRows, int terminalColumns,
+                         bool trueColor = false) {
+    ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+    for (int r = 1; r <= std::min(terminalRows, TextScreen::height); ++r) {
+        for (int c = 1; c <= std::min(terminalColumns, TextScreen::width); ++c) {
+            const Cell& model = screen.cell(r, c);
+            const VtTerminal::VtCell& shown = vt.at(r, c);
+            const char32_t glyph = expectedGlyph(model.ch);
+            ASSERT_EQ(shown.glyph, glyph) << "row " << r << " column " << c;
+            const VtTerminal::Pen pen = expectedPen(model.attr, trueColor);
+            ASSERT_EQ(shown.pen.background, pen.background) << "row " << r << " column " << c;
+            if (glyph != U' ') {
+                ASSERT_EQ(shown.pen, pen) << "row " << r << " column " << c;
+            }
+        }
+    }
+    EXPECT_EQ(vt.row(), std::min(screen.cursorRow(), terminalRows));
+    EXPECT_EQ(vt.column(), std::min({screen.cursorColumn(), TextScreen::width, terminalColumns}));
+    EXPECT_EQ(vt.visible(), screen.cursorVisible());
+}
+
+struct Rig {
+    explicit Rig(DisplayOptions options = {})
+        : vt(options.terminalRows, options.terminalColumns), output(vt),
+          display(output, options), counter(display), trueColor(options.trueColor) {
+        vt.setCursor(options.startRow, options.startColumn);
+        screen.initScreen(options.startRow, options.startColumn);
+        screen.setPresenter(&counter);
+    }
+    std::string lastFrame() const { return output.frames.empty() ? std::string() : output.frames.back(); }
+    std::size_t frameCount() const { return output.frames.size(); }
+
+    void expectMirrors(int terminalRows, int terminalColumns) const {
+        expectTerminalShows(screen, vt, terminalRows, terminalColumns, trueColor);
+    }
+
+    VtTerminal vt;
+    TerminalOutputs output;
+    TerminalDisplay display;
+    CountingPresenter counter;
+    bool trueColor;
+    TextScreen screen;
+};
+
+TEST(TerminalDisplayGlyphs, ControlBytesShowAsTheirPcGlyphsAndNeverGoOutRaw) {
+    Rig rig;
+    rig.screen.clearScreen();
+    const Text bytes{'\x01', '\x7F', '\x00', '\xFF', 'A', '\xB0', '\x1B', '\x0D', '\x0A', '\x08', '\x9B'};
+    rig.screen.writeText(bytes);
+
+    const std::array<char32_t, 11> glyphs = {U'☺', U'⌂', U' ', U' ', U'A', U'░', U'←', U'♪', U'◙', U'◘', U'¢'};
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        EXPECT_EQ(rig.vt.at(1, static_cast<int>(i) + 1).glyph, glyphs[i]) << "byte " << i;
+    }
+    EXPECT_TRUE(rig.vt.errors().empty());
+    rig.expectMirrors(25, 80);
+}
+
+struct ColourCase {
+    const char* name;
+    int foreground;
+    int background;
+    bool trueColor;
+    VtTerminal::Pen pen;
+};
+
+class TerminalDisplayColours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(TerminalDisplayColours, AttributeBecomesTheRightSgr) {
+    const ColourCase& c = GetParam();
+    Rig rig(withTrueColour(c.trueColor));
+    rig.screen.setColors(c.foreground, c.background);
+    rig.screen.writeChar('X');
+    EXPECT_EQ(rig.vt.at(1, 1).glyph, U'X');
+    EXPECT_EQ(rig.vt.at(1, 1).pen, c.pen) << rig.lastFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalDisplayColours,
+    ::testing::Values(
+        ColourCase{"YellowOnBlue", 14, 1, false, {93, 44, false}},
+        ColourCase{"LightBlueBackgroundShowsAsBlue", 14, 9, false, {93, 44, false}},
+        ColourCase{"GreyOnBlack", 7, 0, false, {37, 40, false}},
+        ColourCase{"BrownIsAnsiYellowNotBright", 6, 0, false, {33, 40, false}},
+        ColourCase{"RedOnCyan", 4, 3, false, {31, 46, false}},
+        ColourCase{"BlinkIsSgrBlinkNotBrightBackground", 23, 0, false, {37, 40, true}},
+        ColourCase{"BrightWhiteBlinkOnWhite", 31, 15, false, {97, 47, true}},
+        ColourCase{"TrueColourBrown", 6, 0, true, {rgb(0xAA, 0x55, 0x00), rgb(0, 0, 0), false}},
+        ColourCase{"TrueColourYellowOnBlue", 14, 1, true, {rgb(0xFF, 0xFF, 0x55), rgb(0, 0, 0xAA), false}},
+        ColourCase{"TrueColourGreyBlink", 23, 7, true, {rgb(0xAA, 0xAA, 0xAA), rgb(0xAA, 0xAA, 0xAA), true}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(TerminalDisplayColours, BlinkIsTurnedOffAgainWhenTheAttributeLosesIt) {
+    Rig rig;
+    rig.screen.setColors(20, 1);
+    rig.screen.writeChar('B');
+    rig.screen.setColors(4, 1);
+    rig.screen.writeChar('N');
+    EXPECT_TRUE(rig.vt.at(1, 1).pen.blink);
+    EXPECT_EQ(rig.vt.at(1, 2).pen, (VtTerminal::Pen{31, 44, false}));
+}
+
+// What the line editor's echo sends, after the prompt and the text typed so far.
+class TerminalDisplayEcho : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.screen.setColors(14, 1);
+        rig.screen.clearScreen();
+        rig.screen.printText("Name: ", false);
+        rig.screen.showCursor(7, 7);
+    }
+    Rig rig;
+};
+
+TEST_F(TerminalDisplayEcho, OneCharacterInTheSameColourCostsOnlyItsGlyph) {
+    const std::size_t before = rig.frameCount();
+    {
+        TextScreen::Batch echo(rig.screen);
+        rig.screen.hideCursor();
+        rig.screen.writeChar('x');
+        rig.screen.showCursor(7, 7);
+    }
+    ASSERT_EQ(rig.frameCount(), before + 1);
+    EXPECT_EQ(rig.lastFrame(), "x");
+    rig.expectMirrors(25, 80);
+}
+
+TEST_F(TerminalDisplayEcho, AGlyphOutsideAsciiCostsItsUtf8Bytes) {
+    rig.screen.writeChar(0x81);
+    EXPECT_EQ(rig.lastFrame(), "ü");
+}
+
+TEST_F(TerminalDisplayEcho, HideAndShowInOnePresentationCostNothing) {
+    const std::size_t before = rig.frameCount();
+    {
+        TextScreen::Batch wait(rig.screen);
+        rig.screen.hideCursor();
+        rig.screen.showCursor(7, 7);
+    }
+    rig.display.present(rig.screen);
+    EXPECT_EQ(rig.frameCount(), before);
+}
+
+TEST_F(TerminalDisplayEcho, RewritingTheSameTextCostsNothing) {
+    const std::size_t before = rig.frameCount();
+    {
+        TextScreen::Batch rewrite(rig.screen);
+        rig.screen.moveCursor(1, 1);
+        rig.screen.writeText("Name: ");
+    }
+    EXPECT_EQ(rig.frameCount(), before);
+}
+
+TEST(TerminalDisplayCursor, ShapeFollowsTheModelAndTheStartShapeComesBack) {
+    struct Case {
+        int startLine;
+        int endLine;
+        const char* shape;
+    };
+    const std::array<Case, 4> cases = {{{7, 7, "4"}, {12, 12, "4"}, {4, 7, "2"}, {4, 12, "2"}}};
+    for (const Case& c : cases) {
+        Rig rig(withStartShape("5"));
+        rig.screen.showCursor(c.startLine, c.endLine);
+        EXPECT_EQ(rig.vt.shape(), c.shape) << c.startLine << "-" << c.endLine;
+        EXPECT_TRUE(rig.vt.visible());
+        rig.screen.releaseScreen();
+        EXPECT_EQ(rig.vt.shape(), "5");
+        EXPECT_TRUE(rig.vt.visible());
+    }
+}
+
+TEST(TerminalDisplayCursor, HiddenFromTheFirstOperationAndLeftInItsShape) {
+    Rig rig;
+    rig.screen.writeChar('a');
+    EXPECT_FALSE(rig.vt.visible());
+    EXPECT_EQ(rig.vt.shape(), "start");
+}
+
+TEST(TerminalDisplayCursor, ReleaseBytesGiveTheTerminalBack) {
+    struct Case {
+        std::string startShape;
+        std::string shapeAfter;
+    };
+    for (const Case& c : {Case{"", "0"}, Case{"3", "3"}}) {
+        RecordingOutput out;
+        TerminalDisplay display(out, withStartShape(c.startShape));
+        VtTerminal vt(25, 80);
+        vt.feed("\x1b[?25l\x1b[4 q\x1b[5;93;44m");
+        vt.feed(display.releaseBytes());
+        EXPECT_TRUE(vt.errors().empty());
+        EXPECT_TRUE(vt.visible());
+        EXPECT_EQ(vt.shape(), c.shapeAfter);
+        vt.feed("z");
+        EXPECT_EQ(vt.at(1, 1).pen, VtTerminal::Pen{});
+    }
+}
+
+TEST(TerminalDisplayCursor, StartsFromTheTerminalsCursorPosition) {
+    Rig rig(startingAt(10, 30));
+    rig.screen.writeText("here");
+    EXPECT_EQ(rig.vt.at(10, 30).glyph, U'h');
+    EXPECT_EQ(rig.vt.at(10, 33).glyph, U'e');
+    EXPECT_EQ(rig.lastFrame().find("\x1b[10;30H"), std::string::npos) << "no move needed";
+}
+
+TEST(TerminalDisplayWrap, TextEndingInTheLastColumnIsRepositionedExplicitly) {
+    for (int rows : {24, 25, 30}) {
+        Rig rig(sized(rows, 80));
+        rig.screen.clearScreen();
+        rig.screen.locate(3, 75);
+        rig.screen.writeText("abcdefgh");  // wraps after "abcdef"
+        rig.screen.locate(24, 71);
+        rig.screen.writeText("0123456789");  // ends in the terminal's last cell on 80x24
+        rig.screen.showCursor(7, 7);
+        rig.expectMirrors(rows, 80);
+        EXPECT_EQ(rig.vt.scrolls(), 0) << rows;
+    }
+}
+
+TEST(TerminalDisplaySize, RowTwentyFiveIsNotDrawnOnTwentyFourRows) {
+    Rig rig(sized(24, 80));
+    rig.screen.clearScreen();
+    rig.screen.writeText("top");
+    rig.screen.locate(25, 1);
+    rig.screen.writeText("key-label row");
+    rig.screen.toggleKeyLabels();
+    rig.screen.showCursor(7, 7);
+    rig.expectMirrors(24, 80);
+    EXPECT_EQ(rig.vt.scrolls(), 0);
+    EXPECT_EQ(rig.vt.at(1, 1).glyph, U't');
+    EXPECT_EQ(rig.vt.row(), 24);
+}
+
+TEST(TerminalDisplaySize, ColumnsBeyondANarrowTerminalAreNotDrawn) {
+    Rig rig(sized(25, 60));
+    rig.screen.clearScreen();
+    rig.screen.printText(Text(75, 'w'), true);
+    rig.screen.writeText("second");
+    rig.expectMirrors(25, 60);
+    EXPECT_EQ(rig.vt.scrolls(), 0);
+}
+
+class TerminalDisplayLarger : public ::testing::Test {
+protected:
+    static constexpr int kRows = 40;
+    static constexpr int kColumns = 120;
+
+    void SetUp() override { rig.vt.scribble(); }
+
+    void expectOutsideBlankInDefaultColours() const {
+        for (int r = 1; r <= kRows; ++r) {
+            for (int c = 1; c <= kColumns; ++c) {
+                if (r <= TextScreen::height && c <= TextScreen::width) {
+                    continue;
+                }
+                const VtTerminal::VtCell& cell = rig.vt.at(r, c);
+                ASSERT_EQ(cell.glyph, U' ') << r << "," << c;
+                ASSERT_EQ(cell.pen.background, VtTerminal::kDefault) << r << "," << c;
+            }
+        }
+    }
+
+    Rig rig{sized(kRows, kColumns)};
+};
+
+TEST_F(TerminalDisplayLarger, FirstClearBlanksOutsideTheGridInDefaultColours) {
+    rig.screen.writeText("before");
+    EXPECT_EQ(rig.vt.at(30, 100).glyph, U'#') << "nothing is cleared before the first clear";
+    rig.screen.setColors(14, 1);
+    rig.screen.clearScreen();
+    expectOutsideBlankInDefaultColours();
+    rig.expectMirrors(kRows, kColumns);
+}
+
+TEST_F(TerminalDisplayLarger, LaterClearsLeaveTheOutsideAlone) {
+    rig.screen.clearScreen();
+    rig.screen.setColors(7, 1);
+    rig.screen.clearScreen();
+    EXPECT_EQ(rig.lastFrame().find("\x1b[2J"), std::string::npos);
+    expectOutsideBlankInDefaultColours();
+    rig.expectMirrors(kRows, kColumns);
+}
+
+TEST_F(TerminalDisplayLarger, RepaintBlanksTheOutsideAgainAndRedrawsTheGrid) {
+    rig.screen.setColors(14, 1);
+    rig.screen.clearScreen();
+    rig.screen.printText("some text", true);
+    rig.vt.scribble();
+    rig.display.repaint(rig.screen);
+    expectOutsideBlankInDefaultColours();
+    rig.expectMirrors(kRows, kColumns);
+}
+
+TEST(TerminalDisplayRepaint, RedrawsEveryCellAndTheCursorAfterTheTerminalLostThem) {
+    Rig rig;
+    rig.screen.setColors(14, 1);
+    rig.screen.clearScreen();
+    rig.screen.printText("line one", true);
+    rig.screen.setColors(6, 0);
+    rig.screen.printText("line two", false);
+    rig.screen.showCursor(4, 7);
+    rig.vt.scribble();
+    rig.vt.feed("\x1b[?25l\x1b[0 q\x1b[12;40H\x1b[5;31m");
+    rig.display.repaint(rig.screen);
+    rig.expectMirrors(25, 80);
+    EXPECT_EQ(rig.vt.shape(), "2");
+}
+
+TEST(TerminalDisplayRepaint, AfterTheTerminalGrewTheNewlyVisibleCellsAreDrawn) {
+    VtTerminal vt(25, 80);
+    TerminalOutputs out(vt);
+    TerminalDisplay display(out, sized(24, 70));
+    TextScreen screen;
+    screen.initScreen(1, 1);
+    screen.setPresenter(&display);
+    screen.clearScreen();
+    screen.printText(Text(80, 'r'), false);
+    screen.locate(25, 1);
+    screen.writeText("labels");
+    EXPECT_NE(vt.at(25, 1).glyph, U'l');
+
+    display.resize(25, 80);
+    display.repaint(screen);
+    expectTerminalShows(screen, vt, 25, 80);
+}
+
+TEST(TerminalDisplayCost, AFullClearCostsFarLessThanItsCells) {
+    struct Case {
+        int rows;
+        int columns;
+        bool keyLabels;
+        std::size_t most;
+    };
+    const std::array<Case, 4> cases = {{
+        {25, 80, false, 40},    // one erase of the display
+        {25, 80, true, 120},    // plus the key labels
+        {24, 80, false, 40},
+        {40, 120, false, 400},  // each grid row erased on its own
+    }};
+    for (const Case& c : cases) {
+        Rig rig(sized(c.rows, c.columns));
+        rig.screen.printText(Text(200, 'x'), false);
+        if (c.keyLabels) {
+            rig.screen.toggleKeyLabels();
+        }
+        rig.screen.setColors(14, 1);
+        rig.screen.clearScreen();
+        EXPECT_LE(rig.lastFrame().size(), c.most) << c.rows << "x" << c.columns;
+        rig.expectMirrors(c.rows, c.columns);
+    }
+}
+
+TEST(TerminalDisplayFrames, EveryPresentationIsAtMostOneFrame) {
+    Rig rig;
+    rig.screen.clearScreen();
+    for (int i = 0; i < 30; ++i) {
+        rig.screen.printText("Prompt number " + std::to_string(i) + ": ", true);
+    }
+    rig.screen.showCursor(7, 7);
+    rig.screen.hideCursor();
+    EXPECT_LE(rig.frameCount(), static_cast<std::size_t>(rig.counter.presents));
+    EXPECT_GE(rig.frameCount(), static_cast<std::size_t>(rig.counter.presents) - 1);
+}
+
+// Random operations on every kind of terminal size: after each one the
+// terminal must show exactly what the model holds.
+TEST(TerminalDisplayMirror, RandomOperationsKeepTheTerminalInStep) {
+    struct Size {
+        int rows;
+        int columns;
+        bool trueColor;
+    };
+    const std::array<Size, 5> sizes = {{{25, 80, false}, {24, 80, false}, {30, 100, false}, {25, 80, true}, {20, 70, false}}};
+    for (const Size& size : sizes) {
+        std::mt19937 random(static_cast<unsigned>(size.rows * 1000 + size.columns));
+        const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        DisplayOptions options = sized(size.rows, size.columns);
+        options.trueColor = size.trueColor;
+        options.startRow = 5;
+        options.startColumn = 7;
+        Rig rig(options);
+        rig.screen.clearScreen();
+        for (int step = 0; step < 600; ++step) {
+            switch (pick(0, 11)) {
+            case 0: rig.screen.setColors(pick(0, 31), pick(0, 15)); break;
+            case 1: rig.screen.locate(pick(1, 24), pick(1, 80)); break;
+            case 2: rig.screen.moveCursor(pick(1, 25), pick(1, 81)); break;
+            case 3: rig.screen.newLine(); break;
+            case 4: rig.screen.printSpaces(pick(0, 100)); break;
+            case 5:
+                if (pick(0, 8) == 0) {
+                    rig.screen.clearScreen();
+                }
+                break;
+            case 6: rig.screen.toggleKeyLabels(); break;
+            case 7: rig.screen.showCursor(pick(0, 12), 12); break;
+            case 8: rig.screen.hideCursor(); break;
+            case 9: {
+                Text text;
+                for (int k = pick(0, 90); k > 0; --k) {
+                    text += static_cast<char>(pick(0, 255));
+                }
+                rig.screen.printText(text, pick(0, 1) == 1);
+                break;
+            }
+            default: rig.screen.writeChar(static_cast<std::uint8_t>(pick(0, 255))); break;
+            }
+            rig.expectMirrors(size.rows, size.columns);
+            if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {
+                FAIL() << "after step " << step << " on " << size.rows << "x" << size.columns;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tav
