@@ -1,0 +1,35 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/StandardOutput.h"
+
+namespace tav::test {
+
+// Standard output that keeps what was written to it.
+class FakeStandardOutput : public StandardOutput {
+public:
+    explicit FakeStandardOutput(bool console = true) : console_(console) {}
+
+    bool isConsole() const override { return console_; }
+    void write(std::string_view bytes) override {
+        if (onWrite) onWrite(bytes);
+        written_ += bytes;
+    }
+
+    const std::string& written() const { return written_; }
+    long beeps() const { return std::count(written_.begin(), written_.end(), '\a'); }
+    void clear() { written_.clear(); }
+
+    // Called before each write, to look at the screen at that moment.
+    std::function<void(std::string_view)> onWrite;
+
+private:
+    bool console_;
+    std::string written_;
+};
+
+}  // namespace tav::test
