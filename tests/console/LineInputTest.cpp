@@ -1,0 +1,182 @@
+#include "console/LineInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/FakeStandardOutput.h"
+#include "console/ScriptedKeys.h"
+#include "runtime/RuntimeError.h"
+
+namespace tav {
+namespace {
+
+using test::FakeStandardOutput;
+using test::kEnter;
+using test::ScriptedKeys;
+
+struct InputRig {
+    explicit InputRig(bool stdoutIsConsole = true, bool stdinIsConsole = true)
+        : out(stdoutIsConsole), input(screen, keys, out, stdinIsConsole) {}
+
+    TextScreen screen;
+    ScriptedKeys keys;
+    FakeStandardOutput out;
+    LineInput input;
+
+    std::string cells(int row, int column, int count) const {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += static_cast<char>(screen.cell(row, column + i).ch);
+        return text;
+    }
+    std::string row(int r) const {
+        std::string text = cells(r, 1, TextScreen::width);
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+};
+
+struct PromptCase {
+    const char* name;
+    Text prompt;
+    bool suppressQuestionMark;
+    std::string shown;
+};
+
+TEST(LineInputPrompt, IsFollowedByQuestionMarkAndBlankUnlessSuppressed) {
+    const std::vector<PromptCase> cases{
+        {"a prompt ending in a blank", "Name of BBS ", false, "Name of BBS ? abc"},
+        {"a prompt without one", "File name #3", false, "File name #3? abc"},
+        {"suppressed", "Name ", true, "Name abc"},
+        {"an empty prompt", "", false, "? abc"},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputRig rig;
+        rig.screen.locate(7, 19);
+        rig.keys.typed("abc").typed({kEnter});
+        EXPECT_EQ(rig.input.inputLine(c.prompt, c.suppressQuestionMark), "abc");
+        EXPECT_EQ(rig.cells(7, 19, static_cast<int>(c.shown.size())), c.shown);
+        EXPECT_EQ(rig.screen.cursorRow(), 8);
+        EXPECT_EQ(rig.screen.cursorColumn(), 1);
+        EXPECT_FALSE(rig.screen.cursorVisible());
+    }
+}
+
+TEST(LineInputPrompt, KeepCursorOnLineLeavesTheCursorAfterTheText) {
+    InputRig rig;
+    rig.screen.locate(7, 19);
+    rig.keys.typed("abc").typed({kEnter});
+    EXPECT_EQ(rig.input.inputLine("X", false, true), "abc");
+    EXPECT_EQ(rig.screen.cursorRow(), 7);
+    EXPECT_EQ(rig.screen.cursorColumn(), 25);
+}
+
+TEST(LineInputPrompt, ATextEndingInColumn80LeavesTheCursorTwoRowsDown) {
+    InputRig rig;
+    rig.screen.locate(7, 1);
+    rig.keys.typed(std::string(77, 'x')).typed({kEnter});
+    rig.input.inputLine("X");
+    EXPECT_EQ(rig.cells(7, 79, 2), "xx");
+    EXPECT_EQ(rig.screen.cursorRow(), 9);
+    EXPECT_EQ(rig.screen.cursorColumn(), 1);
+}
+
+TEST(LineInputRedo, ARefusedLineIsAskedAgainTwoRowsBelow) {
+    InputRig rig;
+    rig.screen.locate(5, 3);
+    rig.keys.typed("a,b").typed({kEnter}).typed("  ok  ").typed({kEnter});
+    EXPECT_EQ(rig.input.inputLine("Name "), "ok");
+    EXPECT_EQ(rig.row(5), "  Name ? a,b");
+    EXPECT_EQ(rig.row(6), "");
+    EXPECT_EQ(rig.row(7), "Redo from start");
+    EXPECT_EQ(rig.row(8), "Name ?   ok");
+    EXPECT_EQ(rig.screen.cursorRow(), 9);
+}
+
+TEST(LineInputRedo, RowsScrollAtTheBottom) {
+    InputRig rig;
+    rig.screen.locate(23, 1);
+    rig.keys.typed("a,b").typed({kEnter}).typed("ok").typed({kEnter});
+    EXPECT_EQ(rig.input.inputLine("Name "), "ok");
+    EXPECT_EQ(rig.row(20), "Name ? a,b");
+    EXPECT_EQ(rig.row(21), "");
+    EXPECT_EQ(rig.row(22), "Redo from start");
+    EXPECT_EQ(rig.row(23), "Name ? ok");
+    EXPECT_EQ(rig.row(24), "");
+}
+
+TEST(LineInputRedo, LackOfStringSpaceIsAnsweredAndAskedAgain) {
+    InputRig rig;
+    int calls = 0;
+    rig.input.setTextStorage([&](std::size_t) {
+        if (++calls == 1) raise(err::OutOfStringSpace);
+    });
+    rig.screen.locate(5, 1);
+    rig.keys.typed("abc").typed({kEnter}).typed("def").typed({kEnter});
+    EXPECT_EQ(rig.input.inputLine("Name "), "def");
+    EXPECT_EQ(rig.row(5), "Name ? abc");
+    EXPECT_EQ(rig.row(6), "");
+    EXPECT_EQ(rig.row(7), "Out of string space");
+    EXPECT_EQ(rig.row(8), "Redo from start");
+    EXPECT_EQ(rig.row(9), "Name ? def");
+}
+
+TEST(LineInputRedo, OtherErrorsOfTheConversionAreNotCaught) {
+    InputRig rig;
+    rig.input.setTextStorage([](std::size_t) { raise(err::OutOfMemory); });
+    rig.keys.typed("abc").typed({kEnter});
+    EXPECT_THROW(rig.input.inputLine("Name "), RuntimeError);
+}
+
+TEST(LineInputEnd, BreakAndEndOfInputLeaveInputLine) {
+    InputRig rig;
+    rig.keys.typed("ab").typed({Key::control(3)});
+    EXPECT_THROW(rig.input.inputLine("Name "), BreakRequest);
+
+    InputRig redirected(true, false);
+    redirected.keys.input("ab");
+    redirected.keys.typed({Key::named(KeyCode::EndOfInput)});
+    const auto where = std::source_location::current();
+    try {
+        redirected.input.inputLine("Name ", false, false, where);
+        FAIL() << "no error raised";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.code(), err::InputPastEndOfFile);
+        EXPECT_EQ(error.site(), Site::of(where));
+    }
+    EXPECT_EQ(redirected.row(1), "Name ? ab");
+}
+
+TEST(LineInputRedirected, AnswersFilesWithEitherLineEnd) {
+    for (const std::string bytes : {"one\r\ntwo\r\n", "one\ntwo\n", "one\rtwo\r"}) {
+        SCOPED_TRACE(bytes);
+        InputRig rig(true, false);
+        rig.keys.input(bytes);
+        EXPECT_EQ(rig.input.inputLine("A "), "one");
+        EXPECT_EQ(rig.input.inputLine("B "), "two");
+        EXPECT_EQ(rig.row(1), "A ? one");
+        EXPECT_EQ(rig.row(2), "B ? two");
+    }
+}
+
+TEST(LineInputRedirected, StandardOutputGetsPromptTextAndLineEnds) {
+    InputRig rig(false);
+    rig.screen.locate(3, 1);
+    rig.keys.typed("a,b").typed({kEnter}).typed("xy").typed({kEnter});
+    EXPECT_EQ(rig.input.inputLine("Name "), "xy");
+    EXPECT_EQ(rig.out.written(), "Name ? a,b\n\nRedo from start\nName ? xy\n");
+    // The screen shows only the echo, each line ended there too.
+    EXPECT_EQ(rig.row(3), "a,b");
+    EXPECT_EQ(rig.row(4), "xy");
+    EXPECT_EQ(rig.screen.cursorRow(), 5);
+}
+
+TEST(LineInputToUpper, RaisesOnlyAsciiLetters) {
+    EXPECT_EQ(LineInput::toUpper("c:\\files\\free"), "C:\\FILES\\FREE");
+    EXPECT_EQ(LineInput::toUpper("az@[`{\x82\xe1"), "AZ@[`{\x82\xe1");
+    EXPECT_EQ(LineInput::toUpper(""), "");
+}
+
+}  // namespace
+}  // namespace tav
