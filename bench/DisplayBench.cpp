@@ -1,1 +1,126 @@
+// Bytes sent to the terminal, and time, for the display's common frames.
 #include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "console/TextScreen.h"
+#include "platform/TerminalDisplay.h"
+
+namespace tav {
+namespace {
+
+// Counts what would go to the terminal; `counting` off for set-up frames.
+class CountingOutput : public TerminalOutput {
+public:
+    void writeFrame(std::string_view bytes) override {
+        if (counting) {
+            bytes_ += bytes.size();
+            ++frames_;
+        }
+    }
+    bool counting = true;
+    std::size_t bytes() const { return bytes_; }
+    std::size_t frames() const { return frames_; }
+
+private:
+    std::size_t bytes_ = 0;
+    std::size_t frames_ = 0;
+};
+
+struct Setup {
+    explicit Setup(int rows, int columns) : display(output, options(rows, columns)) {
+        screen.initScreen(1, 1);
+        screen.setPresenter(&display);
+    }
+    static DisplayOptions options(int rows, int columns) {
+        DisplayOptions o;
+        o.terminalRows = rows;
+        o.terminalColumns = columns;
+        return o;
+    }
+    CountingOutput output;
+    TerminalDisplay display;
+    TextScreen screen;
+};
+
+void report(benchmark::State& state, const CountingOutput& output) {
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["bytes"] = static_cast<double>(output.bytes()) / iterations;
+    state.counters["frames"] = static_cast<double>(output.frames()) / iterations;
+}
+
+void fillPage(TextScreen& screen) {
+    for (int row = 1; row < TextScreen::height; ++row) {
+        screen.printText(std::string(79, static_cast<char>('A' + row)), true);
+    }
+}
+
+// A full clear of a screen full of text, in a new colour each time.
+void BM_FullClear(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    s.screen.clearScreen();  // the first clear of a larger terminal also blanks the outside
+    bool yellow = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.output.counting = false;
+        fillPage(s.screen);
+        yellow = !yellow;
+        s.screen.setColors(yellow ? 14 : 7, yellow ? 1 : 0);
+        s.output.counting = true;
+        state.ResumeTiming();
+        s.screen.clearScreen();
+    }
+    report(state, s.output);
+}
+BENCHMARK(BM_FullClear)->Args({25, 80})->Args({24, 80})->Args({40, 120});
+
+// A clear and a page of prompts as the dialogue shows them.
+void BM_PageOfPrompts(benchmark::State& state) {
+    Setup s(25, 80);
+    for (auto _ : state) {
+        s.screen.setColors(14, 1);
+        s.screen.clearScreen();
+        s.screen.printText("Configuration of the door program", true);
+        s.screen.newLine();
+        s.screen.setColors(7, 1);
+        for (int i = 1; i <= 18; ++i) {
+            s.screen.printText("Setting number " + std::to_string(i) + " of the door: ", false);
+            s.screen.setColors(15, 1);
+            s.screen.printText("value " + std::to_string(i * 37), true);
+            s.screen.setColors(7, 1);
+        }
+    }
+    report(state, s.output);
+}
+BENCHMARK(BM_PageOfPrompts);
+
+// The line editor's echo of a typed character at the end of the text, in the
+// colour already in use: hide, write, show in one presentation.
+void BM_EchoOneChar(benchmark::State& state) {
+    Setup s(25, 80);
+    s.screen.setColors(14, 1);
+    s.screen.clearScreen();
+    s.screen.printText("Name: ", false);
+    s.screen.showCursor(7, 7);
+    constexpr int firstColumn = 7;
+    constexpr int lastColumn = 78;
+    char typed = 'a';
+    for (auto _ : state) {
+        if (s.screen.cursorColumn() > lastColumn) {
+            // Start the line again (not counted): the editor would scroll it.
+            s.output.counting = false;
+            s.screen.moveCursor(1, firstColumn);
+            typed = typed == 'z' ? 'a' : static_cast<char>(typed + 1);
+            s.output.counting = true;
+        }
+        TextScreen::Batch echo(s.screen);
+        s.screen.hideCursor();
+        s.screen.writeChar(static_cast<std::uint8_t>(typed));
+        s.screen.showCursor(7, 7);
+    }
+    report(state, s.output);
+}
+BENCHMARK(BM_EchoOneChar);
+
+}  // namespace
+}  // namespace tav

@@ -177,8 +177,10 @@ void TerminalDisplay::present(TextScreen& screen) {
     if (cleared) {
         takenOver_ = true;
     }
-    for (int row = 1; row <= visibleRows(); ++row) {
-        drawRow(screen, row);
+    if (screen.anyDirty()) {
+        for (int row = 1; row <= visibleRows(); ++row) {
+            drawRow(screen, row);
+        }
     }
     placeCursor(screen);
     updateCursorLook(screen);
@@ -257,22 +259,25 @@ void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     }
 }
 
+// Only cells the model wrote are drawn: until the first clear the terminal
+// keeps what it showed at start.
 bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column) const {
-    const ShownCell& s = shown(row, column);
-    if (!s.known) {
-        return true;
+    if (!screen.isDirty(row, column)) {
+        return false;
     }
-    return screen.isDirty(row, column) && !looksAlike(s.cell, screen.cell(row, column));
+    const ShownCell& s = shown(row, column);
+    return !s.known || !looksAlike(s.cell, screen.cell(row, column));
 }
 
 void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
     const int lastColumn = visibleColumns();
     int column = 1;
     while (column <= lastColumn) {
-        if (!needsDrawing(screen, row, column)) {
+        if (!screen.isDirty(row, column) || !needsDrawing(screen, row, column)) {
             ++column;
             continue;
         }
+        bridgeGap(screen, row, column);
         const Cell& cell = screen.cell(row, column);
         if (isBlank(cell.ch)) {
             const int end = blankRunEnd(screen, row, column);
@@ -289,6 +294,32 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
         drawCell(row, column, cell);
         ++column;
     }
+}
+
+// A short gap of unchanged cells before `column` is cheaper to write again
+// than to step over, when each is one byte in the colours already set.
+void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
+    if (cursorRow_ != row || !cursorColumn_ || *cursorColumn_ >= column || !pen_) {
+        return;
+    }
+    const int from = *cursorColumn_;
+    if (static_cast<std::size_t>(column - from) >= horizontalMove(from, column).size()) {
+        return;
+    }
+    const std::uint8_t penAttr = static_cast<std::uint8_t>(pen_->foreground | (pen_->background << 4) |
+                                                           (pen_->blink ? 0x80 : 0));
+    for (int c = from; c < column; ++c) {
+        const Cell& cell = screen.cell(row, c);
+        const bool oneByte = isBlank(cell.ch) || (cell.ch > 0x20 && cell.ch < 0x7F);
+        if (pen_->foreground == kDefault || pen_->background == kDefault || !oneByte ||
+            !looksAlike(cell, Cell{cell.ch, penAttr})) {
+            return;
+        }
+    }
+    for (int c = from; c < column; ++c) {
+        appendGlyph(frame_, screen.cell(row, c).ch);
+    }
+    cursorColumn_ = column;
 }
 
 // The last column of the blank run from `column` (same background) that still
@@ -341,7 +372,10 @@ void TerminalDisplay::placeCursor(const TextScreen& screen) {
     if (visibleRows() == 0 || visibleColumns() == 0) {
         return;
     }
-    moveTo(std::min(screen.cursorRow(), visibleRows()), std::min(screen.cursorColumn(), visibleColumns()));
+    const int row = std::min(screen.cursorRow(), visibleRows());
+    const int column = std::min(screen.cursorColumn(), visibleColumns());
+    bridgeGap(screen, row, column);
+    moveTo(row, column);
 }
 
 void TerminalDisplay::updateCursorLook(const TextScreen& screen) {

@@ -67,6 +67,7 @@ private:
     void blankWholeTerminal();
     void eraseUniformScreen(const TextScreen& screen);
     void drawRow(const TextScreen& screen, int row);
+    void bridgeGap(const TextScreen& screen, int row, int column);
     int blankRunEnd(const TextScreen& screen, int row, int column) const;
     void eraseRun(int row, int column, int count, std::uint8_t attr);
     void drawCell(int row, int column, const Cell& cell);

@@ -548,9 +548,17 @@ TEST(TerminalDisplayCursor, ReleaseBytesGiveTheTerminalBack) {
     }
 }
 
-TEST(TerminalDisplayCursor, StartsFromTheTerminalsCursorPosition) {
+TEST(TerminalDisplayCursor, StartsFromTheTerminalsCursorPositionAndKeepsWhatItShows) {
     Rig rig(startingAt(10, 30));
+    rig.vt.scribble();
     rig.screen.writeText("here");
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) {
+            if (r != 10 || c < 30 || c > 33) {
+                ASSERT_EQ(rig.vt.at(r, c).glyph, U'#') << r << "," << c;
+            }
+        }
+    }
     EXPECT_EQ(rig.vt.at(10, 30).glyph, U'h');
     EXPECT_EQ(rig.vt.at(10, 33).glyph, U'e');
     EXPECT_EQ(rig.lastFrame().find("\x1b[10;30H"), std::string::npos) << "no move needed";
