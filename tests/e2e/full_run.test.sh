@@ -19,7 +19,14 @@ ask 6 'File description ' 'Fun games'
 [[ "$(row_text 8)" == "$INDENT(Do not include the filename! ex. C:\\FILES\\FREE )" ]] || fail "hint row 8: [$(row_text 8)]"
 ask 7 'File #1 path ' 'c:\files'
 ask 9 'File name #2 ' docs.zip
-ask 10 'File description ' Manuals
+# A typed accented letter is stored as its code-page byte; Ctrl-A enters byte 1,
+# shown as its PC glyph, never sent raw.
+wait_row 10 "${INDENT}File description ?"
+typed 'Café '
+keys C-a
+wait_row 10 "${INDENT}File description ? Café ☺"
+[[ "$(cursor_at)" == "9 $((18 + 19 + 6))" ]] || fail "cursor after the typed text: $(cursor_at)"
+keys Enter
 ask 11 'File #2 path ' 'c:\files'
 ask 12 'File name #3' tools.zip
 ask 13 'File description ' Utilities
@@ -48,6 +55,6 @@ wait_file status 15
 [[ "$(cat status)" == 0 ]] || fail "status $(cat status)"
 cmp -s before after || fail "terminal settings not given back: $(cat before) vs $(cat after)"
 
-expect_bytes TAV.DAT 'GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\n50\r\n2\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
+expect_bytes TAV.DAT 'GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nCaf\x82 \x01\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\n50\r\n2\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
 expect_bytes TAV.CFG 'C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
 echo PASS

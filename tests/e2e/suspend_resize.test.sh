@@ -1,0 +1,32 @@
+# The page survives a window resize and a suspension from outside (SIGTSTP,
+# then SIGCONT): it is redrawn from the model, typing goes on, and the
+# terminal's own settings are back while the program is stopped and at the end.
+source "$(dirname "$0")/lib.sh"
+
+JOBS=$(readlink -f "$2")
+start_pane 80 25 "stty -g > before; $JOBS $TAV; echo \$? > status; stty -g > after"
+wait_text "File name #1 ?"
+typed 'abc'
+wait_row 5 "$(printf '%18s' '')File name #1 ? abc"
+
+# Shrink below the page and grow back: nothing of the page is lost.
+tmux -L "$SOCKET" resize-window -t t -x 80 -y 30
+tmux -L "$SOCKET" resize-window -t t -x 80 -y 25
+wait_row 2 "$(printf '%32s' '')TAV Configuration"
+wait_row 5 "$(printf '%18s' '')File name #1 ? abc"
+
+pid=$(pgrep -f -x "$TAV")
+kill -TSTP "$pid"
+wait_for 5 "[[ \$(ps -o stat= -p $pid) == T* ]]"
+[[ "$(stty -g < "$(tmux -L "$SOCKET" display -p -t t '#{pane_tty}')")" == "$(cat before)" ]] \
+    || fail "terminal still raw while the program is stopped"
+kill -CONT "$pid"
+typed 'd'
+wait_row 5 "$(printf '%18s' '')File name #1 ? abcd"
+wait_row 2 "$(printf '%32s' '')TAV Configuration"
+
+kill -TERM "$pid"
+wait_file status
+[[ "$(cat status)" == 143 ]] || fail "status $(cat status)"
+cmp -s before after || fail "terminal settings not given back"
+echo PASS
