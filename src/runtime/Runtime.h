@@ -44,8 +44,10 @@ public:
     // Registers an action that the end of the run calls first, in order.
     void atEnd(std::function<void()> action);
 
-    // The endings. Each runs the end-of-run sequence once and returns the exit
-    // status; once the run has ended, they only return that status again.
+    // The endings. Each runs the end-of-run sequence and returns the exit
+    // status; called while the run is ending or after, they only return the
+    // status (an end action that fails raises instead: it is reported and the
+    // sequence begins again).
     int reportError(const RuntimeError& error);
     int breakProgram();
     int endProgram();
