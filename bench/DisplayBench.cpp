@@ -94,6 +94,20 @@ void BM_PageOfPrompts(benchmark::State& state) {
 }
 BENCHMARK(BM_PageOfPrompts);
 
+// A line of text printed at the bottom of a full scroll area, which scrolls.
+void BM_ScrollOneLine(benchmark::State& state) {
+    Setup s(25, 80);
+    s.screen.setColors(7, 1);
+    s.screen.clearScreen();
+    fillPage(s.screen);
+    int line = 0;
+    for (auto _ : state) {
+        s.screen.printText("Line " + std::to_string(++line) + " of a text file shown page by page", true);
+    }
+    report(state, s.output);
+}
+BENCHMARK(BM_ScrollOneLine);
+
 // The line editor's echo of a typed character at the end of the text, in the
 // colour already in use: hide, write, show in one presentation.
 void BM_EchoOneChar(benchmark::State& state) {

@@ -51,6 +51,9 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kResetColours = "\x1b[m";
 constexpr std::string_view kEraseDisplay = "\x1b[2J";
+constexpr std::string_view kResetRegion = "\x1b[r";
+// A scroll costs about as much as drawing this many rows that differ little.
+constexpr int kRowsToPayForAScroll = 1;
 
 bool isBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
 int foregroundOf(std::uint8_t attr) { return attr & 0x0F; }
@@ -178,6 +181,9 @@ void TerminalDisplay::present(TextScreen& screen) {
         takenOver_ = true;
     }
     if (screen.anyDirty()) {
+        if (!cleared) {
+            scrollLikeTheModel(screen);
+        }
         for (int row = 1; row <= visibleRows(); ++row) {
             drawRow(screen, row);
         }
@@ -261,6 +267,68 @@ void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
 
 // Only cells the model wrote are drawn: until the first clear the terminal
 // keeps what it showed at start.
+// A scroll writes every cell of the scroll area; most presentations write few.
+bool TerminalDisplay::wholeAreaWritten(const TextScreen& screen, int bottom) const {
+    for (int row = 1; row <= bottom; ++row) {
+        for (int column = 1; column <= visibleColumns(); ++column) {
+            if (!screen.isDirty(row, column)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// How many rows of the model's scroll area the terminal already shows
+// `lines` rows further down.
+int TerminalDisplay::rowsShownBelow(const TextScreen& screen, int lines, int bottom) const {
+    int matching = 0;
+    for (int row = 1; row + lines <= bottom; ++row) {
+        bool same = true;
+        for (int column = 1; column <= visibleColumns() && same; ++column) {
+            const ShownCell& below = shown(row + lines, column);
+            same = below.known && looksAlike(below.cell, screen.cell(row, column));
+        }
+        matching += same ? 1 : 0;
+    }
+    return matching;
+}
+
+// When the model's scroll area scrolled, let the terminal scroll it too
+// (within a scroll region, so the key-label row and anything below stay)
+// and draw only the rows that still differ, instead of every moved cell.
+void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
+    const int bottom = std::min(visibleRows(), TextScreen::scrollBottom);
+    if (bottom < 2 || visibleColumns() == 0 || !wholeAreaWritten(screen, bottom)) {
+        return;
+    }
+    int lines = 0;
+    int best = rowsShownBelow(screen, 0, bottom) + kRowsToPayForAScroll;
+    for (int k = 1; k < bottom; ++k) {
+        const int matching = rowsShownBelow(screen, k, bottom);
+        if (matching > best) {
+            best = matching;
+            lines = k;
+        }
+    }
+    if (lines == 0) {
+        return;
+    }
+    // Setting the region homes the cursor; a line feed at its bottom scrolls it.
+    frame_ += kCsi;
+    frame_ += "1;" + std::to_string(bottom) + 'r';
+    frame_ += cursorPosition(bottom, 1);
+    frame_.append(static_cast<std::size_t>(lines), '\n');
+    frame_ += kResetRegion;
+    cursorRow_.reset();
+    cursorColumn_.reset();
+    for (int row = 1; row <= bottom; ++row) {
+        for (int column = 1; column <= TextScreen::width; ++column) {
+            shown(row, column) = row + lines <= bottom ? shown(row + lines, column) : ShownCell{};
+        }
+    }
+}
+
 bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column) const {
     if (!screen.isDirty(row, column)) {
         return false;

@@ -66,6 +66,9 @@ private:
     void forgetPicture();
     void blankWholeTerminal();
     void eraseUniformScreen(const TextScreen& screen);
+    bool wholeAreaWritten(const TextScreen& screen, int bottom) const;
+    int rowsShownBelow(const TextScreen& screen, int lines, int bottom) const;
+    void scrollLikeTheModel(const TextScreen& screen);
     void drawRow(const TextScreen& screen, int row);
     void bridgeGap(const TextScreen& screen, int row, int column);
     int blankRunEnd(const TextScreen& screen, int row, int column) const;

@@ -65,7 +65,10 @@ public:
     }
     bool visible() const { return visible_; }
     const std::string& shape() const { return shape_; }
-    int scrolls() const { return scrolls_; }
+    // Scrolls of the whole terminal (not of a region within it).
+    int scrolls() const { return screenScrolls_; }
+    int regionScrolls() const { return scrolls_ - screenScrolls_; }
+    bool marginsReset() const { return topMargin_ == 1 && bottomMargin_ == 0; }
     const std::vector<std::string>& errors() const { return errors_; }
 
 private:
@@ -76,19 +79,24 @@ private:
 
     void error(const std::string& what) { errors_.push_back(what); }
 
+    // A line feed at the bottom margin scrolls the region between the margins.
     void lineFeed() {
-        if (row_ < rows_) {
-            ++row_;
+        const int bottom = bottomMargin_ == 0 ? rows_ : bottomMargin_;
+        if (row_ != bottom) {
+            row_ = std::min(row_ + 1, rows_);
             return;
         }
         ++scrolls_;
-        for (int r = 1; r < rows_; ++r) {
+        if (bottomMargin_ == 0) {
+            ++screenScrolls_;
+        }
+        for (int r = topMargin_; r < bottom; ++r) {
             for (int c = 1; c <= columns_; ++c) {
                 cellAt(r, c) = at(r + 1, c);
             }
         }
         for (int c = 1; c <= columns_; ++c) {
-            cellAt(rows_, c) = erased();
+            cellAt(bottom, c) = erased();
         }
     }
 
@@ -223,6 +231,13 @@ private:
         case 'm':
             sgr(p);
             return;
+        case 'r':
+            topMargin_ = n;
+            bottomMargin_ = p.size() > 1 && p[1] != 0 ? p[1] : 0;
+            row_ = 1;
+            column_ = 1;
+            pending_ = false;
+            return;
         default:
             error(std::string("unknown final ") + final);
         }
@@ -261,6 +276,9 @@ private:
     bool visible_ = true;
     std::string shape_ = "start";
     int scrolls_ = 0;
+    int screenScrolls_ = 0;
+    int topMargin_ = 1;
+    int bottomMargin_ = 0;  // 0: the last row
     std::vector<std::string> errors_;
 };
 
@@ -354,6 +372,7 @@ DisplayOptions startingAt(int row, int column) {
 void expectTerminalShows(const TextScreen& screen, const VtTerminal& vt, int terminalRows, int terminalColumns,
                          bool trueColor = false) {
     ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+    ASSERT_TRUE(vt.marginsReset());
     for (int r = 1; r <= std::min(terminalRows, TextScreen::height); ++r) {
         for (int c = 1; c <= std::min(terminalColumns, TextScreen::width); ++c) {
             const Cell& model = screen.cell(r, c);
@@ -573,6 +592,30 @@ TEST(TerminalDisplayWrap, TextEndingInTheLastColumnIsRepositionedExplicitly) {
         rig.screen.locate(24, 71);
         rig.screen.writeText("0123456789");  // ends in the terminal's last cell on 80x24
         rig.screen.showCursor(7, 7);
+        rig.expectMirrors(rows, 80);
+        EXPECT_EQ(rig.vt.scrolls(), 0) << rows;
+    }
+}
+
+TEST(TerminalDisplayScroll, TheTerminalScrollsTheAreaAndKeepsTheRowsBelow) {
+    for (int rows : {24, 25, 30}) {
+        Rig rig(sized(rows, 80));
+        rig.screen.setColors(14, 1);
+        rig.screen.clearScreen();
+        rig.screen.toggleKeyLabels();
+        for (int line = 1; line <= 24; ++line) {
+            rig.screen.printText("Line " + std::to_string(line) + " of the text, long enough to matter", true);
+        }
+        const std::size_t before = rig.vt.regionScrolls();
+        rig.screen.printText("one more line", true);
+        EXPECT_LT(rig.lastFrame().size(), 60u) << rows;
+        {
+            TextScreen::Batch twoLines(rig.screen);
+            rig.screen.printText("two", true);
+            rig.screen.printText("lines", true);
+        }
+        EXPECT_LT(rig.lastFrame().size(), 60u) << rows;
+        EXPECT_GT(rig.vt.regionScrolls(), static_cast<int>(before)) << rows;
         rig.expectMirrors(rows, 80);
         EXPECT_EQ(rig.vt.scrolls(), 0) << rows;
     }
