@@ -322,9 +322,13 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
     frame_ += kResetRegion;
     cursorRow_.reset();
     cursorColumn_.reset();
+    // The rows that come in are blank in the background set (where known).
+    const ShownCell incoming = pen_ && pen_->background != kDefault
+                                   ? ShownCell{Cell{' ', static_cast<std::uint8_t>(pen_->background << 4)}, true}
+                                   : ShownCell{};
     for (int row = 1; row <= bottom; ++row) {
         for (int column = 1; column <= TextScreen::width; ++column) {
-            shown(row, column) = row + lines <= bottom ? shown(row + lines, column) : ShownCell{};
+            shown(row, column) = row + lines <= bottom ? shown(row + lines, column) : incoming;
         }
     }
 }
