@@ -1,0 +1,193 @@
+# Every failure that can be made on the real file system, run against the real
+# binary: the located report of the right error as the last output, status 1,
+# the door files holding exactly the lines written before the failure, and, at
+# a terminal, no door descriptor left open at "Hit any key" and the terminal
+# settings given back.
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/lib.sh"
+source "$HERE/faults-lib.sh"
+
+# Faults made in the door directory before the run.
+# name | made by (run in the door directory) | message | TAV.DAT | TAV.CFG
+# where a door file is "fault" (left exactly as made), "absent" or "full".
+CASES=(
+    "dat-directory|mkdir TAV.DAT|Path/File access error|fault|absent"
+    "cfg-directory|mkdir TAV.CFG|Path/File access error|full|fault"
+    "dat-full-device|ln -s /dev/full TAV.DAT|Disk full|fault|absent"
+    "cfg-full-device|ln -s /dev/full TAV.CFG|Disk full|full|fault"
+    "dat-read-only|printf 'old\r\n' > TAV.DAT; chmod 444 TAV.DAT|Path/File access error|fault|absent"
+    "cfg-read-only|printf 'old\r\n' > TAV.CFG; chmod 444 TAV.CFG|Path/File access error|full|fault"
+    "dat-link-loop|ln -s TAV.DAT TAV.DAT|Device I/O error|fault|absent"
+    "dat-link-into-missing-directory|ln -s $WORK/missing/TAV.DAT TAV.DAT|File not found|fault|absent"
+    "dat-pipe-without-reader|mkfifo TAV.DAT|Device unavailable|fault|absent"
+)
+
+# Checks both door files after a table case; <full dat> and <full cfg> are
+# what a complete file holds for the answers given.
+check_table_case() {  # check_table_case <dir> <dat> <cfg> <snapshot> <full dat> <full cfg>
+    local name want snapshot=$4
+    for name in TAV.DAT TAV.CFG; do
+        if [[ $name == TAV.DAT ]]; then want=$2; else want=$3; fi
+        case $want in
+            full) [[ $name == TAV.DAT ]] && want=$5 || want=$6
+                  expect_door_file "$1/$name" "$want" ;;
+            *) expect_door_file "$1/$name" "$want" "$snapshot" ;;
+        esac
+    done
+}
+
+for row in "${CASES[@]}"; do
+    IFS='|' read -r name made message dat cfg <<< "$row"
+    faulty=TAV.DAT; [[ $dat == fault ]] || faulty=TAV.CFG
+
+    CASE="$name, answers piped"
+    dir=$(new_door_dir "$name")
+    (cd "$dir" && eval "$made")
+    snapshot=$(describe "$dir/$faulty")
+    run_headless "$dir" "$WORK/answers"
+    expect_report "$message"
+    check_table_case "$dir" "$dat" "$cfg" "$snapshot" "$FULL_DAT" "$FULL_CFG"
+
+    CASE="$name, at a terminal"
+    dir=$(new_door_dir "$name-tty")
+    (cd "$dir" && eval "$made")
+    snapshot=$(describe "$dir/$faulty")
+    start_at_terminal "$dir"
+    answer_page1_empty
+    [[ $dat == full ]] && answer_page2_empty
+    expect_report_at_terminal "$message" "$dir"
+    check_table_case "$dir" "$dat" "$cfg" "$snapshot" "$EMPTY_DAT" "$EMPTY_CFG"
+done
+
+# --- The current directory removed under the program -------------------------
+# The directory goes between the last answer of page 1 and the first write.
+CASE="current directory removed, answers piped"
+dir=$(new_door_dir cwd-removed)
+rm -f "$WORK/answers.fifo"; mkfifo "$WORK/answers.fifo"
+(run_headless "$dir" "$WORK/answers.fifo"; echo "$STATUS" > "$WORK/headless-status") &
+exec 3> "$WORK/answers.fifo"
+printf '%s\n' "${ANSWERS[@]:0:PAGE1_ANSWERS-1}" >&3
+wait_for 10 "grep -qF 'Path to Activity log ?' '$WORK/out'"
+rmdir "$dir"
+printf '%s\n' "${ANSWERS[@]:PAGE1_ANSWERS-1}" >&3
+exec 3>&-
+wait
+STATUS=$(cat "$WORK/headless-status")
+expect_report "Device unavailable"
+[[ ! -e "$dir" ]] || case_fail "the removed directory came back: $(ls -A "$dir")"
+
+CASE="current directory removed, at a terminal"
+dir=$(new_door_dir cwd-removed-tty)
+start_at_terminal "$dir"
+for _ in $(seq $((PAGE1_ANSWERS - 1))); do keys Enter; done
+wait_text "Path to Activity log ?"
+rmdir "$dir"
+keys Enter
+expect_report_at_terminal "Device unavailable" "$dir"
+[[ ! -e "$dir" ]] || case_fail "the removed directory came back: $(ls -A "$dir")"
+
+# --- A descriptor limit -------------------------------------------------------
+# The smallest limit at which the program starts but cannot open a door file
+# depends on what it holds open at start; look for it.
+CASE="descriptor limit, answers piped"
+limit=""
+tried=""
+for n in $(seq 3 16); do
+    dir=$(new_door_dir "fd-limit-$n")
+    run_headless "$dir" "$WORK/answers" "ulimit -n $n"
+    tried+=" $n:$STATUS"
+    if grep -qF 'Too many files in module' "$WORK/out"; then limit=$n; break; fi
+done
+[[ -n $limit ]] || fail "[$CASE] no limit from 3 to 16 gave \"Too many files\" (limit:status$tried)"
+expect_report "Too many files"
+expect_door_file "$dir/TAV.DAT" absent
+expect_door_file "$dir/TAV.CFG" absent
+
+# At a terminal the program also holds the terminal open.
+CASE="descriptor limit $((limit + 1)), at a terminal"
+dir=$(new_door_dir fd-limit-tty)
+start_at_terminal "$dir" "ulimit -n $((limit + 1));"
+answer_page1_empty
+expect_report_at_terminal "Too many files" "$dir"
+expect_door_file "$dir/TAV.DAT" absent
+expect_door_file "$dir/TAV.CFG" absent
+
+# --- A file size limit (SIGXFSZ ignored, so writes past it are refused) -------
+# Page 1 answers whose seventh TAV.DAT line ends at byte 1024 + <shift>: with a
+# limit of 1024 bytes a shift of 0 makes the eighth line's write refused
+# outright; a shift of -2 lets the eighth line store its first two bytes only.
+repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }
+long_answers() {  # long_answers <length of the first path>
+    printf '%s\n' a "$(repeat d 250)" "c:\\$(repeat g "$1")" b "$(repeat e 250)" 'c:\files' \
+        c "$(repeat f 250)" 'c:\files' 50 2 'c:\bbs' 'c:\log' 'c:\bbs' BBS Jo Smith
+}
+for row in "252|Device I/O error|line end" "250|Disk full|line middle"; do
+    IFS='|' read -r path_length message where <<< "$row"
+    CASE="file size limit at a $where"
+    long_answers "$path_length" > "$WORK/long-answers"
+    dir=$(new_door_dir "fsize-reference-$path_length")
+    run_headless "$dir" "$WORK/long-answers"
+    [[ $STATUS == 0 ]] || case_fail "reference run without a limit: status $STATUS"
+    (( $(head -n 7 "$dir/TAV.DAT" | wc -c) == 1024 + path_length - 252 )) \
+        || case_fail "seventh line ends at $(head -n 7 "$dir/TAV.DAT" | wc -c), the case needs another layout"
+    head -c 1024 "$dir/TAV.DAT" > "$WORK/fsize-expected"
+    dir=$(new_door_dir "fsize-$path_length")
+    run_headless "$dir" "$WORK/long-answers" "trap '' XFSZ; ulimit -f 1"
+    expect_report "$message"
+    cmp -s "$dir/TAV.DAT" "$WORK/fsize-expected" \
+        || case_fail "TAV.DAT is not the first 1024 bytes of the whole file ($(wc -c < "$dir/TAV.DAT") bytes)"
+    expect_door_file "$dir/TAV.CFG" absent
+done
+
+# --- A read-only file system (a private mount namespace) ----------------------
+# name | made by, on the still writable file system | message | TAV.DAT | TAV.CFG
+RO_CASES=(
+    "ro-fs-empty|true|Permission denied|absent|absent"
+    "ro-fs-existing-dat|printf 'old\r\n' > TAV.DAT|Permission denied|fault|absent"
+    "ro-fs-dat-elsewhere|ln -s $WORK/dat-elsewhere TAV.DAT|Permission denied|elsewhere|absent"
+)
+if unshare -m true 2>/dev/null && unshare -m sh -c "mount -t tmpfs tmpfs '$WORK'" 2>/dev/null; then
+    for row in "${RO_CASES[@]}"; do
+        IFS='|' read -r name made message dat cfg <<< "$row"
+        CASE="$name, answers piped"
+        dir=$(new_door_dir "$name")
+        rm -f "$WORK/dat-elsewhere" "$WORK/inside"
+        # Inside the namespace: make the fault, remount read-only, run, and
+        # describe what is left before the mount goes away with the namespace.
+        unshare -m --propagation private sh -c "
+            mount -t tmpfs tmpfs '$dir' && cd '$dir' && $made && mount -o remount,ro '$dir' || exit 99
+            setsid -w '$TAV' < '$WORK/answers' > '$WORK/out' 2> '$WORK/err'
+            echo \$? > '$WORK/ro-status'
+            for f in TAV.DAT TAV.CFG; do
+                if [ -L \$f ]; then echo \"\$f link\"; elif [ -e \$f ]; then echo \"\$f \$(od -An -tx1 -v \$f | tr -s ' \n' ' ')\"; else echo \"\$f absent\"; fi
+            done > '$WORK/inside'" || case_fail "could not make the read-only file system"
+        STATUS=$(cat "$WORK/ro-status")
+        expect_report "$message"
+        case $dat in
+            absent) want="TAV.DAT absent" ;;
+            fault) want="TAV.DAT $(printf 'old\r\n' | od -An -tx1 -v | tr -s ' \n' ' ')" ;;
+            elsewhere) want="TAV.DAT link"
+                       CASE="$name, the data file through the link"
+                       expect_door_file "$WORK/dat-elsewhere" "$FULL_DAT" ;;
+        esac
+        [[ "$(sed -n 1p "$WORK/inside")" == "$want" ]] || case_fail "left [$(sed -n 1p "$WORK/inside")], expected [$want]"
+        [[ "$(sed -n 2p "$WORK/inside")" == "TAV.CFG absent" ]] || case_fail "left [$(sed -n 2p "$WORK/inside")]"
+    done
+else
+    echo "SKIP: read-only file system (no private mount namespace here)"
+fi
+
+# --- Standard input running out -----------------------------------------------
+# answers given | TAV.DAT | TAV.CFG
+for row in "2|absent|absent" "$((PAGE1_ANSWERS + 2))|full|absent"; do
+    IFS='|' read -r given dat cfg <<< "$row"
+    CASE="input ends after $given answers"
+    dir=$(new_door_dir "input-ends-$given")
+    head -n "$given" "$WORK/answers" > "$WORK/few-answers"
+    run_headless "$dir" "$WORK/few-answers"
+    expect_report "Input past end of file"
+    [[ $dat == full ]] && dat=$FULL_DAT
+    expect_door_file "$dir/TAV.DAT" "$dat"
+    expect_door_file "$dir/TAV.CFG" "$cfg"
+done
+echo PASS
