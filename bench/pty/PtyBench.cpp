@@ -1,0 +1,595 @@
+// Side-by-side figures for tavconfig, `dialog --form` and bash's readline, each
+// run in an 80x25 pseudo-terminal of our own. Not a test: it prints a table.
+//
+//   tav_pty_bench --ours PATH [--runs N] [--dialog PATH] [--bash PATH] [--strace PATH]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::duration<double, std::milli>;
+
+constexpr unsigned short kScreenRows = 25;
+constexpr unsigned short kColumns = 80;
+constexpr std::string_view kAskCursor = "\x1b[6n";
+constexpr std::string_view kCursorAnswer = "\x1b[1;1R";
+// Output that stops for this long counts as a finished picture.
+constexpr Millis kDrawnQuiet{200.0};
+// A key's echo is over when nothing more comes for this long.
+constexpr Millis kEchoQuiet{40.0};
+constexpr Millis kStartLimit{5000.0};
+
+// The thirteen prompts of page 1, in the order they are asked.
+constexpr std::array<std::string_view, 13> kPage1Prompts = {
+    "File name #1 ",          "File description ", "File #1 path ",
+    "File name #2 ",          "File description ", "File #2 path ",
+    "File name #3",           "File description ", "File #3 path ",
+    "Upgrade to what security level ", "Com Port for DSZ ", "Path to USERINFO.DAT ",
+    "Path to Activity log ",
+};
+constexpr std::string_view kLastHint = "(Include filename)";
+
+// One program running in a pseudo-terminal; every byte it writes is kept with
+// the time it arrived, and its cursor-position queries are answered.
+class PtySession {
+public:
+    PtySession(const std::vector<std::string>& argv, const std::filesystem::path& workDir) {
+        program_ = argv.front();
+        start_ = Clock::now();
+        winsize size{kScreenRows, kColumns, 0, 0};
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0) fail("forkpty");
+        if (pid_ == 0) execChild(argv, workDir);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+    ~PtySession() {
+        dumpOutput();
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            reap();
+        }
+        if (master_ >= 0) close(master_);
+    }
+
+    const std::string& output() const { return output_; }
+    pid_t pid() const { return pid_; }
+    Millis sinceStart(Clock::time_point t) const { return t - start_; }
+    Clock::time_point lastByteAt() const { return lastByte_; }
+
+    void send(std::string_view keys) {
+        while (!keys.empty()) {
+            const ssize_t n = write(master_, keys.data(), keys.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail("write to pty");
+            keys.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads until `done` holds for the output, or `limit` passes. True when it held.
+    bool waitFor(const std::function<bool(const std::string&)>& done, Millis limit) {
+        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+        while (!done(output_)) {
+            if (Clock::now() >= until || !pump(until)) return done(output_);
+        }
+        return true;
+    }
+
+    bool waitForText(std::string_view text, std::size_t from, Millis limit) {
+        return waitFor([&](const std::string& out) { return out.find(text, from) != std::string::npos; }, limit);
+    }
+
+    // Reads until nothing has come for `quiet`; gives back the time of the last byte.
+    Clock::time_point waitQuiet(Millis quiet, Millis limit) {
+        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+        while (Clock::now() < until) {
+            const auto quietEnd = lastByte_ + std::chrono::duration_cast<Clock::duration>(quiet);
+            const auto now = Clock::now();
+            if (now >= quietEnd) break;
+            if (!pump(std::min(quietEnd, until))) break;
+        }
+        return lastByte_;
+    }
+
+    // Sends a key and counts the bytes of its echo.
+    std::size_t echoBytes(std::string_view key) {
+        const std::size_t before = output_.size();
+        send(key);
+        waitFor([before](const std::string& out) { return out.size() > before; }, Millis{500.0});
+        waitQuiet(kEchoQuiet, Millis{1000.0});
+        return output_.size() - before;
+    }
+
+    // Peak resident set so far, in kB, from /proc.
+    long peakResidentKb() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+        return -1;
+    }
+
+    // Waits for the program to end by itself; kills it after `limit`.
+    bool waitExit(Millis limit) {
+        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+        while (Clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return true;
+            }
+            pump(std::min(until, Clock::now() + std::chrono::milliseconds(20)));
+        }
+        return false;
+    }
+
+private:
+    [[noreturn]] static void execChild(const std::vector<std::string>& argv, const std::filesystem::path& workDir) {
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("INPUTRC", "/dev/null", 1);
+        unsetenv("COLORTERM");
+        unsetenv("TMUX");
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+
+    // With TAV_PTY_DUMP set to a directory, each session's bytes are kept there
+    // for looking at by hand (the last session of each program wins).
+    void dumpOutput() const {
+        const char* dir = std::getenv("TAV_PTY_DUMP");
+        if (!dir) return;
+        std::ofstream(std::filesystem::path(dir) / (std::filesystem::path(program_).filename().string() + ".out"),
+                      std::ios::binary)
+            << output_;
+    }
+
+    [[noreturn]] static void fail(const char* what) {
+        std::perror(what);
+        std::exit(3);
+    }
+
+    // One poll and read; false once the program has closed its side.
+    bool pump(Clock::time_point until) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        pollfd pfd{master_, POLLIN, 0};
+        const int ready = poll(&pfd, 1, static_cast<int>(std::max<long long>(0, wait)));
+        if (ready < 0) return errno == EINTR;
+        if (ready == 0) return true;
+        std::array<char, 65536> buffer{};
+        const ssize_t n = read(master_, buffer.data(), buffer.size());
+        if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EINTR);
+        lastByte_ = Clock::now();
+        output_.append(buffer.data(), static_cast<std::size_t>(n));
+        answerCursorQueries();
+        return true;
+    }
+
+    void answerCursorQueries() {
+        // A query cut between two reads is found on the next read: search from
+        // just before the unsearched tail.
+        std::size_t from = queriesSearchedTo_ >= kAskCursor.size() ? queriesSearchedTo_ - (kAskCursor.size() - 1) : 0;
+        for (auto at = output_.find(kAskCursor, from); at != std::string::npos; at = output_.find(kAskCursor, from)) {
+            if (at + kAskCursor.size() > queriesSearchedTo_) send(kCursorAnswer);
+            from = at + kAskCursor.size();
+        }
+        queriesSearchedTo_ = output_.size();
+    }
+
+    void reap() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        reaped_ = true;
+    }
+
+    std::string program_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool reaped_ = false;
+    Clock::time_point start_;
+    Clock::time_point lastByte_ = Clock::now();
+    std::string output_;
+    std::size_t queriesSearchedTo_ = 0;
+};
+
+// ---- figures ---------------------------------------------------------------
+
+struct Spread {
+    double median = 0, min = 0, max = 0;
+    bool present = false;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back(), true};
+}
+
+// One program's samples, by figure name.
+using Samples = std::map<std::string, std::vector<double>>;
+
+// A scratch directory for one run; the door files land there, not in the tree.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tav-pty-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            std::exit(3);
+        }
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Our editor starts every answer in overwrite mode; Insert switches. The
+// others insert from the start and are sent nothing for it.
+constexpr std::string_view kOursInsertKey = "\x1b[2~";
+constexpr std::string_view kAlreadyInserting = "";
+
+void countKeys(PtySession& session, std::string_view keys, std::vector<double>& into) {
+    for (char c : keys) into.push_back(static_cast<double>(session.echoBytes(std::string(1, c))));
+}
+
+// Types a word, moves into its middle, types three letters there in the
+// editor's starting mode and three in insert mode, and takes three back with
+// Backspace; each key's echo is counted on its own.
+void measureEditing(PtySession& session, std::string_view insertKey, Samples& into) {
+    countKeys(session, "BCDEFGHIJ", into["echo at end"]);
+    for (int i = 0; i < 5; ++i) session.echoBytes("\x1b[D");
+    countKeys(session, "xyz", into["echo in middle"]);
+    if (!insertKey.empty()) session.echoBytes(insertKey);
+    countKeys(session, "uvw", into["insert in middle"]);
+    countKeys(session, "\x7f\x7f\x7f", into["backspace in middle"]);
+}
+
+// The first key of a word also starts the edit; typed first, not counted.
+void typeFirstKey(PtySession& session) { session.echoBytes("A"); }
+
+// ---- tavconfig ----
+
+std::vector<std::string> oursArgv(const std::string& ours) { return {ours}; }
+
+// Answers each prompt of page 1 with Enter as soon as it shows, until the last
+// prompt and its hint are on the screen and the output is quiet.
+void runOursPage(const std::string& ours, Samples& into) {
+    ScratchDir dir;
+    PtySession session(oursArgv(ours), dir.path());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < kPage1Prompts.size(); ++i) {
+        const std::string shown = std::string(kPage1Prompts[i]) + "? ";
+        if (!session.waitForText(shown, from, kStartLimit)) {
+            std::fprintf(stderr, "tavconfig: prompt %zu (%s) did not show\n", i + 1, shown.c_str());
+            return;
+        }
+        from = session.output().find(shown, from) + shown.size();
+        if (i + 1 < kPage1Prompts.size()) session.send("\r");
+    }
+    session.waitForText(kLastHint, 0, kStartLimit);
+    const auto drawn = session.waitQuiet(kDrawnQuiet, kStartLimit);
+    into["page 1 ms"].push_back(session.sinceStart(drawn).count());
+    into["page 1 bytes"].push_back(static_cast<double>(session.output().size()));
+    into["peak kB"].push_back(static_cast<double>(session.peakResidentKb()));
+    // The last answer of page 1, the four of page 2, then a key ends the pause.
+    session.send("\r\r\r\r\r");
+    session.waitForText("From the Kel System", 0, kStartLimit);
+    session.send(" ");
+    session.waitExit(Millis{5000.0});
+}
+
+void runOursEditing(const std::string& ours, Samples& into) {
+    ScratchDir dir;
+    PtySession session(oursArgv(ours), dir.path());
+    if (!session.waitForText("File name #1 ? ", 0, kStartLimit)) return;
+    const auto ready = session.waitQuiet(kEchoQuiet, kStartLimit);
+    into["first prompt ms"].push_back(session.sinceStart(ready).count());
+    into["first prompt bytes"].push_back(static_cast<double>(session.output().size()));
+    typeFirstKey(session);
+    measureEditing(session, kOursInsertKey, into);
+}
+
+// ---- dialog --form ----
+
+std::vector<std::string> dialogArgv(const std::string& dialog) {
+    // Sized by dialog itself: at 25 rows it would show only eight fields.
+    std::vector<std::string> argv = {dialog, "--form", "TAV Configuration", "0", "0", "0"};
+    int row = 1;
+    for (std::string_view label : kPage1Prompts) {
+        const std::string y = std::to_string(row++);
+        for (const std::string& part : {std::string(label), y, std::string("1"), std::string(""), y,
+                                        std::string("34"), std::string("40"), std::string("255")}) {
+            argv.push_back(part);
+        }
+    }
+    return argv;
+}
+
+bool waitDialogDrawn(PtySession& session) {
+    return session.waitForText("Path to Activity", 0, kStartLimit);
+}
+
+void runDialogPage(const std::string& dialog, Samples& into) {
+    ScratchDir dir;
+    PtySession session(dialogArgv(dialog), dir.path());
+    if (!waitDialogDrawn(session)) {
+        std::fprintf(stderr, "dialog: the form did not show\n");
+        return;
+    }
+    const auto drawn = session.waitQuiet(kDrawnQuiet, kStartLimit);
+    into["page 1 ms"].push_back(session.sinceStart(drawn).count());
+    into["page 1 bytes"].push_back(static_cast<double>(session.output().size()));
+    into["peak kB"].push_back(static_cast<double>(session.peakResidentKb()));
+    session.send("\r");
+    session.waitExit(Millis{5000.0});
+}
+
+void runDialogEditing(const std::string& dialog, Samples& into) {
+    ScratchDir dir;
+    PtySession session(dialogArgv(dialog), dir.path());
+    if (!waitDialogDrawn(session)) return;
+    session.waitQuiet(kDrawnQuiet, kStartLimit);
+    typeFirstKey(session);
+    measureEditing(session, kAlreadyInserting, into);
+}
+
+// ---- bash read -e ----
+
+std::vector<std::string> readlineArgv(const std::string& bash) {
+    return {bash, "-c", "read -e -p \"File name #1 ? \" x"};
+}
+
+void runReadline(const std::string& bash, Samples& into) {
+    ScratchDir dir;
+    PtySession session(readlineArgv(bash), dir.path());
+    if (!session.waitForText("File name #1 ? ", 0, kStartLimit)) {
+        std::fprintf(stderr, "bash: the prompt did not show\n");
+        return;
+    }
+    const auto ready = session.waitQuiet(kEchoQuiet, kStartLimit);
+    into["first prompt ms"].push_back(session.sinceStart(ready).count());
+    into["first prompt bytes"].push_back(static_cast<double>(session.output().size()));
+    into["peak kB"].push_back(static_cast<double>(session.peakResidentKb()));
+    typeFirstKey(session);
+    measureEditing(session, kAlreadyInserting, into);
+    session.send("\r");
+    session.waitExit(Millis{5000.0});
+}
+
+// ---- system calls for the door files ----
+
+constexpr std::string_view kPipedAnswers =
+    "GAMES.ZIP\nGames\nC:\\FILES\nDOCS.ZIP\nDocs\nC:\\FILES\nTOOLS.ZIP\nTools\nC:\\FILES\n"
+    "50\n2\nC:\\BBS\nC:\\BBS\\ACTIVITY.LOG\nC:\\BBS\nThe BBS\nJo\nDoe\n";
+
+// Runs the program under strace with the answers piped in and everything it
+// shows sent to /dev/null; gives back strace's output file.
+std::string straceRun(const std::string& strace, const std::string& ours, const std::filesystem::path& dir,
+                      const std::vector<std::string>& options) {
+    const auto answers = dir / "answers.txt";
+    std::ofstream(answers) << kPipedAnswers;
+    const auto log = dir / "strace.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int in = open(answers.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<std::string> argv = {strace, "-f", "-o", log.string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(ours);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// "calls" per system call from a `strace -c` summary.
+std::map<std::string, long> summaryCounts(const std::string& summary) {
+    std::map<std::string, long> counts;
+    std::istringstream lines(summary);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() < 5 || !std::isdigit(static_cast<unsigned char>(w[0][0]))) continue;
+        counts[w.back()] = std::strtol(w[3].c_str(), nullptr, 10);
+    }
+    return counts;
+}
+
+// Counts the calls on descriptors that were opened on a door file, from a
+// plain strace log of openat/write/fsync/close.
+std::map<std::string, long> doorFileCounts(const std::string& log) {
+    std::map<std::string, long> counts;
+    std::map<long, bool> doorFd;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto call = line.find_first_not_of("0123456789 ");
+        if (call == std::string::npos) continue;
+        const std::string_view rest(line.c_str() + call);
+        const auto paren = rest.find('(');
+        if (paren == std::string_view::npos) continue;
+        const std::string name(rest.substr(0, paren));
+        const auto result = rest.rfind("= ");
+        const long value = result == std::string_view::npos ? -1 : std::strtol(rest.data() + result + 2, nullptr, 10);
+        if (name == "openat") {
+            const bool door = rest.find("TAV.DAT\"") != std::string_view::npos || rest.find("TAV.CFG\"") != std::string_view::npos;
+            if (door) {
+                ++counts[name];
+                if (value >= 0) doorFd[value] = true;
+            }
+            continue;
+        }
+        const long fd = std::strtol(rest.data() + paren + 1, nullptr, 10);
+        if (!doorFd[fd]) continue;
+        ++counts[name];
+        if (name == "close") doorFd[fd] = false;
+    }
+    return counts;
+}
+
+// ---- the table ----
+
+std::string formatSpread(const Spread& s, int decimals) {
+    if (!s.present) return "-";
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, s.median, decimals, s.min, decimals, s.max);
+    return text;
+}
+
+std::string formatRatio(const Spread& ours, const Spread& theirs) {
+    if (!ours.present || !theirs.present || theirs.median == 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", ours.median / theirs.median);
+    return text;
+}
+
+struct Row {
+    const char* label;
+    const char* key;
+    int decimals;
+};
+
+constexpr std::array<Row, 9> kRows = {{
+    {"start to first prompt ready, ms", "first prompt ms", 2},
+    {"bytes to first prompt", "first prompt bytes", 0},
+    {"start to page 1 drawn, ms", "page 1 ms", 2},
+    {"bytes for page 1", "page 1 bytes", 0},
+    {"bytes per echoed key, end of answer", "echo at end", 0},
+    {"bytes per echoed key, middle, starting mode", "echo in middle", 0},
+    {"bytes per echoed key, middle, insert mode", "insert in middle", 0},
+    {"bytes per Backspace, middle of answer", "backspace in middle", 0},
+    {"peak resident (VmHWM), kB", "peak kB", 0},
+}};
+
+void printTable(const Samples& ours, const Samples& dialog, const Samples& readline, int runs) {
+    const auto spread = [](const Samples& s, const char* key) {
+        const auto found = s.find(key);
+        return found == s.end() ? Spread{} : spreadOf(found->second);
+    };
+    std::printf("Runs: %d each; median (min-max). Ratios are ours / theirs, medians of the same run.\n\n", runs);
+    std::printf("| figure | tavconfig | dialog --form | ours/dialog | bash read -e | ours/readline |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Row& row : kRows) {
+        const Spread o = spread(ours, row.key), d = spread(dialog, row.key), r = spread(readline, row.key);
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.label, formatSpread(o, row.decimals).c_str(),
+                    formatSpread(d, row.decimals).c_str(), formatRatio(o, d).c_str(),
+                    formatSpread(r, row.decimals).c_str(), formatRatio(o, r).c_str());
+    }
+}
+
+void printSystemCalls(const std::string& strace, const std::string& ours) {
+    ScratchDir summaryDir, logDir;
+    const auto summary = summaryCounts(straceRun(strace, ours, summaryDir.path(), {"-c"}));
+    const auto door = doorFileCounts(
+        straceRun(strace, ours, logDir.path(), {"-e", "trace=openat,write,fsync,fdatasync,close"}));
+    const auto count = [](const std::map<std::string, long>& m, const char* name) {
+        const auto found = m.find(name);
+        return found == m.end() ? 0L : found->second;
+    };
+    std::printf("\nSystem calls, one run with the 17 answers piped in (strace -f):\n\n");
+    std::printf("| call | whole run (strace -c) | on TAV.DAT / TAV.CFG descriptors |\n|---|---|---|\n");
+    for (const char* name : {"openat", "write", "fsync", "fdatasync", "close"}) {
+        std::printf("| %s | %ld | %ld |\n", name, count(summary, name), count(door, name));
+    }
+    std::printf("| all calls | %ld | |\n", count(summary, "total"));
+}
+
+struct Options {
+    std::string ours, dialog = "dialog", bash = "bash", strace = "strace";
+    int runs = 15;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view flag = argv[i];
+        const std::string value = argv[i + 1];
+        // The runs start in scratch directories, so a relative path is made whole.
+        if (flag == "--ours") options.ours = std::filesystem::absolute(value).string();
+        else if (flag == "--dialog") options.dialog = value;
+        else if (flag == "--bash") options.bash = value;
+        else if (flag == "--strace") options.strace = value;
+        else if (flag == "--runs") options.runs = std::max(1, std::atoi(value.c_str()));
+    }
+    if (options.ours.empty()) {
+        std::fprintf(stderr, "usage: tav_pty_bench --ours PATH [--runs N] [--dialog PATH] [--bash PATH] [--strace PATH]\n");
+        std::exit(2);
+    }
+    return options;
+}
+
+}  // namespace
+}  // namespace tav::bench
+
+int main(int argc, char** argv) {
+    using namespace tav::bench;
+    const Options options = parseOptions(argc, argv);
+    signal(SIGPIPE, SIG_IGN);
+    Samples ours, dialog, readline;
+    // Interleaved, so a slow moment of the machine falls on all three alike.
+    for (int run = 0; run < options.runs; ++run) {
+        runOursPage(options.ours, ours);
+        runDialogPage(options.dialog, dialog);
+        runOursEditing(options.ours, ours);
+        runDialogEditing(options.dialog, dialog);
+        runReadline(options.bash, readline);
+    }
+    printTable(ours, dialog, readline, options.runs);
+    printSystemCalls(options.strace, options.ours);
+    return 0;
+}
