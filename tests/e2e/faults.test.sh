@@ -19,6 +19,7 @@ CASES=(
     "cfg-read-only|printf 'old\r\n' > TAV.CFG; chmod 444 TAV.CFG|Path/File access error|full|fault"
     "dat-link-loop|ln -s TAV.DAT TAV.DAT|Device I/O error|fault|absent"
     "dat-link-into-missing-directory|ln -s $WORK/missing/TAV.DAT TAV.DAT|File not found|fault|absent"
+    "dat-link-through-a-file|: > ../plain-file; ln -s $WORK/plain-file/TAV.DAT TAV.DAT|Path not found|fault|absent"
     "dat-pipe-without-reader|mkfifo TAV.DAT|Device unavailable|fault|absent"
 )
 
