@@ -102,6 +102,8 @@ answer_page2_empty() {
 # the device or pipe a door name led to.
 expect_no_door_descriptor() {  # expect_no_door_descriptor <dir> <pid>
     local fd target
+    [[ "$(readlink "/proc/$2/exe")" == "$TAV" && -e /proc/$2/fd/0 ]] \
+        || case_fail "process $2 is not the program, its descriptors cannot be seen"
     for fd in /proc/"$2"/fd/*; do
         target=$(readlink "$fd" 2>/dev/null) || continue
         case $target in
