@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target for a bounded time from its seed corpus and fails
+# on any finding. Installs the compiler where missing. Runs as root in CI, with
+# no terminal and no standard input.
+#
+# clang 16 rather than Debian's default 14: clang 14 cannot compile
+# std::source_location from libstdc++ 12, which every operation's error site uses.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+llvm_version=16
+cxx="clang++-${llvm_version}"
+seconds="${TAV_FUZZ_SECONDS:-30}"
+build_dir="${TAV_FUZZ_BUILD_DIR:-build-fuzz}"
+targets=(fuzz_line_editor fuzz_item_conversion fuzz_seqfile_append)
+
+fuzzer_runtime() {
+    local dir
+    dir="$("$cxx" -print-resource-dir 2>/dev/null)" || return 1
+    echo "$dir/lib/linux/libclang_rt.fuzzer-x86_64.a"
+}
+
+need_packages=()
+if ! "$cxx" --version >/dev/null 2>&1; then
+    need_packages+=("clang-${llvm_version}" "libclang-rt-${llvm_version}-dev")
+elif ! [[ -e "$(fuzzer_runtime)" ]]; then
+    need_packages+=("libclang-rt-${llvm_version}-dev")
+fi
+command -v cmake >/dev/null 2>&1 || need_packages+=(cmake)
+command -v make >/dev/null 2>&1 || need_packages+=(make)
+if ((${#need_packages[@]})); then
+    echo "installing: ${need_packages[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${need_packages[@]}" >/dev/null
+fi
+[[ -e "$(fuzzer_runtime)" ]] || { echo "no fuzzer runtime for $cxx" >&2; exit 1; }
+
+cmake -S . -B "$build_dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAV_FUZZ=ON -DTAV_TESTS=OFF -DTAV_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failed=()
+for target in "${targets[@]}"; do
+    corpus="$work/$target"
+    findings="$build_dir/findings/$target"
+    mkdir -p "$corpus" "$findings"
+    cp fuzz/corpus/"$target"/* "$corpus"/
+    echo "== $target: ${seconds}s"
+    # A timeout or a leak counts as a finding too; a finding's input is kept
+    # in the build's findings folder and printed, so it can become a regression case.
+    if "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" \
+        >"$work/$target.log" 2>&1; then
+        grep -E '^(Done|stat::number_of_executed_units)' "$work/$target.log" || true
+    else
+        failed+=("$target")
+        tail -n 60 "$work/$target.log"
+        for artifact in "$findings"/*; do
+            [[ -e "$artifact" ]] || continue
+            echo "finding: $(basename "$artifact")"
+            od -An -tx1 -v "$artifact" | head -n 20
+        done
+    fi
+done
+
+if ((${#failed[@]})); then
+    echo "fuzzing found faults in: ${failed[*]}" >&2
+    exit 1
+fi
+echo "fuzzing: ${#targets[@]} targets ran ${seconds}s each, no finding"
