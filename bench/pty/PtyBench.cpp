@@ -81,7 +81,8 @@ public:
     const std::string& output() const { return output_; }
     pid_t pid() const { return pid_; }
     Millis sinceStart(Clock::time_point t) const { return t - start_; }
-    Clock::time_point lastByteAt() const { return lastByte_; }
+    // When the first byte came: the cost of starting the process, before any drawing.
+    std::optional<Clock::time_point> firstByteAt() const { return firstByte_; }
 
     void send(std::string_view keys) {
         while (!keys.empty()) {
@@ -124,6 +125,14 @@ public:
         waitFor([before](const std::string& out) { return out.size() > before; }, Millis{500.0});
         waitQuiet(kEchoQuiet, Millis{1000.0});
         return output_.size() - before;
+    }
+
+    // Left arrow as the terminal sends it: SS3 form once the program has
+    // switched on application cursor keys (DECCKM), CSI form otherwise.
+    std::string_view leftKey() const {
+        const auto on = output_.rfind("\x1b[?1h"), off = output_.rfind("\x1b[?1l");
+        const bool application = on != std::string::npos && (off == std::string::npos || off < on);
+        return application ? "\x1bOD" : "\x1b[D";
     }
 
     // Peak resident set so far, in kB, from /proc.
@@ -191,6 +200,7 @@ private:
         const ssize_t n = read(master_, buffer.data(), buffer.size());
         if (n <= 0) return n < 0 && (errno == EAGAIN || errno == EINTR);
         lastByte_ = Clock::now();
+        if (!firstByte_) firstByte_ = lastByte_;
         output_.append(buffer.data(), static_cast<std::size_t>(n));
         answerCursorQueries();
         return true;
@@ -219,6 +229,7 @@ private:
     bool reaped_ = false;
     Clock::time_point start_;
     Clock::time_point lastByte_ = Clock::now();
+    std::optional<Clock::time_point> firstByte_;
     std::string output_;
     std::size_t queriesSearchedTo_ = 0;
 };
@@ -278,7 +289,7 @@ void countKeys(PtySession& session, std::string_view keys, std::vector<double>& 
 // Backspace; each key's echo is counted on its own.
 void measureEditing(PtySession& session, std::string_view insertKey, Samples& into) {
     countKeys(session, "BCDEFGHIJ", into["echo at end"]);
-    for (int i = 0; i < 5; ++i) session.echoBytes("\x1b[D");
+    for (int i = 0; i < 5; ++i) session.echoBytes(session.leftKey());
     countKeys(session, "xyz", into["echo in middle"]);
     if (!insertKey.empty()) session.echoBytes(insertKey);
     countKeys(session, "uvw", into["insert in middle"]);
@@ -287,6 +298,16 @@ void measureEditing(PtySession& session, std::string_view insertKey, Samples& in
 
 // The first key of a word also starts the edit; typed first, not counted.
 void typeFirstKey(PtySession& session) { session.echoBytes("A"); }
+
+// Start-up cost and drawing time of a finished picture, kept apart.
+void recordDrawn(const PtySession& session, Clock::time_point drawn, const char* key, Samples& into) {
+    into[std::string(key) + " ms"].push_back(session.sinceStart(drawn).count());
+    into[std::string(key) + " bytes"].push_back(static_cast<double>(session.output().size()));
+    if (const auto first = session.firstByteAt()) {
+        into["first byte ms"].push_back(session.sinceStart(*first).count());
+        into[std::string(key) + " after first byte ms"].push_back(Millis(drawn - *first).count());
+    }
+}
 
 // ---- tavconfig ----
 
@@ -308,9 +329,7 @@ void runOursPage(const std::string& ours, Samples& into) {
         if (i + 1 < kPage1Prompts.size()) session.send("\r");
     }
     session.waitForText(kLastHint, 0, kStartLimit);
-    const auto drawn = session.waitQuiet(kDrawnQuiet, kStartLimit);
-    into["page 1 ms"].push_back(session.sinceStart(drawn).count());
-    into["page 1 bytes"].push_back(static_cast<double>(session.output().size()));
+    recordDrawn(session, session.waitQuiet(kDrawnQuiet, kStartLimit), "page 1", into);
     into["peak kB"].push_back(static_cast<double>(session.peakResidentKb()));
     // The last answer of page 1, the four of page 2, then a key ends the pause.
     session.send("\r\r\r\r\r");
@@ -326,6 +345,8 @@ void runOursEditing(const std::string& ours, Samples& into) {
     const auto ready = session.waitQuiet(kEchoQuiet, kStartLimit);
     into["first prompt ms"].push_back(session.sinceStart(ready).count());
     into["first prompt bytes"].push_back(static_cast<double>(session.output().size()));
+    if (const auto first = session.firstByteAt())
+        into["first prompt after first byte ms"].push_back(Millis(ready - *first).count());
     typeFirstKey(session);
     measureEditing(session, kOursInsertKey, into);
 }
@@ -357,9 +378,7 @@ void runDialogPage(const std::string& dialog, Samples& into) {
         std::fprintf(stderr, "dialog: the form did not show\n");
         return;
     }
-    const auto drawn = session.waitQuiet(kDrawnQuiet, kStartLimit);
-    into["page 1 ms"].push_back(session.sinceStart(drawn).count());
-    into["page 1 bytes"].push_back(static_cast<double>(session.output().size()));
+    recordDrawn(session, session.waitQuiet(kDrawnQuiet, kStartLimit), "page 1", into);
     into["peak kB"].push_back(static_cast<double>(session.peakResidentKb()));
     session.send("\r");
     session.waitExit(Millis{5000.0});
@@ -387,9 +406,7 @@ void runReadline(const std::string& bash, Samples& into) {
         std::fprintf(stderr, "bash: the prompt did not show\n");
         return;
     }
-    const auto ready = session.waitQuiet(kEchoQuiet, kStartLimit);
-    into["first prompt ms"].push_back(session.sinceStart(ready).count());
-    into["first prompt bytes"].push_back(static_cast<double>(session.output().size()));
+    recordDrawn(session, session.waitQuiet(kEchoQuiet, kStartLimit), "first prompt", into);
     into["peak kB"].push_back(static_cast<double>(session.peakResidentKb()));
     typeFirstKey(session);
     measureEditing(session, kAlreadyInserting, into);
@@ -504,10 +521,13 @@ struct Row {
     int decimals;
 };
 
-constexpr std::array<Row, 9> kRows = {{
+constexpr std::array<Row, 12> kRows = {{
+    {"start to first byte (process start-up), ms", "first byte ms", 2},
     {"start to first prompt ready, ms", "first prompt ms", 2},
+    {"first byte to first prompt ready, ms", "first prompt after first byte ms", 2},
     {"bytes to first prompt", "first prompt bytes", 0},
     {"start to page 1 drawn, ms", "page 1 ms", 2},
+    {"first byte to page 1 drawn, ms", "page 1 after first byte ms", 2},
     {"bytes for page 1", "page 1 bytes", 0},
     {"bytes per echoed key, end of answer", "echo at end", 0},
     {"bytes per echoed key, middle, starting mode", "echo in middle", 0},
@@ -535,6 +555,10 @@ void printTable(const Samples& ours, const Samples& dialog, const Samples& readl
 void printSystemCalls(const std::string& strace, const std::string& ours) {
     ScratchDir summaryDir, logDir;
     const auto summary = summaryCounts(straceRun(strace, ours, summaryDir.path(), {"-c"}));
+    if (summary.empty()) {
+        std::printf("\nSystem calls: strace gave no summary (is ptrace allowed here?)\n");
+        return;
+    }
     const auto door = doorFileCounts(
         straceRun(strace, ours, logDir.path(), {"-e", "trace=openat,write,fsync,fdatasync,close"}));
     const auto count = [](const std::map<std::string, long>& m, const char* name) {
