@@ -191,9 +191,14 @@ private:
 
     // One poll and read; false once the program has closed its side.
     bool pump(Clock::time_point until) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        // ppoll, not poll: a wait rounded to whole milliseconds would spin
+        // through the last one or stretch every quiet period.
+        const auto wait = std::max(Clock::duration::zero(), until - Clock::now());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count())};
         pollfd pfd{master_, POLLIN, 0};
-        const int ready = poll(&pfd, 1, static_cast<int>(std::max<long long>(0, wait)));
+        const int ready = ppoll(&pfd, 1, &timeout, nullptr);
         if (ready < 0) return errno == EINTR;
         if (ready == 0) return true;
         std::array<char, 65536> buffer{};
