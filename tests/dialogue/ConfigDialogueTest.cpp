@@ -309,5 +309,67 @@ TEST_F(ConfigDialogueRun, EnterAloneStoresEmptyAnswersAndWritesTheEmptyLayout) {
     EXPECT_EQ(keys_.keysRead(), 17);
 }
 
+// The page is never redrawn: a refused line's extra rows and an answer that
+// wraps stay where they are, and later prompts and hints are drawn over them.
+struct ScreenEdgeCase {
+    const char* title;
+    std::vector<Text> lines;  // typed, each followed by Enter
+    int waitingRow;           // the prompt that waits after them
+    std::vector<std::pair<int, std::string>> rows;  // rows as shown then
+    FieldOf field;
+    Text stored;
+};
+
+std::string padded(const std::string& left, int column, const std::string& right) {
+    std::string row = left;
+    row.resize(static_cast<std::size_t>(column - 1), ' ');
+    return row + right;
+}
+
+const std::string kIndent(18, ' ');
+
+const ScreenEdgeCase screenEdgeCases[] = {
+    {"a refused line asks again below its message, not at the prompt's row",
+     {"a,b", "x", "d"}, 7,
+     {{5, kIndent + "File name #1 ? a,b"},
+      {6, kIndent + "File description ? d"},
+      {7, padded("Redo from start", 19, "File #1 path ? ")},
+      {8, padded("File name #1 ? x", 19, "(Do not include the filename! ex. C:\\FILES\\FREE )")}},
+     [](const DoorSettings& s) -> const Text& { return s.files[0].name; }, "X"},
+    {"an answer wrapping from row 7 writes over the hint, which is not drawn again",
+     {"n", "d", std::string(80, 'p')}, 9,
+     {{7, kIndent + "File #1 path ? " + std::string(47, 'p')},
+      {8, std::string(33, 'p') + std::string("(Do not include the filename! ex. C:\\FILES\\FREE )").substr(15)},
+      {9, kIndent + "File name #2 ? "}},
+     [](const DoorSettings& s) -> const Text& { return s.files[0].directory; }, std::string(80, 'P')},
+};
+
+TEST_F(ConfigDialogueRun, RefusedAndWrappingAnswersAreNotRedrawn) {
+    for (const auto& c : screenEdgeCases) {
+        SCOPED_TRACE(c.title);
+        TextScreen screen;
+        ScriptedKeys keys;
+        LineInput input{screen, keys, out_, true};
+        FakeFileHost host;
+        SeqFile files{host};
+        DoorFileWriter writer{files};
+        ConfigDialogue dialogue{screen, input, writer, clock_};
+        for (const Text& line : c.lines) keys.typed(line).typed({kEnter});
+        bool looked = false;
+        keys.look([&] {
+            looked = true;
+            const Rows shown = screenRows(screen);
+            for (const auto& [row, text] : c.rows) {
+                EXPECT_EQ(shown[static_cast<std::size_t>(row - 1)], padded(text, TextScreen::width + 1, ""))
+                    << "row " << row;
+            }
+            EXPECT_EQ(screen.cursorRow(), c.waitingRow);
+            EXPECT_EQ(c.field(dialogue.settings()), c.stored);
+        });
+        EXPECT_THROW(dialogue.run(), test::ScriptEnded);
+        EXPECT_TRUE(looked);
+    }
+}
+
 }  // namespace
 }  // namespace tav
