@@ -1,0 +1,168 @@
+// The terminal layer against a real pseudo-terminal: the start-up question
+// about the cursor, and what is left in the terminal's input for the shell. Each case runs in a child that has the pseudo-terminal
+// as its controlling terminal, as the program has its /dev/tty.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/Pause.h"
+#include "platform/Signals.h"
+#include "platform/Terminal.h"
+#include "platform/TerminalKeys.h"
+
+namespace tav {
+namespace {
+
+// A pseudo-terminal pair: the master end stays with the test.
+struct Pty {
+    Pty() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+            if (const char* name = ::ptsname(master)) slaveName = name;
+        }
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        if (master >= 0) ::ioctl(master, TIOCSWINSZ, &size);
+    }
+    ~Pty() {
+        if (master >= 0) ::close(master);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    bool ok() const { return master >= 0 && !slaveName.empty(); }
+
+    // Bytes the child sent, read until `wanted` has come or the time is up.
+    std::string readUntil(const std::string& wanted, int milliseconds = 3000) const {
+        std::string got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (got.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd probe{master, POLLIN, 0};
+            if (::poll(&probe, 1, 50) > 0) {
+                char buffer[256];
+                const auto n = ::read(master, buffer, sizeof buffer);
+                if (n <= 0) break;
+                got.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return got;
+    }
+    void send(const std::string& bytes) const {
+        [[maybe_unused]] const auto written = ::write(master, bytes.data(), bytes.size());
+    }
+
+    int master = -1;
+    std::string slaveName;
+};
+
+// Runs `child` in a new session whose controlling terminal is the pty's slave,
+// while `parent` talks to the master end. Returns the child's exit code (0 is
+// success; anything else names the check that failed).
+int runWithControllingTerminal(Pty& pty, const std::function<int()>& child,
+                               const std::function<void()>& parent = [] {}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pty.master);
+        ::setsid();
+        const int slave = ::open(pty.slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
+        if (slave < 0) ::_exit(90);
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::_exit(child());
+    }
+    if (pid < 0) return 91;
+    parent();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 92;
+}
+
+// Polls until the terminal's input queue holds `count` bytes (or gives up).
+bool waitForPendingInput(const Terminal& terminal, std::size_t count) {
+    for (int i = 0; i < 300 && terminal.pendingInputBytes() < count; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return terminal.pendingInputBytes() >= count;
+}
+
+// The start-up question about the cursor: the answer is taken, and keys typed
+// before and after it are kept in their order.
+TEST(FrameAuditStart, CursorAnswerIsTakenAndKeysAroundItKeptInOrder) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const int result = runWithControllingTerminal(
+        pty,
+        [] {
+            Terminal terminal;
+            if (!terminal.attached()) return 10;
+            SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
+            TerminalKeys keys(terminal, signals, {});
+            terminal.enterRawMode();
+            const StartReport report = keys.queryStart(std::chrono::milliseconds(3000));
+            int code = 0;
+            if (!report.cursor || report.cursor->row != 12 || report.cursor->column != 7) {
+                code = 1;
+            } else if (keys.readKey() != Key::character('a') || keys.readKey() != Key::character('b') ||
+                       keys.readKey() != Key::character('c')) {
+                code = 2;
+            }
+            terminal.restore({});
+            return code;
+        },
+        [&] {
+            pty.readUntil("\x1b[6n");
+            pty.send("ab\x1b[12;7Rc");
+        });
+    EXPECT_EQ(result, 0) << "1: cursor answer not taken; 2: keys around it lost or out of order";
+}
+
+// The key that ends the closing pause stays whole in the terminal's input,
+// also after the saved settings are back, for the shell to read.
+TEST(FrameAuditPause, KeyThatEndsThePauseIsLeftWholeForTheShell) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const int result = runWithControllingTerminal(
+        pty,
+        [&] {
+            Terminal terminal;
+            if (!terminal.attached()) return 10;
+            SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
+            TerminalKeys keys(terminal, signals, {});
+            terminal.enterRawMode();
+            const char go = 1;
+            [[maybe_unused]] const auto w = ::write(ready[1], &go, 1);
+            // A limit, so the test cannot hang if the key came before the pause.
+            pause(1, keys);
+            if (!waitForPendingInput(terminal, 3)) return 1;
+            terminal.restore({});
+            terminal.enterRawMode();
+            const std::size_t left = terminal.pendingInputBytes();
+            terminal.restore({});
+            return left == 3 ? 0 : 2;
+        },
+        [&] {
+            char go = 0;
+            [[maybe_unused]] const auto r = ::read(ready[0], &go, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pty.send("\x1b[A");
+        });
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(result, 0) << "1: the key was taken by the pause; 2: giving the terminal back dropped it";
+}
+
+
+}  // namespace
+}  // namespace tav
