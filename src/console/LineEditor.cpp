@@ -170,10 +170,14 @@ Text LineEditor::readLine(const std::source_location& where) {
     }
     while (!finished_) {
         const Key key = readNextKey();
-        TextScreen::Batch frame(screen_);
-        screen_.hideCursor();
-        act(key, where);
-        if (!finished_ && pending_.empty()) showWaitingCursor();
+        {
+            TextScreen::Batch frame(screen_);
+            screen_.hideCursor();
+            act(key, where);
+            if (!finished_ && pending_.empty()) showWaitingCursor();
+        }
+        // After the frame: what the key entered is on the display before it sounds.
+        soundOwedBeeps();
     }
     return text_;
 }
@@ -349,7 +353,11 @@ void LineEditor::moveTo(std::size_t index) {
     placeCursor();
 }
 
-void LineEditor::beep() { out_.write("\a"); }
+void LineEditor::beep() { ++beepsOwed_; }
+
+void LineEditor::soundOwedBeeps() {
+    for (; beepsOwed_ > 0; --beepsOwed_) out_.write("\a");
+}
 
 // ---- Display ----------------------------------------------------------------
 

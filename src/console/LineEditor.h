@@ -75,6 +75,7 @@ private:
     void deleteRange(std::size_t from, std::size_t count);
     void moveTo(std::size_t index);
     void beep();
+    void soundOwedBeeps();
 
     // Display.
     ScreenPosition positionOf(std::size_t index) const;
@@ -96,6 +97,7 @@ private:
     bool insert_ = false;
     bool finished_ = false;
     Text pending_;
+    int beepsOwed_ = 0;
     bool printerCopy_ = false;
     bool lastWasCarriageReturn_ = false;
 

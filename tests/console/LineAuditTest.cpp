@@ -575,5 +575,26 @@ TEST(LineAuditRedirected, KeepCursorOnLineWritesNoLineEndAnywhere) {
     EXPECT_EQ(rig.screen.cursorColumn(), 3);
 }
 
+// The display is a mirror of the model: a group typed ahead of a beeping key
+// is on the display when the BEL sounds, not only in the model.
+TEST(LineAuditDisplay, TheGroupIsOnTheDisplayBeforeTheBeepSounds) {
+    struct Mirror : ScreenPresenter {
+        std::string shown;
+        void present(TextScreen& screen) override {
+            shown = cellsOf(screen, 3, 1, 2);
+            screen.clearDamage();
+        }
+    } mirror;
+    EditorRig rig;
+    rig.screen.locate(3, 1);
+    rig.screen.setPresenter(&mirror);
+    std::string shownAtBeep;
+    rig.out.onWrite = [&](std::string_view) { shownAtBeep = mirror.shown; };
+    rig.keys.burst({Key::character('a'), Key::character('b'), kUp});
+    rig.play();
+    EXPECT_EQ(rig.out.beeps(), 1);
+    EXPECT_EQ(shownAtBeep, "ab");
+}
+
 }  // namespace
 }  // namespace tav
