@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/Signals.h"
@@ -10,7 +11,10 @@
 
 namespace tav {
 
-bool isConsoleHandle(int fd) { return ::isatty(fd) == 1; }
+bool isConsoleHandle(int fd) {
+    // tcgetsid answers only for the terminal that controls our session.
+    return ::isatty(fd) == 1 && ::tcgetsid(fd) != -1;
+}
 
 PosixStandardOutput::PosixStandardOutput() : console_(isConsoleHandle(STDOUT_FILENO)) {}
 

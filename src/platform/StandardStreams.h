@@ -10,8 +10,8 @@ namespace tav {
 
 class SignalWatch;
 
-// Whether a standard handle is the console: a terminal device, not a file,
-// a pipe or /dev/null.
+// Whether a standard handle is the console: the process's controlling
+// terminal itself, not a file, a pipe, /dev/null or some other terminal.
 bool isConsoleHandle(int fd);
 
 class PosixStandardOutput : public StandardOutput {

@@ -302,6 +302,11 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
     if (bottom < 2 || visibleColumns() == 0 || !wholeAreaWritten(screen, bottom)) {
         return;
     }
+    // A region scroll moves whole terminal lines: on a wider terminal the line
+    // it brings in would take the page's background beside the grid.
+    if (options_.terminalColumns > TextScreen::width) {
+        return;
+    }
     int lines = 0;
     int best = rowsShownBelow(screen, 0, bottom) + kRowsToPayForAScroll;
     for (int k = 1; k < bottom; ++k) {

@@ -71,6 +71,19 @@ void TerminalKeys::pump() {
     takeEvents(Clock::now());
 }
 
+// Takes bytes one at a time until a whole key is there, so whatever is typed
+// after it stays in the terminal's queue: after the last key the program
+// reads, the rest belongs to the shell.
+void TerminalKeys::pumpUntilKey() {
+    takeEvents(Clock::now());
+    char byte = 0;
+    while (keys_.empty() && terminal_.readAvailable(&byte, 1) == 1) {
+        ++bytesTaken_;
+        decoder_.feed(std::string_view(&byte, 1), Clock::now());
+        takeEvents(Clock::now());
+    }
+}
+
 void TerminalKeys::serveSignals() {
     if (const auto stop = signals_.pendingStop()) throw SignalStop{*stop};
     if (terminal_.gone()) throw SignalStop{SIGHUP};
@@ -90,7 +103,7 @@ void TerminalKeys::waitForInput(std::optional<Clock::time_point> until, bool wat
 Key TerminalKeys::readKey() {
     for (;;) {
         serveSignals();
-        pump();
+        pumpUntilKey();
         if (!keys_.empty()) {
             const Key key = keys_.front();
             keys_.pop_front();
@@ -103,8 +116,8 @@ Key TerminalKeys::readKey() {
 
 bool TerminalKeys::keyWaiting() {
     serveSignals();
-    pump();
-    return !keys_.empty() || decoder_.hasPendingBytes();
+    pumpUntilKey();
+    return !keys_.empty() || decoder_.hasPendingBytes() || terminal_.pendingInputBytes() > 0;
 }
 
 void TerminalKeys::discardTypeAhead() {

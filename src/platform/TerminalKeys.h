@@ -50,6 +50,7 @@ public:
 private:
     using Clock = KeyDecoder::Clock;
     void pump();
+    void pumpUntilKey();
     void takeEvents(Clock::time_point now);
     void serveSignals();
     // Waits for input or a signal until `until` (or forever when empty).

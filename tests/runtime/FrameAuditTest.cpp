@@ -17,6 +17,7 @@
 
 #include "console/Pause.h"
 #include "platform/Signals.h"
+#include "platform/StandardStreams.h"
 #include "platform/Terminal.h"
 #include "platform/TerminalKeys.h"
 
@@ -163,6 +164,69 @@ TEST(FrameAuditPause, KeyThatEndsThePauseIsLeftWholeForTheShell) {
     EXPECT_EQ(result, 0) << "1: the key was taken by the pause; 2: giving the terminal back dropped it";
 }
 
+
+// Raw mode: no output translation either, so a line feed the display sends
+// reaches the terminal as one line feed, not as CR LF.
+TEST(FrameAuditRawMode, LeavesNoOutputTranslation) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const int result = runWithControllingTerminal(pty, [] {
+        Terminal terminal;
+        if (!terminal.attached()) return 10;
+        terminal.enterRawMode();
+        termios now{};
+        ::tcgetattr(terminal.fd(), &now);
+        const bool translates = (now.c_oflag & OPOST) != 0 && (now.c_oflag & ONLCR) != 0;
+        terminal.restore({});
+        return translates ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0) << "1: OPOST and ONLCR still on in raw mode";
+}
+
+
+// Only the controlling terminal is the console; another terminal device on a
+// standard handle is "any other device".
+TEST(FrameAuditConsole, OnlyTheControllingTerminalIsTheConsole) {
+    Pty other;
+    ASSERT_TRUE(other.ok());
+    const int otherSlave = ::open(other.slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(otherSlave, 0);
+    EXPECT_FALSE(isConsoleHandle(otherSlave)) << "a terminal that is not this process's /dev/tty";
+    ::close(otherSlave);
+
+    Pty own;
+    ASSERT_TRUE(own.ok());
+    const int result = runWithControllingTerminal(own, [&] {
+        const int handle = ::open(own.slaveName.c_str(), O_RDWR | O_NOCTTY);
+        return handle >= 0 && isConsoleHandle(handle) ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "1: the controlling terminal itself is not taken as the console";
+}
+
+
+
+// The wait after "Hit any key to return to system" takes one whole key; keys
+// typed after it are not the program's and stay for the shell.
+TEST(FrameAuditReturnPrompt, KeysAfterTheOneThatEndsTheWaitStayForTheShell) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const int result = runWithControllingTerminal(
+        pty,
+        [] {
+            Terminal terminal;
+            if (!terminal.attached()) return 10;
+            SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
+            TerminalKeys keys(terminal, signals, {});
+            terminal.enterRawMode();
+            if (!waitForPendingInput(terminal, 5)) return 1;
+            if (keys.readKey() != Key::named(KeyCode::Up)) return 2;
+            const std::size_t left = terminal.pendingInputBytes();
+            terminal.restore({});
+            return left == 2 ? 0 : 3;
+        },
+        [&] { pty.send("\x1b[Ayz"); });
+    EXPECT_EQ(result, 0) << "2: not the whole cursor key; 3: the keys after it were taken from the terminal";
+}
 
 }  // namespace
 }  // namespace tav
