@@ -97,6 +97,12 @@ HostResult<FileHandle> PosixFileHost::openExisting(const std::string& path, File
 HostStatus PosixFileHost::create(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return lastFailure(path);
+    // A new file is an ordinary writable one whatever the umask takes away:
+    // a read-only new file would refuse its own first line and stay empty.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR)) {
+        ::fchmod(fd, (info.st_mode & 07777) | S_IWUSR);
+    }
     return close(fd);
 }
 
