@@ -68,17 +68,9 @@ bool looksAlike(const Cell& a, const Cell& b) {
     return a == b;
 }
 
-// CSI n <final>, the count left out where it is 1 (the default).
-std::string relative(int count, char final) {
-    std::string s(kCsi);
-    if (count != 1) {
-        s += std::to_string(count);
-    }
-    s += final;
-    return s;
-}
-
-std::string absolute(int value, char final) {
+// CSI n <final>, n left out where it is 1 (the default for a count and for
+// a column alike).
+std::string withParameter(int value, char final) {
     std::string s(kCsi);
     if (value != 1) {
         s += std::to_string(value);
@@ -107,7 +99,7 @@ const std::string& shorter(const std::string& a, const std::string& b) {
 // The cheapest way to reach `column` in the same row. From an unknown column
 // only the absolute forms are safe.
 std::string horizontalMove(std::optional<int> from, int column) {
-    std::string best = absolute(column, 'G');
+    std::string best = withParameter(column, 'G');
     if (column == 1) {
         best = "\r";
     }
@@ -120,7 +112,8 @@ std::string horizontalMove(std::optional<int> from, int column) {
     if (column == *from - 1) {
         return shorter(best, "\b");
     }
-    return shorter(best, column > *from ? relative(column - *from, 'C') : relative(*from - column, 'D'));
+    const std::string step = column > *from ? withParameter(column - *from, 'C') : withParameter(*from - column, 'D');
+    return shorter(best, step);
 }
 
 // The cheapest way to go from row `from` to `row`, done after the horizontal
@@ -131,12 +124,12 @@ std::string verticalMove(int from, int row, int column) {
         return {};
     }
     if (row < from) {
-        return relative(from - row, 'A');
+        return withParameter(from - row, 'A');
     }
     if (row == from + 1 && column == 1) {
         return "\n";
     }
-    return relative(row - from, 'B');
+    return withParameter(row - from, 'B');
 }
 
 }  // namespace
@@ -360,8 +353,8 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
             const int end = blankRunEnd(screen, row, column);
             const int count = end - column + 1;
             // An erase leaves the cursor where it was; past the run it must move.
-            const std::size_t eraseCost = relative(count, 'X').size() +
-                                          (end == lastColumn ? 0 : relative(count, 'C').size());
+            const std::size_t eraseCost = withParameter(count, 'X').size() +
+                                          (end == lastColumn ? 0 : withParameter(count, 'C').size());
             if (eraseCost < static_cast<std::size_t>(count)) {
                 eraseRun(row, column, count, cell.attr);
                 column = end + 1;
@@ -421,7 +414,7 @@ void TerminalDisplay::eraseRun(int row, int column, int count, std::uint8_t attr
     if (!pen_ || pen_->background != backgroundOf(attr)) {
         setPen(attr);
     }
-    frame_ += relative(count, 'X');
+    frame_ += withParameter(count, 'X');
     for (int c = column; c < column + count; ++c) {
         shown(row, c) = ShownCell{Cell{' ', attr}, true};
     }
