@@ -92,6 +92,14 @@ std::string cursorPosition(int row, int column) {
     return s;
 }
 
+// Adds one SGR parameter to a list, separated by ';'.
+void appendParameter(std::string& list, std::string_view part) {
+    if (!list.empty()) {
+        list += ';';
+    }
+    list += part;
+}
+
 const std::string& shorter(const std::string& a, const std::string& b) {
     return b.size() < a.size() ? b : a;
 }
@@ -491,20 +499,14 @@ void TerminalDisplay::setPen(std::uint8_t attr) {
     }
     if (pen_) {
         std::string change;
-        const auto add = [&change](const std::string& part) {
-            if (!change.empty()) {
-                change += ';';
-            }
-            change += part;
-        };
         if (pen_->foreground != wanted.foreground) {
-            add(colourParams(Pen{wanted.foreground, kDefault, false}));
+            appendParameter(change, colourParams(Pen{wanted.foreground, kDefault, false}));
         }
         if (pen_->background != wanted.background) {
-            add(colourParams(Pen{kDefault, wanted.background, false}));
+            appendParameter(change, colourParams(Pen{kDefault, wanted.background, false}));
         }
         if (pen_->blink != wanted.blink) {
-            add(wanted.blink ? "5" : "25");
+            appendParameter(change, wanted.blink ? "5" : "25");
         }
         params = shorter(params, change);
     }
@@ -518,29 +520,23 @@ void TerminalDisplay::setPen(std::uint8_t attr) {
 // kDefault left out.
 std::string TerminalDisplay::colourParams(const Pen& pen) const {
     std::string params;
-    const auto add = [&params](const std::string& part) {
-        if (!params.empty()) {
-            params += ';';
-        }
-        params += part;
-    };
     const auto rgb = [](int colour) {
         const Rgb& c = kVgaPalette[static_cast<std::size_t>(colour)];
         return std::to_string(c.red) + ';' + std::to_string(c.green) + ';' + std::to_string(c.blue);
     };
     if (pen.foreground != kDefault) {
         if (options_.trueColor) {
-            add("38;2;" + rgb(pen.foreground));
+            appendParameter(params, "38;2;" + rgb(pen.foreground));
         } else {
             const int ansi = kAnsiOfPc[static_cast<std::size_t>(pen.foreground & 7)];
-            add(std::to_string((pen.foreground < 8 ? 30 : 90) + ansi));
+            appendParameter(params, std::to_string((pen.foreground < 8 ? 30 : 90) + ansi));
         }
     }
     if (pen.background != kDefault) {
         if (options_.trueColor) {
-            add("48;2;" + rgb(pen.background));
+            appendParameter(params, "48;2;" + rgb(pen.background));
         } else {
-            add(std::to_string(40 + kAnsiOfPc[static_cast<std::size_t>(pen.background)]));
+            appendParameter(params, std::to_string(40 + kAnsiOfPc[static_cast<std::size_t>(pen.background)]));
         }
     }
     return params;
