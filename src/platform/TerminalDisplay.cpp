@@ -100,6 +100,14 @@ void appendParameter(std::string& list, std::string_view part) {
     list += part;
 }
 
+// DECSCUSR: the cursor shape with its parameter.
+std::string cursorShapeSequence(std::string_view param) {
+    std::string s(kCsi);
+    s += param;
+    s += " q";
+    return s;
+}
+
 const std::string& shorter(const std::string& a, const std::string& b) {
     return b.size() < a.size() ? b : a;
 }
@@ -215,9 +223,7 @@ void TerminalDisplay::resize(int rows, int columns) {
 std::string TerminalDisplay::releaseBytes() const {
     std::string bytes(kShowCursor);
     bytes += kResetColours;
-    bytes += kCsi;
-    bytes += shapeParam(CursorShape{});
-    bytes += " q";
+    bytes += cursorShapeSequence(shapeParam(CursorShape{}));
     return bytes;
 }
 
@@ -461,9 +467,7 @@ void TerminalDisplay::updateCursorLook(const TextScreen& screen) {
     if (visible) {
         const std::string param = shapeParam(screen.cursorShape());
         if (shape_ != param) {
-            frame_ += kCsi;
-            frame_ += param;
-            frame_ += " q";
+            frame_ += cursorShapeSequence(param);
             shape_ = param;
         }
     }
