@@ -357,7 +357,7 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
     const int lastColumn = visibleColumns();
     int column = 1;
     while (column <= lastColumn) {
-        if (!screen.isDirty(row, column) || !needsDrawing(screen, row, column)) {
+        if (!needsDrawing(screen, row, column)) {
             ++column;
             continue;
         }
