@@ -55,6 +55,10 @@ constexpr std::string_view kResetRegion = "\x1b[r";
 // A scroll costs about as much as drawing this many rows that differ little.
 constexpr int kRowsToPayForAScroll = 1;
 
+std::size_t gridIndex(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * TextScreen::width + (column - 1));
+}
+
 bool isBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
 int foregroundOf(std::uint8_t attr) { return attr & 0x0F; }
 int backgroundOf(std::uint8_t attr) { return (attr >> 4) & 0x07; }
@@ -171,11 +175,11 @@ bool TerminalDisplay::largerThanGrid() const {
 }
 
 TerminalDisplay::ShownCell& TerminalDisplay::shown(int row, int column) {
-    return shown_[static_cast<std::size_t>((row - 1) * TextScreen::width + (column - 1))];
+    return shown_[gridIndex(row, column)];
 }
 
 const TerminalDisplay::ShownCell& TerminalDisplay::shown(int row, int column) const {
-    return shown_[static_cast<std::size_t>((row - 1) * TextScreen::width + (column - 1))];
+    return shown_[gridIndex(row, column)];
 }
 
 void TerminalDisplay::present(TextScreen& screen) {
