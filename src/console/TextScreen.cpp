@@ -49,11 +49,7 @@ void TextScreen::clearScreen() {
     for (int row = 1; row <= scrollBottom; ++row) {
         blankRow(row, attribute_);
     }
-    if (keyLabelsShown_) {
-        drawKeyLabelRow();
-    } else {
-        blankRow(height, attribute_);
-    }
+    drawBottomRow();
     cursorRow_ = 1;
     cursorColumn_ = 1;
     cleared_ = true;
@@ -141,11 +137,7 @@ void TextScreen::toggleKeyLabels() {
     Batch operation(*this);
     touch();
     keyLabelsShown_ = !keyLabelsShown_;
-    if (keyLabelsShown_) {
-        drawKeyLabelRow();
-    } else {
-        blankRow(height, attribute_);
-    }
+    drawBottomRow();
 }
 
 void TextScreen::moveCursor(int row, int column) {
@@ -241,6 +233,14 @@ void TextScreen::scrollUp() {
 void TextScreen::blankRow(int row, std::uint8_t attr) {
     for (int column = 1; column <= width; ++column) {
         put(row, column, Cell{blank, attr});
+    }
+}
+
+void TextScreen::drawBottomRow() {
+    if (keyLabelsShown_) {
+        drawKeyLabelRow();
+    } else {
+        blankRow(height, attribute_);
     }
 }
 

@@ -140,6 +140,8 @@ private:
     void put(int row, int column, Cell value);
     void scrollUp();
     void blankRow(int row, std::uint8_t attr);
+    // Row 25: the key labels while they are shown, else blank.
+    void drawBottomRow();
     void drawKeyLabelRow();
 
     std::array<Cell, width * height> cells_{};
