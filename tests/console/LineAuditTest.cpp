@@ -6,71 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "console/FakeStandardOutput.h"
-#include "console/LineEditor.h"
-#include "console/LineInput.h"
-#include "console/ScriptedKeys.h"
+#include "console/EditorRig.h"
 #include "runtime/RuntimeError.h"
 
 namespace tav {
 namespace {
 
-using test::ctrl;
-using test::FakeStandardOutput;
-using test::kBackspace;
-using test::kDelete;
-using test::kEnd;
-using test::kEnter;
-using test::kEsc;
-using test::kHome;
-using test::kInsert;
-using test::kLeft;
-using test::kRight;
-using test::kTab;
-using test::kUp;
-using test::named;
-using test::ScriptedKeys;
-using test::ScriptEnded;
-
-std::string cellsOf(const TextScreen& screen, int row, int column, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += static_cast<char>(screen.cell(row, column + i).ch);
-    return text;
-}
-
-std::string rowOf(const TextScreen& screen, int row) {
-    std::string text = cellsOf(screen, row, 1, TextScreen::width);
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string{} : text.substr(0, last + 1);
-}
-
-struct EditorRig {
-    TextScreen screen;
-    ScriptedKeys keys;
-    FakeStandardOutput out;
-    LineEditor editor{screen, keys, out};
-
-    // Runs until the script ends; true when Enter finished the line first.
-    bool play() {
-        try {
-            editor.readLine();
-            return true;
-        } catch (const ScriptEnded&) {
-            return false;
-        }
-    }
-    std::string cells(int row, int column, int count) const { return cellsOf(screen, row, column, count); }
-};
-
-struct InputRig {
-    explicit InputRig(bool stdoutIsConsole = true, bool stdinIsConsole = true)
-        : out(stdoutIsConsole), input(screen, keys, out, stdinIsConsole) {}
-    TextScreen screen;
-    ScriptedKeys keys;
-    FakeStandardOutput out;
-    LineInput input;
-    std::string row(int r) const { return rowOf(screen, r); }
-};
+using namespace test;
 
 // ---- Every row of the key table, with its Mode column ------------------------
 

@@ -6,46 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "console/FakeStandardOutput.h"
-#include "console/ScriptedKeys.h"
+#include "console/EditorRig.h"
 #include "runtime/RuntimeError.h"
 
 namespace tav {
 namespace {
 
-using test::ctrl;
-using test::FakeStandardOutput;
-using test::kBackspace;
-using test::kDelete;
-using test::kEnd;
-using test::kEnter;
-using test::kEsc;
-using test::kHome;
-using test::kInsert;
-using test::kLeft;
-using test::kRight;
-using test::kTab;
-using test::kUp;
-using test::named;
-using test::ScriptedKeys;
-using test::ScriptEnded;
-
-// One editor on a fresh screen, fed from a script.
-struct Rig {
-    TextScreen screen;
-    ScriptedKeys keys;
-    FakeStandardOutput out;
-    LineEditor editor{screen, keys, out};
-
-    // Runs the editor until the script ends in the middle of the line.
-    void play() { EXPECT_THROW(editor.readLine(), ScriptEnded); }
-
-    std::string cells(int row, int column, int count) const {
-        std::string text;
-        for (int i = 0; i < count; ++i) text += static_cast<char>(screen.cell(row, column + i).ch);
-        return text;
-    }
-};
+using namespace test;
 
 const Key kCtrlLeft = named(KeyCode::Left, mod::Ctrl);
 const Key kCtrlRight = named(KeyCode::Right, mod::Ctrl);
@@ -164,9 +131,9 @@ TEST(LineEditorKeys, ActOnTheLineAsTheKeyTableSays) {
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        EditorRig rig;
         c.script(rig.keys);
-        rig.play();
+        rig.playToScriptEnd();
         EXPECT_EQ(rig.editor.text(), c.text);
         EXPECT_EQ(rig.editor.cursor(), c.cursor);
         EXPECT_EQ(rig.editor.insertMode(), c.insert);
@@ -203,9 +170,9 @@ TEST(LineEditorKeys, InsertModeIsLeftByMovesAndClearsButNotByEdits) {
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        EditorRig rig;
         rig.keys.typed("abc").typed({kLeft, kInsert, c.key});
-        rig.play();
+        rig.playToScriptEnd();
         EXPECT_EQ(rig.editor.insertMode(), c.staysInsert);
         // The wait after the key shows the cursor shape of the mode.
         EXPECT_TRUE(rig.screen.cursorVisible());
@@ -215,7 +182,7 @@ TEST(LineEditorKeys, InsertModeIsLeftByMovesAndClearsButNotByEdits) {
 }
 
 TEST(LineEditorKeys, EnterFinishesAtTheEndInOverwriteModeWithTheCursorHidden) {
-    Rig rig;
+    EditorRig rig;
     rig.keys.typed("abc").typed({kHome, kInsert, kEnter});
     EXPECT_EQ(rig.editor.readLine(), "abc");
     EXPECT_EQ(rig.editor.cursor(), 3u);
@@ -225,7 +192,7 @@ TEST(LineEditorKeys, EnterFinishesAtTheEndInOverwriteModeWithTheCursorHidden) {
 }
 
 TEST(LineEditorKeys, EveryCallStartsEmptyInOverwriteModeAndTakesTypeAheadInOrder) {
-    Rig rig;
+    EditorRig rig;
     rig.keys.burst({Key::character('a'), kInsert, kEnter, Key::character('b'), kEnter});
     EXPECT_EQ(rig.editor.readLine(), "a");
     EXPECT_EQ(rig.editor.readLine(), "b");
@@ -233,50 +200,50 @@ TEST(LineEditorKeys, EveryCallStartsEmptyInOverwriteModeAndTakesTypeAheadInOrder
 }
 
 TEST(LineEditorKeys, MonochromeShapes) {
-    Rig rig;
+    EditorRig rig;
     rig.editor.setCursorShapes(monochromeCursorShapes);
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.screen.cursorShape(), (CursorShape{12, 12, false}));
-    Rig insert;
+    EditorRig insert;
     insert.editor.setCursorShapes(monochromeCursorShapes);
     insert.keys.typed({kInsert});
-    insert.play();
+    insert.playToScriptEnd();
     EXPECT_EQ(insert.screen.cursorShape(), (CursorShape{4, 12, false}));
 }
 
 TEST(LineEditorKeys, CtrlTTogglesTheKeyLabelRow) {
-    Rig rig;
+    EditorRig rig;
     rig.keys.typed({ctrl('T')});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_TRUE(rig.screen.keyLabelsShown());
     EXPECT_EQ(rig.cells(25, 1, 2), "1 ");
-    Rig twice;
+    EditorRig twice;
     twice.keys.typed({ctrl('T'), ctrl('T')});
-    twice.play();
+    twice.playToScriptEnd();
     EXPECT_FALSE(twice.screen.keyLabelsShown());
 }
 
 TEST(LineEditorKeys, CtrlPrtScSwitchesThePrinterCopy) {
-    Rig rig;
+    EditorRig rig;
     rig.keys.typed({named(KeyCode::CtrlPrtSc)});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_TRUE(rig.editor.printerCopy());
 }
 
 TEST(LineEditorKeys, TheBeepIsBelOnStandardOutputAfterThePendingGroupIsShown) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(3, 1);
     std::string screenAtBeep;
     rig.out.onWrite = [&](std::string_view) { screenAtBeep = rig.cells(3, 1, 2); };
     rig.keys.burst({Key::character('a'), Key::character('b'), kUp});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.out.written(), "\a");
     EXPECT_EQ(screenAtBeep, "ab");
 }
 
 TEST(LineEditorBreak, EntersThePendingGroupAndLeavesTheCursorAtTheEnd) {
     for (const Key breakKey : {ctrl('C'), named(KeyCode::CtrlBreak)}) {
-        Rig rig;
+        EditorRig rig;
         rig.screen.locate(4, 10);
         rig.keys.typed("ab").typed({kHome}).burst({Key::character('x'), Key::character('y'), breakKey});
         EXPECT_THROW(rig.editor.readLine(), BreakRequest);
@@ -289,7 +256,7 @@ TEST(LineEditorBreak, EntersThePendingGroupAndLeavesTheCursorAtTheEnd) {
 }
 
 TEST(LineEditorBreak, InputRunningOutRaisesError62AtTheCallersSite) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(4, 10);
     rig.keys.typed("abc").typed({kHome, named(KeyCode::EndOfInput)});
     const auto where = std::source_location::current();
@@ -333,7 +300,7 @@ TEST(LineEditorRedirected, BytesActAsKeysAndBothLineEndsFinish) {
 }
 
 TEST(LineEditorRedirected, TheConsoleKeepsLineFeedDoingNothing) {
-    Rig rig;
+    EditorRig rig;
     rig.keys.input("ab\ncd\r");
     EXPECT_EQ(rig.editor.readLine(), "abcd");
 }
@@ -341,43 +308,43 @@ TEST(LineEditorRedirected, TheConsoleKeepsLineFeedDoingNothing) {
 // ---- The text on the screen -------------------------------------------------
 
 TEST(LineEditorDisplay, EchoesAtTheCursorWithControlBytesAsGlyphs) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(5, 20);
     rig.keys.typed("ab").typed({ctrl('A'), Key::character(255)});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.cells(5, 20, 4), "ab\x01\xff");
     EXPECT_EQ(rig.screen.cursorRow(), 5);
     EXPECT_EQ(rig.screen.cursorColumn(), 24);
 }
 
 TEST(LineEditorDisplay, AShorterTextBlanksWhatItNoLongerCovers) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(5, 1);
     rig.screen.writeText("??????????");
     rig.screen.locate(5, 1);
     rig.keys.typed("abcdef").typed({kHome, kDelete, kRight, kRight, kCtrlEnd});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.cells(5, 1, 10), "bc    ????");
     EXPECT_EQ(rig.screen.cursorColumn(), 3);
-    Rig esc;
+    EditorRig esc;
     esc.screen.locate(5, 1);
     esc.keys.typed("abc").typed({kEsc});
-    esc.play();
+    esc.playToScriptEnd();
     EXPECT_EQ(esc.cells(5, 1, 3), "   ");
     EXPECT_EQ(esc.screen.cursorColumn(), 1);
 }
 
 TEST(LineEditorDisplay, InsertionRewritesFromTheCursorOn) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(5, 1);
     rig.keys.typed("abc").typed({kHome, kInsert}).typed("XY");
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.cells(5, 1, 6), "XYabc ");
     EXPECT_EQ(rig.screen.cursorColumn(), 3);
 }
 
 TEST(LineEditorDisplay, ALineAcrossTheRowBoundary) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(10, 75);
     rig.keys.typed("abcdefgh").look([&] {
         EXPECT_EQ(rig.cells(10, 75, 6), "abcdef");
@@ -399,14 +366,14 @@ TEST(LineEditorDisplay, ALineAcrossTheRowBoundary) {
         EXPECT_EQ(rig.screen.cursorColumn(), 79);
     });
     rig.keys.typed({kDelete, kDelete});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.editor.text(), "abcdh");
     EXPECT_EQ(rig.cells(10, 75, 6), "abcdh ");
     EXPECT_EQ(rig.cells(11, 1, 2), "  ");
 }
 
 TEST(LineEditorDisplay, ATextEndingInColumn80PutsTheCursorBelow) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(11, 1);
     rig.screen.writeText("XYZ");
     rig.screen.locate(10, 79);
@@ -417,13 +384,13 @@ TEST(LineEditorDisplay, ATextEndingInColumn80PutsTheCursorBelow) {
         EXPECT_EQ(rig.cells(11, 1, 3), " YZ");  // the cursor's cell is rewritten blank
     });
     rig.keys.typed({kLeft});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.screen.cursorRow(), 10);
     EXPECT_EQ(rig.screen.cursorColumn(), 80);
 }
 
 TEST(LineEditorDisplay, APromptEndingInTheLastColumnStartsTheTextBelow) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(6, 79);
     rig.screen.writeText("? ");
     ASSERT_EQ(rig.screen.cursorColumn(), 81);
@@ -437,13 +404,13 @@ TEST(LineEditorDisplay, APromptEndingInTheLastColumnStartsTheTextBelow) {
         EXPECT_EQ(rig.screen.cursorColumn(), 3);
     });
     rig.keys.typed({kHome});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.screen.cursorRow(), 7);
     EXPECT_EQ(rig.screen.cursorColumn(), 1);
 }
 
 TEST(LineEditorDisplay, TypingPastTheBottomScrollsAndTheTextFollows) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(25, 1);
     rig.screen.writeText("labels");
     rig.screen.locate(24, 75);
@@ -459,13 +426,13 @@ TEST(LineEditorDisplay, TypingPastTheBottomScrollsAndTheTextFollows) {
         EXPECT_EQ(rig.screen.cursorColumn(), 75);
     });
     rig.keys.typed({kDelete});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.cells(23, 75, 6), "bcdefg");
     EXPECT_EQ(rig.cells(24, 1, 5), "hij  ");
 }
 
 TEST(LineEditorDisplay, ATextFillingTheBottomRowScrollsForTheCursor) {
-    Rig rig;
+    EditorRig rig;
     rig.screen.locate(24, 79);
     rig.keys.typed("ab").look([&] {
         EXPECT_EQ(rig.cells(23, 79, 2), "ab");
@@ -473,7 +440,7 @@ TEST(LineEditorDisplay, ATextFillingTheBottomRowScrollsForTheCursor) {
         EXPECT_EQ(rig.screen.cursorColumn(), 1);
     });
     rig.keys.typed("c");
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(rig.cells(24, 1, 2), "c ");
     EXPECT_EQ(rig.cells(23, 79, 2), "ab");
 }
@@ -488,10 +455,10 @@ TEST(LineEditorDisplay, EachKeyIsOneFrame) {
             screen.clearDamage();
         }
     } frames;
-    Rig rig;
+    EditorRig rig;
     rig.screen.setPresenter(&frames);
     rig.keys.typed("abc").typed({kLeft});
-    rig.play();
+    rig.playToScriptEnd();
     EXPECT_EQ(frames.cursorShown, std::vector<bool>(5, true));
 }
 

@@ -5,36 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "console/FakeStandardOutput.h"
-#include "console/ScriptedKeys.h"
+#include "console/EditorRig.h"
 #include "runtime/RuntimeError.h"
 
 namespace tav {
 namespace {
 
-using test::FakeStandardOutput;
+using test::InputRig;
 using test::kEnter;
-using test::ScriptedKeys;
-
-struct InputRig {
-    explicit InputRig(bool stdoutIsConsole = true, bool stdinIsConsole = true)
-        : out(stdoutIsConsole), input(screen, keys, out, stdinIsConsole) {}
-
-    TextScreen screen;
-    ScriptedKeys keys;
-    FakeStandardOutput out;
-    LineInput input;
-
-    std::string cells(int row, int column, int count) const {
-        std::string text;
-        for (int i = 0; i < count; ++i) text += static_cast<char>(screen.cell(row, column + i).ch);
-        return text;
-    }
-    std::string row(int r) const {
-        std::string text = cells(r, 1, TextScreen::width);
-        return text.substr(0, text.find_last_not_of(' ') + 1);
-    }
-};
 
 struct PromptCase {
     const char* name;
