@@ -28,6 +28,8 @@ std::uint8_t attributeOf(int foreground, int background) {
 
 TextScreen::TextScreen() = default;
 
+std::uint8_t TextScreen::attribute() const { return attributeOf(foreground_, background_); }
+
 void TextScreen::initScreen(int cursorRow, int cursorColumn) {
     cursorRow_ = std::clamp(cursorRow, 1, height);
     cursorColumn_ = std::clamp(cursorColumn, 1, width);
@@ -39,7 +41,6 @@ void TextScreen::initScreen(int cursorRow, int cursorColumn) {
     }
     foreground_ = 7;
     background_ = 0;
-    attribute_ = defaultAttribute;
     keyLabelsShown_ = false;
 }
 
@@ -47,13 +48,13 @@ void TextScreen::clearScreen() {
     Batch operation(*this);
     touch();
     for (int row = 1; row <= scrollBottom; ++row) {
-        blankRow(row, attribute_);
+        blankRow(row, attribute());
     }
     drawBottomRow();
     cursorRow_ = 1;
     cursorColumn_ = 1;
     cleared_ = true;
-    clearAttribute_ = attribute_;
+    clearAttribute_ = attribute();
 }
 
 void TextScreen::setColors(int foreground, int background, const std::source_location& where) {
@@ -64,7 +65,6 @@ void TextScreen::setColors(int foreground, int background, const std::source_loc
     touch();
     foreground_ = foreground;
     background_ = background;
-    attribute_ = attributeOf(foreground, background);
 }
 
 void TextScreen::locate(int row, int column, const std::source_location& where) {
@@ -107,7 +107,7 @@ void TextScreen::writeChar(std::uint8_t byte) {
     if (cursorColumn_ == width + 1) {
         newLine();
     }
-    put(cursorRow_, cursorColumn_, Cell{byte, attribute_});
+    put(cursorRow_, cursorColumn_, Cell{byte, attribute()});
     ++cursorColumn_;
 }
 
@@ -227,7 +227,7 @@ void TextScreen::scrollUp() {
             put(row, column, cell(row + 1, column));
         }
     }
-    blankRow(scrollBottom, attribute_);
+    blankRow(scrollBottom, attribute());
 }
 
 void TextScreen::blankRow(int row, std::uint8_t attr) {
@@ -240,18 +240,19 @@ void TextScreen::drawBottomRow() {
     if (keyLabelsShown_) {
         drawKeyLabelRow();
     } else {
-        blankRow(height, attribute_);
+        blankRow(height, attribute());
     }
 }
 
 // Each key takes 8 cells: its number, then its (empty) label and a space.
 void TextScreen::drawKeyLabelRow() {
-    blankRow(height, attribute_);
+    const std::uint8_t attr = attribute();
+    blankRow(height, attr);
     for (int key = 1; key <= width / cellsPerKeyLabel; ++key) {
         const std::string number = std::to_string(key);
         const int first = (key - 1) * cellsPerKeyLabel + 1;
         for (std::size_t i = 0; i < number.size(); ++i) {
-            put(height, first + static_cast<int>(i), Cell{static_cast<std::uint8_t>(number[i]), attribute_});
+            put(height, first + static_cast<int>(i), Cell{static_cast<std::uint8_t>(number[i]), attr});
         }
     }
 }

@@ -74,7 +74,8 @@ public:
     int cursorColumn() const { return cursorColumn_; }
     int foreground() const { return foreground_; }
     int background() const { return background_; }
-    std::uint8_t attribute() const { return attribute_; }
+    // The display attribute byte of the current colours.
+    std::uint8_t attribute() const;
     bool keyLabelsShown() const { return keyLabelsShown_; }
     bool cursorVisible() const { return cursorVisible_; }
     CursorShape cursorShape() const { return cursorShape_; }
@@ -151,7 +152,6 @@ private:
     int cursorColumn_ = 1;
     int foreground_ = 7;
     int background_ = 0;
-    std::uint8_t attribute_ = 0x07;
     bool keyLabelsShown_ = false;
     bool cursorVisible_ = true;
     CursorShape cursorShape_{};
