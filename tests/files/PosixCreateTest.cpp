@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/ScratchDirectory.h"
 #include "files/SeqFile.h"
 #include "platform/PosixFileHost.h"
 #include "runtime/RuntimeError.h"
@@ -22,20 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScratchDirectory {
-    fs::path previous = fs::current_path();
-    fs::path path;
-    ScratchDirectory() {
-        std::string name = (fs::temp_directory_path() / "tav-create-XXXXXX").string();
-        path = ::mkdtemp(name.data());
-        fs::current_path(path);
-    }
-    ~ScratchDirectory() {
-        fs::current_path(previous);
-        fs::remove_all(path);
-    }
-};
-
 struct Umask {
     mode_t previous;
     explicit Umask(mode_t mask) : previous(::umask(mask)) {}
@@ -43,7 +30,8 @@ struct Umask {
 };
 
 TEST(PosixCreate, ANewFileTakesItsLineUnderAReadOnlyUmask) {
-    ScratchDirectory directory;
+    test::ScratchDirectory directory("tav-create");
+    ASSERT_TRUE(directory.made());
     Umask mask(0222);
     PosixFileHost host;
     SeqFile files(host);

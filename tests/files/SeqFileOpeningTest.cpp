@@ -11,6 +11,7 @@
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
 #include "runtime/RuntimeError.h"
+#include "support/Raised.h"
 
 namespace tav {
 namespace {
@@ -18,14 +19,7 @@ namespace {
 using testing::FakeFileHost;
 using testing::HostCall;
 
-std::optional<std::uint16_t> codeRaisedBy(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RuntimeError& error) {
-        return error.code();
-    }
-    return std::nullopt;
-}
+using test::codeRaisedBy;
 
 std::vector<std::string> pathsOf(const FakeFileHost& host) {
     std::vector<std::string> paths;

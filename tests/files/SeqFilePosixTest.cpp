@@ -12,42 +12,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/ScratchDirectory.h"
 #include "files/SeqFile.h"
 #include "platform/PosixFileHost.h"
 #include "runtime/MessageTable.h"
 #include "runtime/Report.h"
 #include "runtime/RuntimeError.h"
+#include "support/Raised.h"
 
 namespace tav {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <class Action>
-std::optional<RuntimeError> raisedBy(Action&& action) {
-    try {
-        action();
-    } catch (const RuntimeError& error) {
-        return error;
-    }
-    return std::nullopt;
-}
+using test::raisedBy;
 
 // Runs each test in a fresh directory of its own, made current.
 class PosixSeqFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "tav-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        fs::current_path(directory_);
+        scratch_.emplace("tav-files");
+        ASSERT_TRUE(scratch_->made());
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(directory_);
-    }
+    void TearDown() override { scratch_.reset(); }
 
     static void writeFile(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
@@ -59,8 +46,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path previous_;
-    fs::path directory_;
+    std::optional<test::ScratchDirectory> scratch_;
     PosixFileHost host_;
     SeqFile files_{host_};
 };
@@ -137,7 +123,7 @@ TEST_F(PosixSeqFileTest, NamesResolveUpperCasedInTheCurrentDirectory) {
     files_.closeAll();
     EXPECT_EQ(readFile("TAV.DAT"), "A\r\n");
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory_)) {
+    for (const auto& entry : fs::directory_iterator(scratch_->path())) {
         names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"TAV.DAT"});
@@ -196,7 +182,7 @@ TEST_F(PosixSeqFileTest, HostRefusalsRaiseTheirNumbersAndReports) {
             SCOPED_TRACE(std::string(c.title) + (mode == OpenMode::Output ? " (output)" : " (append)"));
             TearDown();
             SetUp();
-            c.prepare(directory_);
+            c.prepare(scratch_->path());
             const auto before = readFile("TAV.DAT");
             const auto error = raisedBy([&] {
                 if (mode == OpenMode::Output) {

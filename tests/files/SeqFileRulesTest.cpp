@@ -10,6 +10,7 @@
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
 #include "runtime/RuntimeError.h"
+#include "support/Raised.h"
 
 namespace tav {
 namespace {
@@ -18,14 +19,7 @@ using testing::FakeFileHost;
 using testing::HostCall;
 using testing::Refusal;
 
-std::optional<std::uint16_t> codeRaisedBy(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RuntimeError& error) {
-        return error.code();
-    }
-    return std::nullopt;
-}
+using test::codeRaisedBy;
 
 struct BufferCase {
     std::size_t textLength;
