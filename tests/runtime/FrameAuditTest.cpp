@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -96,6 +97,20 @@ bool waitForPendingInput(const Terminal& terminal, std::size_t count) {
     return terminal.pendingInputBytes() >= count;
 }
 
+// A child for runWithControllingTerminal: its terminal in raw mode and the
+// keys read from it, as the program has them, handed to `body`. The child's
+// exit code is what `body` returns; 10 when the child has no terminal.
+std::function<int()> withRawTerminalKeys(std::function<int(Terminal&, TerminalKeys&)> body) {
+    return [body = std::move(body)] {
+        Terminal terminal;
+        if (!terminal.attached()) return 10;
+        SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
+        TerminalKeys keys(terminal, signals, {});
+        terminal.enterRawMode();
+        return body(terminal, keys);
+    };
+}
+
 // The start-up question about the cursor: the answer is taken, and keys typed
 // before and after it are kept in their order.
 TEST(FrameAuditStart, CursorAnswerIsTakenAndKeysAroundItKeptInOrder) {
@@ -103,12 +118,7 @@ TEST(FrameAuditStart, CursorAnswerIsTakenAndKeysAroundItKeptInOrder) {
     ASSERT_TRUE(pty.ok());
     const int result = runWithControllingTerminal(
         pty,
-        [] {
-            Terminal terminal;
-            if (!terminal.attached()) return 10;
-            SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
-            TerminalKeys keys(terminal, signals, {});
-            terminal.enterRawMode();
+        withRawTerminalKeys([](Terminal& terminal, TerminalKeys& keys) {
             const StartReport report = keys.queryStart(std::chrono::milliseconds(3000));
             int code = 0;
             if (!report.cursor || report.cursor->row != 12 || report.cursor->column != 7) {
@@ -119,7 +129,7 @@ TEST(FrameAuditStart, CursorAnswerIsTakenAndKeysAroundItKeptInOrder) {
             }
             terminal.restore({});
             return code;
-        },
+        }),
         [&] {
             pty.readUntil("\x1b[6n");
             pty.send("ab\x1b[12;7Rc");
@@ -136,12 +146,7 @@ TEST(FrameAuditPause, KeyThatEndsThePauseIsLeftWholeForTheShell) {
     ASSERT_EQ(::pipe(ready), 0);
     const int result = runWithControllingTerminal(
         pty,
-        [&] {
-            Terminal terminal;
-            if (!terminal.attached()) return 10;
-            SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
-            TerminalKeys keys(terminal, signals, {});
-            terminal.enterRawMode();
+        withRawTerminalKeys([&](Terminal& terminal, TerminalKeys& keys) {
             const char go = 1;
             [[maybe_unused]] const auto w = ::write(ready[1], &go, 1);
             // A limit, so the test cannot hang if the key came before the pause.
@@ -152,7 +157,7 @@ TEST(FrameAuditPause, KeyThatEndsThePauseIsLeftWholeForTheShell) {
             const std::size_t left = terminal.pendingInputBytes();
             terminal.restore({});
             return left == 3 ? 0 : 2;
-        },
+        }),
         [&] {
             char go = 0;
             [[maybe_unused]] const auto r = ::read(ready[0], &go, 1);
@@ -212,18 +217,13 @@ TEST(FrameAuditReturnPrompt, KeysAfterTheOneThatEndsTheWaitStayForTheShell) {
     ASSERT_TRUE(pty.ok());
     const int result = runWithControllingTerminal(
         pty,
-        [] {
-            Terminal terminal;
-            if (!terminal.attached()) return 10;
-            SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
-            TerminalKeys keys(terminal, signals, {});
-            terminal.enterRawMode();
+        withRawTerminalKeys([](Terminal& terminal, TerminalKeys& keys) {
             if (!waitForPendingInput(terminal, 5)) return 1;
             if (keys.readKey() != Key::named(KeyCode::Up)) return 2;
             const std::size_t left = terminal.pendingInputBytes();
             terminal.restore({});
             return left == 2 ? 0 : 3;
-        },
+        }),
         [&] { pty.send("\x1b[Ayz"); });
     EXPECT_EQ(result, 0) << "2: not the whole cursor key; 3: the keys after it were taken from the terminal";
 }
