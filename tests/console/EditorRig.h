@@ -7,24 +7,11 @@
 #include "console/FakeStandardOutput.h"
 #include "console/LineEditor.h"
 #include "console/LineInput.h"
+#include "console/ScreenText.h"
 #include "console/ScriptedKeys.h"
 #include "console/TextScreen.h"
 
 namespace tav::test {
-
-// The character bytes of `count` cells from (row, column) on.
-inline std::string cellsOf(const TextScreen& screen, int row, int column, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += static_cast<char>(screen.cell(row, column + i).ch);
-    return text;
-}
-
-// A whole row without its trailing blanks.
-inline std::string rowOf(const TextScreen& screen, int row) {
-    std::string text = cellsOf(screen, row, 1, TextScreen::width);
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string{} : text.substr(0, last + 1);
-}
 
 // One editor on a fresh screen, fed from a script.
 struct EditorRig {

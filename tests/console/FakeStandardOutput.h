@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/StandardOutput.h"
+#include "runtime/RuntimeError.h"
 
 namespace tav::test {
 
@@ -16,6 +18,7 @@ public:
 
     bool isConsole() const override { return console_; }
     void write(std::string_view bytes) override {
+        if (failWith) throw SignalStop{*failWith};
         if (onWrite) onWrite(bytes);
         written_ += bytes;
     }
@@ -26,6 +29,7 @@ public:
 
     // Called before each write, to look at the screen at that moment.
     std::function<void(std::string_view)> onWrite;
+    std::optional<int> failWith;  // a dead output: every write stops the run
 
 private:
     bool console_;

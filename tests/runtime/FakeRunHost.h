@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "console/Key.h"
-#include "console/StandardOutput.h"
 #include "runtime/RunHost.h"
 #include "runtime/RuntimeError.h"
 
@@ -47,30 +46,12 @@ private:
     CallLog& log_;
 };
 
-// Standard output that keeps every byte written to it.
-class FakeStandardOutput : public StandardOutput {
-public:
-    explicit FakeStandardOutput(bool console) : console_(console) {}
-    bool isConsole() const override { return console_; }
-    void write(std::string_view bytes) override {
-        if (failWith) throw SignalStop{*failWith};
-        bytes_ += bytes;
-    }
-    const std::string& bytes() const { return bytes_; }
-
-    std::optional<int> failWith;  // a dead output: every write stops the run
-
-private:
-    bool console_;
-    std::string bytes_;
-};
-
 // A keyboard with keys typed before a wait (`typedAhead`, dropped by
 // discardTypeAhead) and keys typed during it (`typedLater`). With none left it
 // answers EndOfInput, as redirected input does at its end.
-class ScriptedKeys : public KeySource {
+class QueuedKeys : public KeySource {
 public:
-    explicit ScriptedKeys(CallLog& log) : log_(log) {}
+    explicit QueuedKeys(CallLog& log) : log_(log) {}
 
     std::deque<Key> typedAhead;
     std::deque<Key> typedLater;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "console/TextScreen.h"
+#include "console/FakeStandardOutput.h"
+#include "console/ScreenText.h"
 #include "runtime/FakeRunHost.h"
 #include "runtime/Runtime.h"
 
@@ -14,8 +16,9 @@ namespace {
 
 using testing::CallLog;
 using testing::FakeRunHost;
-using testing::FakeStandardOutput;
-using testing::ScriptedKeys;
+using test::FakeStandardOutput;
+using test::rowOf;
+using testing::QueuedKeys;
 
 constexpr char hitAnyKey[] = "Hit any key to return to system";
 
@@ -42,11 +45,7 @@ struct OneRun {
         screen.setPresenter(&watch);
     }
 
-    std::string row(int r) const {
-        std::string text;
-        for (int c = 1; c <= TextScreen::width; ++c) text += static_cast<char>(screen.cell(r, c).ch);
-        return text.substr(0, text.find_last_not_of(' ') + 1);
-    }
+    std::string row(int r) const { return rowOf(screen, r); }
     bool logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
     // The log from the first entry that is `from` on.
     CallLog logFrom(const std::string& from) const {
@@ -62,7 +61,7 @@ struct OneRun {
     CursorWatch watch{log};
     FakeRunHost host{log};
     FakeStandardOutput out;
-    ScriptedKeys keys{log};
+    QueuedKeys keys{log};
     Runtime runtime{screen, out, keys, host};
 };
 
@@ -102,7 +101,7 @@ TEST(StartUp, NoRoomForTextStorageGivesThePlainReportAndThePrompt) {
     const int status = runGuarded(run.runtime, [&] { run.runtime.startUp(); });
 
     EXPECT_EQ(status, exitStatus::AfterError);
-    EXPECT_EQ(run.out.bytes(), std::string("\r\nOut of memory\r\n\r\n") + hitAnyKey + "\r\n");
+    EXPECT_EQ(run.out.written(), std::string("\r\nOut of memory\r\n\r\n") + hitAnyKey + "\r\n");
     EXPECT_TRUE(run.logged("readKey"));
     EXPECT_FALSE(run.logged("breakCheck on"));
     EXPECT_FALSE(run.logged("installKeyWatcher"));
@@ -117,7 +116,7 @@ TEST(StartUp, NoRunMemoryGivesOutOfMemoryAndRestoresTheBreakCheck) {
 
     EXPECT_EQ(status, exitStatus::AfterError);
     EXPECT_EQ(run.runtime.recordedError(), err::OutOfMemory);
-    EXPECT_EQ(run.out.bytes().rfind("\r\nOut of memory in module DAVAVEDA at address ", 0), 0u);
+    EXPECT_EQ(run.out.written().rfind("\r\nOut of memory in module DAVAVEDA at address ", 0), 0u);
     EXPECT_FALSE(run.logged("readKey"));  // standard output is redirected
     EXPECT_EQ(run.host.breakSetting, true);
 }
@@ -130,7 +129,7 @@ TEST(Report, RedirectedOutputGetsTheExactBytesAndTheScreenNothing) {
     const int status = run.reportAfterStart(err::DiskNotReady);
 
     EXPECT_EQ(status, exitStatus::AfterError);
-    EXPECT_EQ(run.out.bytes(), "\r\n" + diskNotReadyLine + "\r\n");
+    EXPECT_EQ(run.out.written(), "\r\n" + diskNotReadyLine + "\r\n");
     EXPECT_FALSE(run.screen.used());
     EXPECT_EQ(run.screen.cursorRow(), 3);
     EXPECT_EQ(run.screen.cursorColumn(), 7);
@@ -143,7 +142,7 @@ TEST(Report, ConsoleOutputGoesThroughTheScreenThenThePromptWaitsForAKey) {
     const int status = run.reportAfterStart(err::DiskNotReady);
 
     EXPECT_EQ(status, exitStatus::AfterError);
-    EXPECT_EQ(run.out.bytes(), "");
+    EXPECT_EQ(run.out.written(), "");
     EXPECT_EQ(run.row(10), "");
     EXPECT_EQ(run.row(11), diskNotReadyLine);
     EXPECT_EQ(run.row(12), "");
@@ -156,7 +155,7 @@ TEST(Report, ConsoleOutputGoesThroughTheScreenThenThePromptWaitsForAKey) {
 TEST(Report, UnprintableErrorForANumberWithoutText) {
     OneRun run(false, false);
     run.reportAfterStart(1, {0x0001, 0x0203});
-    EXPECT_EQ(run.out.bytes(), "\r\nUnprintable error in module DAVAVEDA at address 0001:0203\r\n");
+    EXPECT_EQ(run.out.written(), "\r\nUnprintable error in module DAVAVEDA at address 0001:0203\r\n");
 }
 
 // The bottom row of the scroll area stays the bottom row; the key-label row
@@ -214,7 +213,7 @@ TEST(ReturnPrompt, ShownOnlyWhenBothStandardHandlesAreTheConsole) {
     for (const Case& c : cases) {
         OneRun run(c.stdoutConsole, c.stdinConsole);
         run.reportAfterStart(err::DiskFull);
-        const bool shown = run.out.bytes().find(hitAnyKey) != std::string::npos || run.row(13) == hitAnyKey;
+        const bool shown = run.out.written().find(hitAnyKey) != std::string::npos || run.row(13) == hitAnyKey;
         EXPECT_EQ(shown, c.prompt) << c.stdoutConsole << c.stdinConsole;
         EXPECT_EQ(run.logged("readKey"), c.prompt) << c.stdoutConsole << c.stdinConsole;
     }
@@ -283,13 +282,13 @@ TEST(FinishRun, RunsOnceLaterEndingsOnlyReturnTheStatus) {
     int actionRuns = 0;
     run.runtime.atEnd([&] { ++actionRuns; });
     EXPECT_EQ(run.reportAfterStart(err::DiskFull), exitStatus::AfterError);
-    const std::string bytes = run.out.bytes();
+    const std::string bytes = run.out.written();
 
     EXPECT_EQ(run.runtime.endProgram(), exitStatus::AfterError);
     EXPECT_EQ(run.runtime.breakProgram(), exitStatus::AfterError);
     EXPECT_EQ(run.runtime.reportError(RuntimeError(err::DiskNotReady, {})), exitStatus::AfterError);
     EXPECT_EQ(actionRuns, 1);
-    EXPECT_EQ(run.out.bytes(), bytes);
+    EXPECT_EQ(run.out.written(), bytes);
 }
 
 // Channels as the sequential files keep them: closing releases a channel
@@ -326,7 +325,7 @@ TEST(FinishRun, AFailingEndActionIsReportedAndTheSequenceBeginsAgain) {
     EXPECT_EQ(channels.closed, (std::vector<int>{1, 3}));
     EXPECT_EQ(laterActionRuns, 1);
     EXPECT_EQ(run.runtime.recordedError(), err::DiskFull);
-    EXPECT_EQ(run.out.bytes().rfind("\r\nDisk full in module DAVAVEDA at address ", 0), 0u);
+    EXPECT_EQ(run.out.written().rfind("\r\nDisk full in module DAVAVEDA at address ", 0), 0u);
     EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "removeWatchers"), 1);
 }
 
@@ -377,7 +376,7 @@ TEST(Break, RedirectedOutputGetsStarBreakAlone) {
     OneRun run(false, true);
     run.runtime.startUp();
     EXPECT_EQ(run.runtime.breakProgram(), exitStatus::AfterBreak);
-    EXPECT_EQ(run.out.bytes(), "*Break*");
+    EXPECT_EQ(run.out.written(), "*Break*");
     EXPECT_FALSE(run.logged("readKey"));
 }
 
@@ -410,7 +409,7 @@ TEST(RunGuarded, EachWayOutHasItsStatus) {
             c.body();
         });
         EXPECT_EQ(status, c.status) << c.name;
-        EXPECT_EQ(run.out.bytes(), c.bytes) << c.name;
+        EXPECT_EQ(run.out.written(), c.bytes) << c.name;
         EXPECT_EQ(actionRuns, 1) << c.name;
         EXPECT_EQ(run.log.back(), "removeDiskFailureHandling") << c.name;
     }
