@@ -52,13 +52,13 @@ void Runtime::startUp(const std::source_location& where) {
 void Runtime::atEnd(std::function<void()> action) { endActions_.push_back(std::move(action)); }
 
 int Runtime::reportError(const RuntimeError& error) {
-    if (phase_ == Phase::Ending || phase_ == Phase::Exited) return status_;
+    if (endingOrEnded()) return status_;
     writeReport(error);
     return finishRun(exitStatus::AfterError);
 }
 
 int Runtime::breakProgram() {
-    if (phase_ == Phase::Ending || phase_ == Phase::Exited) return status_;
+    if (endingOrEnded()) return status_;
     endStep([&] { keys_.discardTypeAhead(); }, false);
     recordedError_ = msg::Break;
     emit(pieceText(msg::Break));
@@ -66,13 +66,13 @@ int Runtime::breakProgram() {
 }
 
 int Runtime::endProgram() {
-    if (phase_ == Phase::Ending || phase_ == Phase::Exited) return status_;
+    if (endingOrEnded()) return status_;
     recordedError_ = 0;
     return finishRun(exitStatus::Normal);
 }
 
 int Runtime::stopOnSignal(int signal) {
-    if (phase_ == Phase::Ending || phase_ == Phase::Exited) return status_;
+    if (endingOrEnded()) return status_;
     noteSignal(signal);
     return finishRun(exitStatus::afterSignal(signal));
 }

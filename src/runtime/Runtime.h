@@ -70,6 +70,8 @@ private:
     // this many reports the sequence runs once more without restarting.
     static constexpr int maxEndActionFailures = 256;
 
+    // Whether the end-of-run sequence has begun: then an ending only returns the status.
+    bool endingOrEnded() const { return phase_ == Phase::Ending || phase_ == Phase::Exited; }
     int finishRun(int status);
     void endSequence(bool mayFail);
     void runEndActions(bool mayFail);
