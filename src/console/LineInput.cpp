@@ -13,8 +13,6 @@ constexpr std::string_view kQuestionMark = "? ";
 // Standard output, when it is a file or a pipe, gets this host's line end.
 constexpr std::string_view kStandardOutputLineEnd = "\n";
 
-Text redoFromStart() { return Text(*messageText(msg::RedoFromStart)); }
-
 }  // namespace
 
 LineInput::LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out, bool stdinIsConsole)
@@ -80,7 +78,7 @@ bool LineInput::convert(const Text& line, Text& item) {
 void LineInput::refuse() {
     TextScreen::Batch frame(screen_);
     lineEnd();
-    say(redoFromStart());
+    say(Text(pieceText(msg::RedoFromStart)));
     lineEnd();
 }
 

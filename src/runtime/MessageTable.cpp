@@ -84,6 +84,8 @@ std::optional<std::string_view> messageText(std::uint16_t code) {
     return it->text;
 }
 
+std::string_view pieceText(std::uint16_t code) { return messageText(code).value_or(std::string_view{}); }
+
 std::string_view errorText(std::uint16_t number) {
     if (number >= 1 && number <= 255) {
         if (const auto text = messageText(static_cast<std::uint16_t>(msg::ErrorBase + number))) return *text;

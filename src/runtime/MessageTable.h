@@ -21,6 +21,9 @@ inline constexpr std::uint16_t Break = 0x800D;
 
 std::optional<std::string_view> messageText(std::uint16_t code);
 
+// The text of a prompt or report piece; empty for a code that has none.
+std::string_view pieceText(std::uint16_t code);
+
 // The text of error number n (1..255), "Unprintable error" where none exists.
 std::string_view errorText(std::uint16_t number);
 

@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::uint16_t firstPlainCode = 0x9800;
 
-Text piece(std::uint16_t code) {
-    return Text(messageText(code).value_or(std::string_view{}));
-}
-
 }  // namespace
 
 bool isLocated(std::uint16_t code) { return code < firstPlainCode; }
@@ -29,10 +25,10 @@ Text hex4(std::uint16_t value) {
 Text reportLine(const RuntimeError& error) {
     Text line(textOfCode(error.code()));
     if (isLocated(error.code())) {
-        line += piece(msg::In);
-        line += piece(msg::Module);
+        line += pieceText(msg::In);
+        line += pieceText(msg::Module);
         line += moduleName;
-        line += piece(msg::AtAddress);
+        line += pieceText(msg::AtAddress);
         line += hex4(error.site().segment);
         line += ':';
         line += hex4(error.site().offset);

@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view lineEndBytes = "\r\n";
 
-std::string_view pieceText(std::uint16_t code) { return messageText(code).value_or(std::string_view{}); }
-
 // The colour numbers that give back exactly this attribute byte.
 int foregroundOf(std::uint8_t attribute) { return (attribute & 0x0F) + ((attribute & 0x80) != 0 ? 16 : 0); }
 int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
