@@ -37,6 +37,7 @@ bool bigEnough(const TerminalSize& size) {
 
 PosixConsole::PosixConsole()
     : signals_(terminal_.fd(), terminal_.savedSettings(), kEmergencyRestore),
+      stdinIsConsole_(isConsoleHandle(STDIN_FILENO)),
       keys_(terminal_, signals_, {[this] { repaint(); }, [this] { suspend(); }}),
       stdinKeys_(signals_) {}
 
@@ -97,8 +98,6 @@ CursorPosition PosixConsole::cursorAtStart() {
     return {std::clamp(start_.cursor->row, 1, TextScreen::height),
             std::clamp(start_.cursor->column, 1, TextScreen::width)};
 }
-
-bool PosixConsole::inputIsConsole() { return isConsoleHandle(STDIN_FILENO); }
 
 void PosixConsole::releaseConsole() { terminal_.restore(releaseBytes()); }
 

@@ -48,7 +48,7 @@ public:
     void installDiskFailureHandling() override {}
     void removeDiskFailureHandling() override {}
     CursorPosition cursorAtStart() override;
-    bool inputIsConsole() override;
+    bool inputIsConsole() override { return stdinIsConsole_; }
     std::optional<bool> breakCheck() override { return std::nullopt; }
     void setBreakCheck(bool) override {}
     void installKeyWatcher() override {}
@@ -63,6 +63,8 @@ private:
     Terminal terminal_;
     SignalWatch signals_;
     PosixStandardOutput stdout_;
+    // Asked once: the entry, the answer keys and the start-up all want it.
+    const bool stdinIsConsole_;
     TerminalKeys keys_;
     StdinKeys stdinKeys_;
     StartReport start_;
