@@ -49,7 +49,7 @@ PosixConsole::~PosixConsole() {
 std::optional<int> PosixConsole::takeOver() {
     terminal_.enterRawMode();
     try {
-        start_ = keys_.queryStart(std::chrono::duration_cast<std::chrono::milliseconds>(kStartQueryTimeout));
+        start_ = keys_.queryStart(kStartQueryTimeout);
     } catch (const SignalStop& stop) {
         return stop.signal;
     }
