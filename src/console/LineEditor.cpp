@@ -254,12 +254,9 @@ void LineEditor::perform(Action action, const std::source_location& where) {
             finished_ = true;
             break;
         case Action::Backspace:
-            if (cursor_ > 0) {
-                --cursor_;
-                deleteRange(cursor_, 1);
-            } else {
-                deleteRange(0, 1);
-            }
+            // In the first column it takes the byte under the cursor.
+            if (cursor_ > 0) --cursor_;
+            deleteRange(cursor_, 1);
             break;
         case Action::Delete: deleteRange(cursor_, 1); break;
         case Action::ToggleInsert: break;
