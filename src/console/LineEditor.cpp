@@ -254,7 +254,7 @@ void LineEditor::perform(Action action, const std::source_location& where) {
             finished_ = true;
             break;
         case Action::Backspace:
-            // In the first column it takes the byte under the cursor.
+            // At the start of the text it takes the byte under the cursor.
             if (cursor_ > 0) --cursor_;
             deleteRange(cursor_, 1);
             break;
