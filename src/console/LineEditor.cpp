@@ -402,8 +402,9 @@ void LineEditor::redraw(std::size_t from, std::size_t oldLength) {
 // Writing past the bottom of the scroll area scrolled it: the text's first
 // row moved up by as many rows as the cursor fell short of where it would be.
 void LineEditor::followScroll(std::size_t endIndex) {
-    int expectedRow = positionOf(endIndex).row;
-    if (endIndex > 0 && positionOf(endIndex).column == 1) --expectedRow;  // deferred wrap
+    const ScreenPosition end = positionOf(endIndex);
+    int expectedRow = end.row;
+    if (endIndex > 0 && end.column == 1) --expectedRow;  // deferred wrap
     startRow_ -= expectedRow - screen_.cursorRow();
 }
 
