@@ -96,8 +96,7 @@ Meaning controlKeyMeaning(const Key& key) {
 // A printable key held with Ctrl, as terminals with richer key reports send it.
 Meaning ctrlCharacterMeaning(std::uint8_t b) {
     if (b == '2' || b == '6' || b == '-') return {Action::Beep};
-    if (b == '\\' || b == ']') return controlMeaning(b);
-    if (isAsciiLetter(b)) return controlMeaning(b);
+    if (b == '\\' || b == ']' || isAsciiLetter(b)) return controlMeaning(b);
     return {Action::Ignore};
 }
 
