@@ -156,10 +156,11 @@ void SeqFile::positionForAppend(Channel& channel, const std::source_location& wh
 
 void SeqFile::printLine(int channel, const Text& text, const std::source_location& where) {
     if (!isOpen(channel)) raise(err::BadFileNameOrNumber, where);
-    const auto index = static_cast<std::size_t>(channel);
+    // A spill that releases the channel raises too, so the record is never
+    // used after it is gone.
+    Channel& record = *channels_[static_cast<std::size_t>(channel)];
     const auto put = [&](char byte) {
-        if (channels_[index]->pending == BufferSize) spill(channel, where);
-        Channel& record = *channels_[index];
+        if (record.pending == BufferSize) spill(channel, where);
         record.buffer[record.pending++] = byte;
     };
     for (const char byte : text) put(byte);
