@@ -45,7 +45,6 @@ public:
     // about: frames are sent from the screen model's destructors.
     void writeFrame(std::string_view bytes) override;
     bool gone() const { return gone_; }
-    void markGone() { gone_ = true; }
 
     // Bytes waiting in the terminal's input queue, not yet read.
     std::size_t pendingInputBytes() const;
