@@ -101,13 +101,18 @@ void TextScreen::printSpaces(int count) {
     }
 }
 
-void TextScreen::writeChar(std::uint8_t byte) {
+void TextScreen::writeChar(std::uint8_t byte) { putAtCursor(byte, false); }
+
+void TextScreen::writeCharInCellColours(std::uint8_t byte) { putAtCursor(byte, true); }
+
+void TextScreen::putAtCursor(std::uint8_t byte, bool inCellColours) {
     Batch operation(*this);
     touch();
     if (cursorColumn_ == width + 1) {
         newLine();
     }
-    put(cursorRow_, cursorColumn_, Cell{byte, attribute()});
+    const std::uint8_t attr = inCellColours ? cell(cursorRow_, cursorColumn_).attr : attribute();
+    put(cursorRow_, cursorColumn_, Cell{byte, attr});
     ++cursorColumn_;
 }
 

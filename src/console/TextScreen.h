@@ -59,6 +59,8 @@ public:
     void printSpaces(int count);
 
     void writeChar(std::uint8_t byte);
+    // Like writeChar, but the byte takes the colours its cell already has.
+    void writeCharInCellColours(std::uint8_t byte);
     void writeText(const Text& text);
     void newLine();
 
@@ -139,6 +141,7 @@ private:
     // scroll that a start in the key-label row left pending.
     void touch();
     void put(int row, int column, Cell value);
+    void putAtCursor(std::uint8_t byte, bool inCellColours);
     void scrollUp();
     void blankRow(int row, std::uint8_t attr);
     // Row 25: the key labels while they are shown, else blank.

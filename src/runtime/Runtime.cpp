@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::string_view lineEndBytes = "\r\n";
 
-// The colour numbers that give back exactly this attribute byte.
-int foregroundOf(std::uint8_t attribute) { return (attribute & 0x0F) + ((attribute & 0x80) != 0 ? 16 : 0); }
-int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-
 }  // namespace
 
 Runtime::Runtime(TextScreen& screen, StandardOutput& out, KeySource& keys, RunHost& host)
@@ -184,28 +180,13 @@ void Runtime::deliver(std::string_view bytes, bool isLineEnd) {
         if (isLineEnd) {
             screen_.newLine();
         } else {
-            for (const char byte : bytes) putKeepingColours(static_cast<std::uint8_t>(byte));
+            // Output to the console sets no colour: the dialogue's colours stay.
+            for (const char byte : bytes) screen_.writeCharInCellColours(static_cast<std::uint8_t>(byte));
         }
     } catch (const SignalStop& stop) {
         noteSignal(stop.signal);
         outputMuted_ = true;
     }
-}
-
-// Output to the console sets no colour: each character takes the colours its
-// cell already has, and the current colours stay as the dialogue set them.
-void Runtime::putKeepingColours(std::uint8_t byte) {
-    if (screen_.cursorColumn() == TextScreen::width + 1) screen_.newLine();
-    const std::uint8_t cellAttribute = screen_.cell(screen_.cursorRow(), screen_.cursorColumn()).attr;
-    if (cellAttribute == screen_.attribute()) {
-        screen_.writeChar(byte);
-        return;
-    }
-    const int foreground = screen_.foreground();
-    const int background = screen_.background();
-    screen_.setColors(foregroundOf(cellAttribute), backgroundOf(cellAttribute));
-    screen_.writeChar(byte);
-    screen_.setColors(foreground, background);
 }
 
 int runGuarded(Runtime& runtime, const std::function<void()>& body) {

@@ -90,7 +90,6 @@ private:
     void emit(std::string_view bytes);
     void lineEnd();
     void deliver(std::string_view bytes, bool isLineEnd);
-    void putKeepingColours(std::uint8_t byte);
 
     TextScreen& screen_;
     StandardOutput& out_;
