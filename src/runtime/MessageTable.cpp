@@ -15,7 +15,7 @@ struct Entry {
 constexpr std::uint16_t e(int number) { return static_cast<std::uint16_t>(msg::ErrorBase + number); }
 
 // Sorted by code: looked up by binary search.
-constexpr std::array<Entry, 53> kMessages{{
+constexpr std::array<Entry, 52> kMessages{{
     {e(2), "Syntax error"},
     {e(3), "RETURN without GOSUB"},
     {e(4), "Out of DATA"},
@@ -68,7 +68,6 @@ constexpr std::array<Entry, 53> kMessages{{
     {msg::Break, "*Break*"},
     {0x9000, "String space corrupt"},
     {0x9802, "Out of memory"},
-    {0xFFFF, ""},  // sentinel, never returned
 }};
 
 static_assert(std::is_sorted(kMessages.begin(), kMessages.end(),
@@ -77,7 +76,6 @@ static_assert(std::is_sorted(kMessages.begin(), kMessages.end(),
 }  // namespace
 
 std::optional<std::string_view> messageText(std::uint16_t code) {
-    if (code == 0xFFFF) return std::nullopt;
     const auto it = std::lower_bound(kMessages.begin(), kMessages.end(), code,
                                      [](const Entry& entry, std::uint16_t c) { return entry.code < c; });
     if (it == kMessages.end() || it->code != code) return std::nullopt;
