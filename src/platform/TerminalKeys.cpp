@@ -41,7 +41,6 @@ StartReport TerminalKeys::queryStart(std::chrono::milliseconds timeout) {
         waitForInput(until, true);
         pump();
     }
-    if (report_.cursor) decoder_.expectCursorReport(false);
     return report_;
 }
 
