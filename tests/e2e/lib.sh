@@ -37,6 +37,19 @@ screen_ansi() { tmux -L "$SOCKET" capture-pane -p -e -t t; }
 row_text() { screen_text | sed -n "${1}p"; }
 cursor_at() { tmux -L "$SOCKET" display-message -p -t t '#{cursor_y} #{cursor_x}'; }
 
+# The pid of the program this pane runs (other scripts may run the same binary).
+program_pid() {
+    local queue=("$(tmux -L "$SOCKET" display -p -t t '#{pane_pid}')") next child
+    while ((${#queue[@]})); do
+        next=${queue[0]}; queue=("${queue[@]:1}")
+        for child in $(pgrep -P "$next"); do
+            [[ "$(readlink "/proc/$child/exe")" == "$TAV" ]] && { echo "$child"; return; }
+            queue+=("$child")
+        done
+    done
+    return 1
+}
+
 wait_for() {  # wait_for <seconds> <shell condition>
     local deadline=$((SECONDS + $1))
     until eval "$2"; do

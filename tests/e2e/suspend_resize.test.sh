@@ -15,8 +15,7 @@ tmux -L "$SOCKET" resize-window -t t -x 80 -y 25
 wait_row 2 "$(printf '%32s' '')TAV Configuration"
 wait_row 5 "$(printf '%18s' '')File name #1 ? abc"
 
-# Other scripts may run the same binary meanwhile: take the one this pane started.
-pid=$(pgrep -P "$(pgrep -f -x "$JOBS $TAV")")
+pid=$(program_pid) || fail "the program is not running in the pane"
 kill -TSTP "$pid"
 wait_for 5 "[[ \$(ps -o stat= -p $pid) == T* ]]"
 [[ "$(stty -g < "$(tmux -L "$SOCKET" display -p -t t '#{pane_tty}')")" == "$(cat before)" ]] \
