@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/TextScreen.h"
-#include "platform/TerminalDisplay.h"
+#include "terminal/TerminalDisplay.h"
 
 namespace tav {
 namespace {

@@ -21,8 +21,8 @@
 #include "console/LineEditor.h"
 #include "console/StandardOutput.h"
 #include "console/TextScreen.h"
-#include "platform/KeyDecoder.h"
-#include "runtime/RuntimeError.h"
+#include "terminal/KeyDecoder.h"
+#include "base/RuntimeError.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

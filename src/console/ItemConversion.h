@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "console/Text.h"
+#include "base/Text.h"
 
 namespace tav {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

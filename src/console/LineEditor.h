@@ -6,7 +6,7 @@
 
 #include "console/Key.h"
 #include "console/StandardOutput.h"
-#include "console/Text.h"
+#include "base/Text.h"
 #include "console/TextScreen.h"
 
 namespace tav {

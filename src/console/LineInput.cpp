@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "runtime/MessageTable.h"
-#include "runtime/RuntimeError.h"
+#include "base/MessageTable.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

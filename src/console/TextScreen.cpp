@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <source_location>
 
-#include "console/Text.h"
+#include "base/Text.h"
 
 namespace tav {
 

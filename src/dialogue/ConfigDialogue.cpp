@@ -7,7 +7,7 @@
 #include "console/Pause.h"
 #include "console/TextScreen.h"
 #include "dialogue/DoorFileWriter.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

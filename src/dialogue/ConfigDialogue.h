@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "console/Text.h"
+#include "base/Text.h"
 #include "dialogue/DoorSettings.h"
 
 namespace tav {

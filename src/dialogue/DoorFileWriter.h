@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/Text.h"
+#include "base/Text.h"
 #include "dialogue/DoorSettings.h"
 #include "files/SeqFile.h"
 

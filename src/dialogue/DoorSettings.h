@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/Text.h"
+#include "base/Text.h"
 
 namespace tav {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

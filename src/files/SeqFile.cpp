@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

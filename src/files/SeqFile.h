@@ -7,7 +7,7 @@
 #include <source_location>
 #include <string>
 
-#include "console/Text.h"
+#include "base/Text.h"
 #include "files/FileHost.h"
 
 namespace tav {

@@ -1,6 +1,6 @@
 #include "runtime/Report.h"
 
-#include "runtime/MessageTable.h"
+#include "base/MessageTable.h"
 
 namespace tav {
 

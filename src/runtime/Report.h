@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/Text.h"
-#include "runtime/RuntimeError.h"
+#include "base/Text.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

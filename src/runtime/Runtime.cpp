@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "runtime/MessageTable.h"
+#include "base/MessageTable.h"
 #include "runtime/Report.h"
 
 namespace tav {

@@ -11,7 +11,7 @@
 #include "console/StandardOutput.h"
 #include "console/TextScreen.h"
 #include "runtime/RunHost.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/StandardOutput.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav::test {
 

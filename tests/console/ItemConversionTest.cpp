@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/EditorRig.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {

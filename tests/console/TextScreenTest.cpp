@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {

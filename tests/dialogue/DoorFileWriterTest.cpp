@@ -6,7 +6,7 @@
 #include "dialogue/DoorFileWriter.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {

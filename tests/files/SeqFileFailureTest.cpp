@@ -8,7 +8,7 @@
 
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {

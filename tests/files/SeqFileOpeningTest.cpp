@@ -10,7 +10,7 @@
 
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "support/Raised.h"
 
 namespace tav {

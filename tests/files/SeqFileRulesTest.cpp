@@ -9,7 +9,7 @@
 
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "support/Raised.h"
 
 namespace tav {

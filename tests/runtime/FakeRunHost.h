@@ -8,7 +8,7 @@
 
 #include "console/Key.h"
 #include "runtime/RunHost.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav::testing {
 

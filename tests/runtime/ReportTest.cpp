@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/Report.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav::test {
 

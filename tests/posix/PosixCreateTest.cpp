@@ -15,8 +15,8 @@
 
 #include "files/ScratchDirectory.h"
 #include "files/SeqFile.h"
-#include "platform/PosixFileHost.h"
-#include "runtime/RuntimeError.h"
+#include "posix/PosixFileHost.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {

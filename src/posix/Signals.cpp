@@ -1,4 +1,4 @@
-#include "platform/Signals.h"
+#include "posix/Signals.h"
 
 #include <algorithm>
 #include <atomic>

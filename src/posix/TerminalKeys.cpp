@@ -1,12 +1,12 @@
-#include "platform/TerminalKeys.h"
+#include "posix/TerminalKeys.h"
 
 #include <csignal>
 
 #include <poll.h>
 
-#include "platform/Signals.h"
-#include "platform/Terminal.h"
-#include "runtime/RuntimeError.h"
+#include "posix/Signals.h"
+#include "posix/Terminal.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "platform/TerminalDisplay.h"
+#include "terminal/TerminalDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/TextScreen.h"
-#include "platform/Cp437.h"
+#include "terminal/Cp437.h"
 
 namespace tav {
 namespace {

@@ -7,8 +7,8 @@
 #include "dialogue/DoorFileWriter.h"
 #include "dialogue/ProgramInfo.h"
 #include "files/SeqFile.h"
-#include "platform/PosixConsole.h"
-#include "platform/PosixFileHost.h"
+#include "posix/PosixConsole.h"
+#include "posix/PosixFileHost.h"
 #include "runtime/Runtime.h"
 
 namespace {

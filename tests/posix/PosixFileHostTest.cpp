@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/PosixFileHost.h"
+#include "posix/PosixFileHost.h"
 
 namespace tav {
 namespace {

@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 #include "console/Pause.h"
-#include "platform/Signals.h"
-#include "platform/StandardStreams.h"
-#include "platform/Terminal.h"
-#include "platform/TerminalKeys.h"
+#include "posix/Signals.h"
+#include "posix/StandardStreams.h"
+#include "posix/Terminal.h"
+#include "posix/TerminalKeys.h"
 
 namespace tav {
 namespace {

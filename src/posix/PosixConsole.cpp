@@ -1,4 +1,4 @@
-#include "platform/PosixConsole.h"
+#include "posix/PosixConsole.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "console/TextScreen.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 #include <string_view>
 

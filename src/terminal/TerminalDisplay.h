@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/TextScreen.h"
-#include "platform/TerminalOutput.h"
+#include "terminal/TerminalOutput.h"
 
 namespace tav {
 

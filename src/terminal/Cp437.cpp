@@ -1,4 +1,4 @@
-#include "platform/Cp437.h"
+#include "terminal/Cp437.h"
 
 #include <array>
 #include <utility>

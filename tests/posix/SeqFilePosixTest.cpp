@@ -14,10 +14,10 @@
 
 #include "files/ScratchDirectory.h"
 #include "files/SeqFile.h"
-#include "platform/PosixFileHost.h"
-#include "runtime/MessageTable.h"
+#include "posix/PosixFileHost.h"
+#include "base/MessageTable.h"
 #include "runtime/Report.h"
-#include "runtime/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "support/Raised.h"
 
 namespace tav {

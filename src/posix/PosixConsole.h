@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/Signals.h"
-#include "platform/StandardStreams.h"
-#include "platform/Terminal.h"
-#include "platform/TerminalDisplay.h"
-#include "platform/TerminalKeys.h"
+#include "posix/Signals.h"
+#include "posix/StandardStreams.h"
+#include "posix/Terminal.h"
+#include "terminal/TerminalDisplay.h"
+#include "posix/TerminalKeys.h"
 #include "runtime/RunHost.h"
 
 namespace tav {

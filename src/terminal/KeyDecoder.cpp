@@ -1,9 +1,9 @@
-#include "platform/KeyDecoder.h"
+#include "terminal/KeyDecoder.h"
 
 #include <map>
 #include <utility>
 
-#include "platform/Cp437.h"
+#include "terminal/Cp437.h"
 
 namespace tav {
 

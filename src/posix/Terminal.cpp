@@ -1,4 +1,4 @@
-#include "platform/Terminal.h"
+#include "posix/Terminal.h"
 
 #include <cerrno>
 
@@ -7,7 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/Signals.h"
+#include "posix/Signals.h"
 
 namespace tav {
 

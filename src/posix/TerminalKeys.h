@@ -9,7 +9,7 @@
 
 #include "console/Key.h"
 #include "console/Pause.h"
-#include "platform/KeyDecoder.h"
+#include "terminal/KeyDecoder.h"
 
 namespace tav {
 

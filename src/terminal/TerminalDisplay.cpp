@@ -1,9 +1,9 @@
-#include "platform/TerminalDisplay.h"
+#include "terminal/TerminalDisplay.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/Cp437.h"
+#include "terminal/Cp437.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "platform/StandardStreams.h"
+#include "posix/StandardStreams.h"
 
 #include <cerrno>
 
@@ -6,8 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/Signals.h"
-#include "runtime/RuntimeError.h"
+#include "posix/Signals.h"
+#include "base/RuntimeError.h"
 
 namespace tav {
 

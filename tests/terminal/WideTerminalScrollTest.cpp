@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/TextScreen.h"
-#include "platform/TerminalDisplay.h"
+#include "terminal/TerminalDisplay.h"
 
 namespace tav {
 namespace {

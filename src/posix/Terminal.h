@@ -7,7 +7,7 @@
 
 #include <termios.h>
 
-#include "platform/TerminalOutput.h"
+#include "terminal/TerminalOutput.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "platform/PosixFileHost.h"
+#include "posix/PosixFileHost.h"
 
 #include <array>
 #include <cerrno>
