@@ -50,13 +50,13 @@ void report(benchmark::State& state, const CountingOutput& output) {
 }
 
 void fillPage(TextScreen& screen) {
-    for (int row = 1; row < TextScreen::height; ++row) {
+    for (int row = 1; row < TextScreen::kHeight; ++row) {
         screen.printText(std::string(79, static_cast<char>('A' + row)), true);
     }
 }
 
 // A full clear of a screen full of text, in a new colour each time.
-void BM_FullClear(benchmark::State& state) {
+void bmFullClear(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     s.screen.clearScreen();  // the first clear of a larger terminal also blanks the outside
     bool yellow = false;
@@ -72,10 +72,10 @@ void BM_FullClear(benchmark::State& state) {
     }
     report(state, s.output);
 }
-BENCHMARK(BM_FullClear)->Args({25, 80})->Args({24, 80})->Args({40, 120});
+BENCHMARK(bmFullClear)->Args({25, 80})->Args({24, 80})->Args({40, 120});
 
 // A clear and a page of prompts as the dialogue shows them.
-void BM_PageOfPrompts(benchmark::State& state) {
+void bmPageOfPrompts(benchmark::State& state) {
     Setup s(25, 80);
     for (auto _ : state) {
         s.screen.setColors(14, 1);
@@ -92,38 +92,39 @@ void BM_PageOfPrompts(benchmark::State& state) {
     }
     report(state, s.output);
 }
-BENCHMARK(BM_PageOfPrompts);
+BENCHMARK(bmPageOfPrompts);
 
 // A line of text printed at the bottom of a full scroll area, which scrolls.
-void BM_ScrollOneLine(benchmark::State& state) {
+void bmScrollOneLine(benchmark::State& state) {
     Setup s(25, 80);
     s.screen.setColors(7, 1);
     s.screen.clearScreen();
     fillPage(s.screen);
     int line = 0;
     for (auto _ : state) {
-        s.screen.printText("Line " + std::to_string(++line) + " of a text file shown page by page", true);
+        s.screen.printText("Line " + std::to_string(++line) + " of a text file shown page by page",
+                           true);
     }
     report(state, s.output);
 }
-BENCHMARK(BM_ScrollOneLine);
+BENCHMARK(bmScrollOneLine);
 
 // The line editor's echo of a typed character at the end of the text, in the
 // colour already in use: hide, write, show in one presentation.
-void BM_EchoOneChar(benchmark::State& state) {
+void bmEchoOneChar(benchmark::State& state) {
     Setup s(25, 80);
     s.screen.setColors(14, 1);
     s.screen.clearScreen();
     s.screen.printText("Name: ", false);
     s.screen.showCursor(7, 7);
-    constexpr int firstColumn = 7;
-    constexpr int lastColumn = 78;
+    constexpr int kFirstColumn = 7;
+    constexpr int kLastColumn = 78;
     char typed = 'a';
     for (auto _ : state) {
-        if (s.screen.cursorColumn() > lastColumn) {
+        if (s.screen.cursorColumn() > kLastColumn) {
             // Start the line again (not counted): the editor would scroll it.
             s.output.counting = false;
-            s.screen.moveCursor(1, firstColumn);
+            s.screen.moveCursor(1, kFirstColumn);
             typed = typed == 'z' ? 'a' : static_cast<char>(typed + 1);
             s.output.counting = true;
         }
@@ -134,7 +135,7 @@ void BM_EchoOneChar(benchmark::State& state) {
     }
     report(state, s.output);
 }
-BENCHMARK(BM_EchoOneChar);
+BENCHMARK(bmEchoOneChar);
 
 }  // namespace
 }  // namespace tav

@@ -23,7 +23,9 @@ void check(bool holds, const char* what) {
     if (!holds) fail(what);
 }
 
-bool leadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool leadingBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 // The item the line holds, or nothing when the line is refused.
 std::optional<std::string> expectedItem(const std::string& line) {
@@ -45,7 +47,8 @@ std::optional<std::string> expectedItem(const std::string& line) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
+    const std::uint8_t* data, std::size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);
     int storageCalls = 0;
     std::size_t asked = 0;
@@ -63,11 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         check(converted.item.size() <= line.size(), "item longer than its line");
         check(line.find(converted.item) != std::string::npos, "item is not a piece of its line");
-        check(storageCalls == 1 && asked == converted.item.size(), "storage not asked once for the item's length");
+        check(storageCalls == 1 && asked == converted.item.size(),
+              "storage not asked once for the item's length");
     }
 
     const std::optional<std::string> expected = expectedItem(line);
-    check(expected.has_value() == accepted, "accepted where the rules refuse, or the other way round");
+    check(expected.has_value() == accepted,
+          "accepted where the rules refuse, or the other way round");
     if (expected) check(*expected == converted.item, "item differs from the rules' item");
     return 0;
 }

@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/RuntimeError.h"
 #include "console/Key.h"
 #include "console/LineEditor.h"
 #include "console/StandardOutput.h"
 #include "console/TextScreen.h"
 #include "terminal/KeyDecoder.h"
-#include "base/RuntimeError.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ void check(bool holds, const char* what) {
 
 // Pauses between chunks, around the Esc timeout and well past it.
 constexpr std::array<milliseconds, 16> kGaps{
-    milliseconds{0},  milliseconds{0},  milliseconds{0},  milliseconds{0},
-    milliseconds{1},  milliseconds{5},  milliseconds{10}, milliseconds{20},
-    milliseconds{24}, milliseconds{25}, milliseconds{26}, milliseconds{30},
+    milliseconds{0},  milliseconds{0},   milliseconds{0},    milliseconds{0},
+    milliseconds{1},  milliseconds{5},   milliseconds{10},   milliseconds{20},
+    milliseconds{24}, milliseconds{25},  milliseconds{26},   milliseconds{30},
     milliseconds{50}, milliseconds{100}, milliseconds{1000}, milliseconds{60000},
 };
 
@@ -59,7 +59,8 @@ public:
         int group;
     };
 
-    DecodedKeys(std::vector<Entry> keys, bool enterAtEnd) : keys_(std::move(keys)), enterAtEnd_(enterAtEnd) {}
+    DecodedKeys(std::vector<Entry> keys, bool enterAtEnd)
+        : keys_(std::move(keys)), enterAtEnd_(enterAtEnd) {}
 
     Key readKey() override {
         if (next_ < keys_.size()) {
@@ -111,14 +112,15 @@ Setup readSetup(const std::uint8_t* data) {
     s.clearFirst = (data[0] & 4) != 0;
     s.expectCursorReport = (data[0] & 8) != 0;
     s.eraseChar = (data[0] & 16) != 0 ? 0x08 : 0x7F;
-    s.promptRow = 1 + data[1] % TextScreen::scrollBottom;
-    s.promptLength = data[2] % (TextScreen::width + 1);
+    s.promptRow = 1 + data[1] % TextScreen::kScrollBottom;
+    s.promptLength = data[2] % (TextScreen::kWidth + 1);
     s.foreground = data[3] % 32;
     s.background = data[4] % 16;
     return s;
 }
 
-std::vector<DecodedKeys::Entry> decodeKeys(const std::uint8_t* data, std::size_t size, const Setup& setup) {
+std::vector<DecodedKeys::Entry> decodeKeys(const std::uint8_t* data, std::size_t size,
+                                           const Setup& setup) {
     KeyDecoder decoder(setup.eraseChar);
     decoder.expectCursorReport(setup.expectCursorReport);
     std::vector<DecodedKeys::Entry> keys;
@@ -152,7 +154,9 @@ std::vector<DecodedKeys::Entry> decodeKeys(const std::uint8_t* data, std::size_t
 constexpr std::uint8_t kPromptByte = '>';
 // Rows above the prompt carry their number in column 1, so the scrolls the
 // edit caused can be counted.
-std::uint8_t markerOf(int row) { return static_cast<std::uint8_t>(0xB0 + row); }
+std::uint8_t markerOf(int row) {
+    return static_cast<std::uint8_t>(0xB0 + row);
+}
 
 void drawScene(TextScreen& screen, const Setup& setup) {
     screen.initScreen(setup.promptRow, 1);
@@ -163,21 +167,26 @@ void drawScene(TextScreen& screen, const Setup& setup) {
         screen.writeChar(markerOf(row));
     }
     screen.locate(setup.promptRow, 1);
-    screen.printText(tav::Text(static_cast<std::size_t>(setup.promptLength), static_cast<char>(kPromptByte)), false);
+    screen.printText(
+        tav::Text(static_cast<std::size_t>(setup.promptLength), static_cast<char>(kPromptByte)),
+        false);
 }
 
 int scrollsSince(const TextScreen& screen, const Setup& setup) {
     if (setup.promptRow == 1) return 0;
     const std::uint8_t top = screen.cell(1, 1).ch;
-    check(top >= markerOf(1) && top < markerOf(setup.promptRow), "row 1 lost its marker: scrolled too far");
+    check(top >= markerOf(1) && top < markerOf(setup.promptRow),
+          "row 1 lost its marker: scrolled too far");
     return top - markerOf(1);
 }
 
-long linearOf(int row, int column) { return static_cast<long>(row - 1) * TextScreen::width + (column - 1); }
+long linearOf(int row, int column) {
+    return static_cast<long>(row - 1) * TextScreen::kWidth + (column - 1);
+}
 
 void checkAttributes(const TextScreen& screen, const Setup& setup, std::uint8_t used) {
-    for (int row = 1; row <= TextScreen::height; ++row) {
-        for (int column = 1; column <= TextScreen::width; ++column) {
+    for (int row = 1; row <= TextScreen::kHeight; ++row) {
+        for (int column = 1; column <= TextScreen::kWidth; ++column) {
             const std::uint8_t attr = screen.cell(row, column).attr;
             const bool valid = attr == used || (!setup.clearFirst && attr == 0x07);
             check(valid, "a cell has an attribute that was never set");
@@ -188,14 +197,15 @@ void checkAttributes(const TextScreen& screen, const Setup& setup, std::uint8_t 
 // From the start of the edit to the end of the scroll area: the text, then blanks.
 void checkEditArea(const TextScreen& screen, const tav::LineEditor& editor, long start) {
     const tav::Text& text = editor.text();
-    const long areaEnd = linearOf(TextScreen::scrollBottom, TextScreen::width) + 1;
+    const long areaEnd = linearOf(TextScreen::kScrollBottom, TextScreen::kWidth) + 1;
     for (long at = std::max(0L, start); at < areaEnd; ++at) {
-        const int row = static_cast<int>(at / TextScreen::width) + 1;
-        const int column = static_cast<int>(at % TextScreen::width) + 1;
+        const int row = static_cast<int>(at / TextScreen::kWidth) + 1;
+        const int column = static_cast<int>(at % TextScreen::kWidth) + 1;
         const long index = at - start;
         const std::uint8_t shown = screen.cell(row, column).ch;
         if (index < static_cast<long>(text.size())) {
-            check(shown == tav::byteAt(text, static_cast<std::size_t>(index)), "screen differs from the text");
+            check(shown == tav::byteAt(text, static_cast<std::size_t>(index)),
+                  "screen differs from the text");
         } else {
             check(shown == ' ', "screen shows something after the text");
         }
@@ -203,16 +213,18 @@ void checkEditArea(const TextScreen& screen, const tav::LineEditor& editor, long
 }
 
 void checkKeyLabelRow(const TextScreen& screen) {
-    for (int column = 1; column <= TextScreen::width; ++column) {
-        const std::uint8_t shown = screen.cell(TextScreen::height, column).ch;
-        if (!screen.keyLabelsShown()) check(shown == ' ', "the key-label row holds text while hidden");
+    for (int column = 1; column <= TextScreen::kWidth; ++column) {
+        const std::uint8_t shown = screen.cell(TextScreen::kHeight, column).ch;
+        if (!screen.keyLabelsShown())
+            check(shown == ' ', "the key-label row holds text while hidden");
     }
-    if (screen.keyLabelsShown()) check(screen.cell(TextScreen::height, 1).ch == '1', "key labels not drawn");
+    if (screen.keyLabelsShown())
+        check(screen.cell(TextScreen::kHeight, 1).ch == '1', "key labels not drawn");
 }
 
 void checkEditor(const TextScreen& screen, const tav::LineEditor& editor, const Setup& setup,
                  std::uint8_t used) {
-    check(editor.text().size() <= tav::LineEditor::maxLength, "text longer than 255 bytes");
+    check(editor.text().size() <= tav::LineEditor::kMaxLength, "text longer than 255 bytes");
     check(editor.cursor() <= editor.text().size(), "cursor beyond the text");
     checkAttributes(screen, setup, used);
     checkKeyLabelRow(screen);
@@ -223,31 +235,35 @@ void checkEditor(const TextScreen& screen, const tav::LineEditor& editor, const 
     // The prompt stays where it was, unless scrolled off.
     if (setup.promptLength > 0 && start - 1 >= 0) {
         const long last = start - 1;
-        check(screen.cell(static_cast<int>(last / TextScreen::width) + 1,
-                          static_cast<int>(last % TextScreen::width) + 1).ch == kPromptByte,
+        check(screen.cell(static_cast<int>(last / TextScreen::kWidth) + 1,
+                          static_cast<int>(last % TextScreen::kWidth) + 1)
+                      .ch == kPromptByte,
               "the prompt's last byte was overwritten");
     }
     // The screen cursor stands on the cell of the cursor index.
     const long cursorAt = linearOf(screen.cursorRow(), screen.cursorColumn());
     if (start + static_cast<long>(editor.cursor()) >= 0) {
-        check(cursorAt == start + static_cast<long>(editor.cursor()), "screen cursor not at the cursor index");
+        check(cursorAt == start + static_cast<long>(editor.cursor()),
+              "screen cursor not at the cursor index");
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t headerSize = 5;
-    if (size < headerSize) return 0;
+extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
+    const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kHeaderSize = 5;
+    if (size < kHeaderSize) return 0;
     const Setup setup = readSetup(data);
-    DecodedKeys keys(decodeKeys(data + headerSize, size - headerSize, setup), setup.enterAtEnd);
+    DecodedKeys keys(decodeKeys(data + kHeaderSize, size - kHeaderSize, setup), setup.enterAtEnd);
 
     TextScreen screen;
     NullOutput out;
     drawScene(screen, setup);
     const std::uint8_t used = screen.attribute();
-    tav::LineEditor editor(screen, keys, out,
-                           setup.redirected ? tav::KeyOrigin::RedirectedInput : tav::KeyOrigin::Console);
+    tav::LineEditor editor(
+        screen, keys, out,
+        setup.redirected ? tav::KeyOrigin::RedirectedInput : tav::KeyOrigin::Console);
     try {
         const tav::Text line = editor.readLine();
         check(line == editor.text(), "returned line differs from the editor's text");

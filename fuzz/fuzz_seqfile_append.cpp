@@ -79,7 +79,8 @@ constexpr std::size_t kMaxInitial[2] = {700, 300};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
+    const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
     tav::testing::FakeFileHost host;
     ModelFile model[2];
@@ -133,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int f = 0; f < 2; ++f) {
             if (used[f]) model[f].close();
             check(host.has(kNames[f]) == exists[f], "a file appeared or vanished");
-            if (exists[f]) check(host.bytesOf(kNames[f]) == model[f].bytes, "file differs from the appending rule");
+            if (exists[f])
+                check(host.bytesOf(kNames[f]) == model[f].bytes,
+                      "file differs from the appending rule");
         }
     }
     return 0;

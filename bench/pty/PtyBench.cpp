@@ -46,10 +46,12 @@ constexpr Millis kStartLimit{5000.0};
 
 // The thirteen prompts of page 1, in the order they are asked.
 constexpr std::array<std::string_view, 13> kPage1Prompts = {
-    "File name #1 ",          "File description ", "File #1 path ",
-    "File name #2 ",          "File description ", "File #2 path ",
-    "File name #3",           "File description ", "File #3 path ",
-    "Upgrade to what security level ", "Com Port for DSZ ", "Path to USERINFO.DAT ",
+    "File name #1 ",         "File description ",
+    "File #1 path ",         "File name #2 ",
+    "File description ",     "File #2 path ",
+    "File name #3",          "File description ",
+    "File #3 path ",         "Upgrade to what security level ",
+    "Com Port for DSZ ",     "Path to USERINFO.DAT ",
     "Path to Activity log ",
 };
 constexpr std::string_view kLastHint = "(Include filename)";
@@ -103,7 +105,9 @@ public:
     }
 
     bool waitForText(std::string_view text, std::size_t from, Millis limit) {
-        return waitFor([&](const std::string& out) { return out.find(text, from) != std::string::npos; }, limit);
+        return waitFor(
+            [&](const std::string& out) { return out.find(text, from) != std::string::npos; },
+            limit);
     }
 
     // Reads until nothing has come for `quiet`; gives back the time of the last byte.
@@ -160,7 +164,8 @@ public:
     }
 
 private:
-    [[noreturn]] static void execChild(const std::vector<std::string>& argv, const std::filesystem::path& workDir) {
+    [[noreturn]] static void execChild(const std::vector<std::string>& argv,
+                                       const std::filesystem::path& workDir) {
         if (chdir(workDir.c_str()) != 0) _exit(126);
         setenv("TERM", "xterm-256color", 1);
         setenv("LANG", "C.UTF-8", 1);
@@ -179,7 +184,8 @@ private:
     void dumpOutput() const {
         const char* dir = std::getenv("TAV_PTY_DUMP");
         if (!dir) return;
-        std::ofstream(std::filesystem::path(dir) / (std::filesystem::path(program_).filename().string() + ".out"),
+        std::ofstream(std::filesystem::path(dir) /
+                          (std::filesystem::path(program_).filename().string() + ".out"),
                       std::ios::binary)
             << output_;
     }
@@ -195,8 +201,10 @@ private:
         // through the last one or stretch every quiet period.
         const auto wait = std::max(Clock::duration::zero(), until - Clock::now());
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-        const timespec timeout{static_cast<time_t>(seconds.count()),
-                               static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count())};
+        const timespec timeout{
+            static_cast<time_t>(seconds.count()),
+            static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count())};
         pollfd pfd{master_, POLLIN, 0};
         const int ready = ppoll(&pfd, 1, &timeout, nullptr);
         if (ready < 0) return errno == EINTR;
@@ -214,8 +222,11 @@ private:
     void answerCursorQueries() {
         // A query cut between two reads is found on the next read: search from
         // just before the unsearched tail.
-        std::size_t from = queriesSearchedTo_ >= kAskCursor.size() ? queriesSearchedTo_ - (kAskCursor.size() - 1) : 0;
-        for (auto at = output_.find(kAskCursor, from); at != std::string::npos; at = output_.find(kAskCursor, from)) {
+        std::size_t from = queriesSearchedTo_ >= kAskCursor.size()
+                               ? queriesSearchedTo_ - (kAskCursor.size() - 1)
+                               : 0;
+        for (auto at = output_.find(kAskCursor, from); at != std::string::npos;
+             at = output_.find(kAskCursor, from)) {
             if (at + kAskCursor.size() > queriesSearchedTo_) send(kCursorAnswer);
             from = at + kAskCursor.size();
         }
@@ -224,7 +235,8 @@ private:
 
     void reap() {
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
         reaped_ = true;
     }
 
@@ -302,10 +314,13 @@ void measureEditing(PtySession& session, std::string_view insertKey, Samples& in
 }
 
 // The first key of a word also starts the edit; typed first, not counted.
-void typeFirstKey(PtySession& session) { session.echoBytes("A"); }
+void typeFirstKey(PtySession& session) {
+    session.echoBytes("A");
+}
 
 // Start-up cost and drawing time of a finished picture, kept apart.
-void recordDrawn(const PtySession& session, Clock::time_point drawn, const char* key, Samples& into) {
+void recordDrawn(const PtySession& session, Clock::time_point drawn, const char* key,
+                 Samples& into) {
     into[std::string(key) + " ms"].push_back(session.sinceStart(drawn).count());
     into[std::string(key) + " bytes"].push_back(static_cast<double>(session.output().size()));
     if (const auto first = session.firstByteAt()) {
@@ -316,7 +331,9 @@ void recordDrawn(const PtySession& session, Clock::time_point drawn, const char*
 
 // ---- tavconfig ----
 
-std::vector<std::string> oursArgv(const std::string& ours) { return {ours}; }
+std::vector<std::string> oursArgv(const std::string& ours) {
+    return {ours};
+}
 
 // Answers each prompt of page 1 with Enter as soon as it shows, until the last
 // prompt and its hint are on the screen and the output is quiet.
@@ -427,8 +444,8 @@ constexpr std::string_view kPipedAnswers =
 
 // Runs the program under strace with the answers piped in and everything it
 // shows sent to /dev/null; gives back strace's output file.
-std::string straceRun(const std::string& strace, const std::string& ours, const std::filesystem::path& dir,
-                      const std::vector<std::string>& options) {
+std::string straceRun(const std::string& strace, const std::string& ours,
+                      const std::filesystem::path& dir, const std::vector<std::string>& options) {
     const auto answers = dir / "answers.txt";
     std::ofstream(answers) << kPipedAnswers;
     const auto log = dir / "strace.txt";
@@ -487,9 +504,12 @@ std::map<std::string, long> doorFileCounts(const std::string& log) {
         if (paren == std::string_view::npos) continue;
         const std::string name(rest.substr(0, paren));
         const auto result = rest.rfind("= ");
-        const long value = result == std::string_view::npos ? -1 : std::strtol(rest.data() + result + 2, nullptr, 10);
+        const long value = result == std::string_view::npos
+                               ? -1
+                               : std::strtol(rest.data() + result + 2, nullptr, 10);
         if (name == "openat") {
-            const bool door = rest.find("TAV.DAT\"") != std::string_view::npos || rest.find("TAV.CFG\"") != std::string_view::npos;
+            const bool door = rest.find("TAV.DAT\"") != std::string_view::npos ||
+                              rest.find("TAV.CFG\"") != std::string_view::npos;
             if (door) {
                 ++counts[name];
                 if (value >= 0) doorFd[value] = true;
@@ -509,7 +529,8 @@ std::map<std::string, long> doorFileCounts(const std::string& log) {
 std::string formatSpread(const Spread& s, int decimals) {
     if (!s.present) return "-";
     char text[96];
-    std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, s.median, decimals, s.min, decimals, s.max);
+    std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, s.median, decimals, s.min,
+                  decimals, s.max);
     return text;
 }
 
@@ -546,14 +567,19 @@ void printTable(const Samples& ours, const Samples& dialog, const Samples& readl
         const auto found = s.find(key);
         return found == s.end() ? Spread{} : spreadOf(found->second);
     };
-    std::printf("Runs: %d each; median (min-max). Ratios are ours / theirs, medians of the same run.\n\n", runs);
-    std::printf("| figure | tavconfig | dialog --form | ours/dialog | bash read -e | ours/readline |\n");
+    std::printf(
+        "Runs: %d each; median (min-max). Ratios are ours / theirs, medians of the same run.\n\n",
+        runs);
+    std::printf(
+        "| figure | tavconfig | dialog --form | ours/dialog | bash read -e | ours/readline |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (const Row& row : kRows) {
-        const Spread o = spread(ours, row.key), d = spread(dialog, row.key), r = spread(readline, row.key);
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.label, formatSpread(o, row.decimals).c_str(),
-                    formatSpread(d, row.decimals).c_str(), formatRatio(o, d).c_str(),
-                    formatSpread(r, row.decimals).c_str(), formatRatio(o, r).c_str());
+        const Spread o = spread(ours, row.key), d = spread(dialog, row.key),
+                     r = spread(readline, row.key);
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.label,
+                    formatSpread(o, row.decimals).c_str(), formatSpread(d, row.decimals).c_str(),
+                    formatRatio(o, d).c_str(), formatSpread(r, row.decimals).c_str(),
+                    formatRatio(o, r).c_str());
     }
 }
 
@@ -571,7 +597,8 @@ void printSystemCalls(const std::string& strace, const std::string& ours) {
         return found == m.end() ? 0L : found->second;
     };
     std::printf("\nSystem calls, one run with the 17 answers piped in (strace -f):\n\n");
-    std::printf("| call | whole run (strace -c) | on TAV.DAT / TAV.CFG descriptors |\n|---|---|---|\n");
+    std::printf(
+        "| call | whole run (strace -c) | on TAV.DAT / TAV.CFG descriptors |\n|---|---|---|\n");
     for (const char* name : {"openat", "write", "fsync", "fdatasync", "close"}) {
         std::printf("| %s | %ld | %ld |\n", name, count(summary, name), count(door, name));
     }
@@ -589,14 +616,21 @@ Options parseOptions(int argc, char** argv) {
         const std::string_view flag = argv[i];
         const std::string value = argv[i + 1];
         // The runs start in scratch directories, so a relative path is made whole.
-        if (flag == "--ours") options.ours = std::filesystem::absolute(value).string();
-        else if (flag == "--dialog") options.dialog = value;
-        else if (flag == "--bash") options.bash = value;
-        else if (flag == "--strace") options.strace = value;
-        else if (flag == "--runs") options.runs = std::max(1, std::atoi(value.c_str()));
+        if (flag == "--ours")
+            options.ours = std::filesystem::absolute(value).string();
+        else if (flag == "--dialog")
+            options.dialog = value;
+        else if (flag == "--bash")
+            options.bash = value;
+        else if (flag == "--strace")
+            options.strace = value;
+        else if (flag == "--runs")
+            options.runs = std::max(1, std::atoi(value.c_str()));
     }
     if (options.ours.empty()) {
-        std::fprintf(stderr, "usage: tav_pty_bench --ours PATH [--runs N] [--dialog PATH] [--bash PATH] [--strace PATH]\n");
+        std::fprintf(stderr,
+                     "usage: tav_pty_bench --ours PATH [--runs N] [--dialog PATH] [--bash PATH] "
+                     "[--strace PATH]\n");
         std::exit(2);
     }
     return options;

@@ -12,7 +12,9 @@ struct Entry {
     std::string_view text;
 };
 
-constexpr std::uint16_t e(int number) { return static_cast<std::uint16_t>(msg::ErrorBase + number); }
+constexpr std::uint16_t e(int number) {
+    return static_cast<std::uint16_t>(msg::kErrorBase + number);
+}
 
 // Sorted by code: looked up by binary search.
 constexpr std::array<Entry, 52> kMessages{{
@@ -60,12 +62,12 @@ constexpr std::array<Entry, 52> kMessages{{
     {e(75), "Path/File access error"},
     {e(76), "Path not found"},
     {e(255), "Unprintable error"},
-    {msg::RedoFromStart, "Redo from start"},
-    {msg::HitAnyKey, "Hit any key to return to system"},
-    {msg::In, " in "},
-    {msg::Module, "module "},
-    {msg::AtAddress, " at address "},
-    {msg::Break, "*Break*"},
+    {msg::kRedoFromStart, "Redo from start"},
+    {msg::kHitAnyKey, "Hit any key to return to system"},
+    {msg::kIn, " in "},
+    {msg::kModule, "module "},
+    {msg::kAtAddress, " at address "},
+    {msg::kBreak, "*Break*"},
     {0x9000, "String space corrupt"},
     {0x9802, "Out of memory"},
 }};
@@ -76,25 +78,29 @@ static_assert(std::is_sorted(kMessages.begin(), kMessages.end(),
 }  // namespace
 
 std::optional<std::string_view> messageText(std::uint16_t code) {
-    const auto it = std::lower_bound(kMessages.begin(), kMessages.end(), code,
-                                     [](const Entry& entry, std::uint16_t c) { return entry.code < c; });
+    const auto it =
+        std::lower_bound(kMessages.begin(), kMessages.end(), code,
+                         [](const Entry& entry, std::uint16_t c) { return entry.code < c; });
     if (it == kMessages.end() || it->code != code) return std::nullopt;
     return it->text;
 }
 
-std::string_view pieceText(std::uint16_t code) { return messageText(code).value_or(std::string_view{}); }
+std::string_view pieceText(std::uint16_t code) {
+    return messageText(code).value_or(std::string_view{});
+}
 
 std::string_view errorText(std::uint16_t number) {
     if (number >= 1 && number <= 255) {
-        if (const auto text = messageText(static_cast<std::uint16_t>(msg::ErrorBase + number))) return *text;
+        if (const auto text = messageText(static_cast<std::uint16_t>(msg::kErrorBase + number)))
+            return *text;
     }
-    return *messageText(msg::UnprintableError);
+    return *messageText(msg::kUnprintableError);
 }
 
 std::string_view textOfCode(std::uint16_t code) {
     if (code >= 0x9000) {
         if (const auto text = messageText(code)) return *text;
-        return *messageText(msg::UnprintableError);
+        return *messageText(msg::kUnprintableError);
     }
     return errorText(code);
 }

@@ -9,14 +9,14 @@ namespace tav {
 // The read-only texts of error numbers (0x1000 + n), of prompts and report
 // pieces (0x8000..0x800D) and of fixed conditions (0x9000 and above).
 namespace msg {
-inline constexpr std::uint16_t ErrorBase = 0x1000;
-inline constexpr std::uint16_t UnprintableError = 0x10FF;
-inline constexpr std::uint16_t RedoFromStart = 0x8000;
-inline constexpr std::uint16_t HitAnyKey = 0x8007;
-inline constexpr std::uint16_t In = 0x8008;
-inline constexpr std::uint16_t Module = 0x800B;
-inline constexpr std::uint16_t AtAddress = 0x800C;
-inline constexpr std::uint16_t Break = 0x800D;
+inline constexpr std::uint16_t kErrorBase = 0x1000;
+inline constexpr std::uint16_t kUnprintableError = 0x10FF;
+inline constexpr std::uint16_t kRedoFromStart = 0x8000;
+inline constexpr std::uint16_t kHitAnyKey = 0x8007;
+inline constexpr std::uint16_t kIn = 0x8008;
+inline constexpr std::uint16_t kModule = 0x800B;
+inline constexpr std::uint16_t kAtAddress = 0x800C;
+inline constexpr std::uint16_t kBreak = 0x800D;
 }  // namespace msg
 
 std::optional<std::string_view> messageText(std::uint16_t code);

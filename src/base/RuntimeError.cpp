@@ -24,7 +24,9 @@ Site Site::of(const std::source_location& where) {
     return Site{hashFileName(where.file_name()), static_cast<std::uint16_t>(where.line())};
 }
 
-const char* RuntimeError::what() const noexcept { return "tav::RuntimeError"; }
+const char* RuntimeError::what() const noexcept {
+    return "tav::RuntimeError";
+}
 
 void raise(std::uint16_t code, const std::source_location& where) {
     throw RuntimeError(code, Site::of(where));

@@ -38,33 +38,35 @@ private:
 
 // The error numbers and fixed conditions this program raises.
 namespace err {
-inline constexpr std::uint16_t IllegalFunctionCall = 5;
-inline constexpr std::uint16_t OutOfMemory = 7;
-inline constexpr std::uint16_t OutOfStringSpace = 14;
-inline constexpr std::uint16_t DeviceFault = 25;
-inline constexpr std::uint16_t BadFileNameOrNumber = 52;
-inline constexpr std::uint16_t FileNotFound = 53;
-inline constexpr std::uint16_t FileAlreadyOpen = 55;
-inline constexpr std::uint16_t DeviceIoError = 57;
-inline constexpr std::uint16_t DiskFull = 61;
-inline constexpr std::uint16_t InputPastEndOfFile = 62;
-inline constexpr std::uint16_t BadRecordNumber = 63;
-inline constexpr std::uint16_t TooManyFiles = 67;
-inline constexpr std::uint16_t DeviceUnavailable = 68;
-inline constexpr std::uint16_t PermissionDenied = 70;
-inline constexpr std::uint16_t DiskNotReady = 71;
-inline constexpr std::uint16_t DiskMediaError = 72;
-inline constexpr std::uint16_t PathFileAccessError = 75;
-inline constexpr std::uint16_t PathNotFound = 76;
+inline constexpr std::uint16_t kIllegalFunctionCall = 5;
+inline constexpr std::uint16_t kOutOfMemory = 7;
+inline constexpr std::uint16_t kOutOfStringSpace = 14;
+inline constexpr std::uint16_t kDeviceFault = 25;
+inline constexpr std::uint16_t kBadFileNameOrNumber = 52;
+inline constexpr std::uint16_t kFileNotFound = 53;
+inline constexpr std::uint16_t kFileAlreadyOpen = 55;
+inline constexpr std::uint16_t kDeviceIoError = 57;
+inline constexpr std::uint16_t kDiskFull = 61;
+inline constexpr std::uint16_t kInputPastEndOfFile = 62;
+inline constexpr std::uint16_t kBadRecordNumber = 63;
+inline constexpr std::uint16_t kTooManyFiles = 67;
+inline constexpr std::uint16_t kDeviceUnavailable = 68;
+inline constexpr std::uint16_t kPermissionDenied = 70;
+inline constexpr std::uint16_t kDiskNotReady = 71;
+inline constexpr std::uint16_t kDiskMediaError = 72;
+inline constexpr std::uint16_t kPathFileAccessError = 75;
+inline constexpr std::uint16_t kPathNotFound = 76;
 
-inline constexpr std::uint16_t StringSpaceCorrupt = 0x9000;
-inline constexpr std::uint16_t OutOfMemoryAtStart = 0x9802;
+inline constexpr std::uint16_t kStringSpaceCorrupt = 0x9000;
+inline constexpr std::uint16_t kOutOfMemoryAtStart = 0x9802;
 }  // namespace err
 
 // Ways a run ends other than a RuntimeError. Each unwinds to the run's top
 // level, which runs the one end-of-run sequence.
-struct EndRequest {};                 // the dialogue's normal end
-struct BreakRequest {};               // Ctrl-C or Ctrl-Break at a prompt
-struct SignalStop { int signal = 0; };  // SIGTERM, SIGHUP, SIGINT by kill, or the terminal gone
+struct EndRequest {};    // the dialogue's normal end
+struct BreakRequest {};  // Ctrl-C or Ctrl-Break at a prompt
+struct SignalStop {
+    int signal = 0;
+};  // SIGTERM, SIGHUP, SIGINT by kill, or the terminal gone
 
 }  // namespace tav

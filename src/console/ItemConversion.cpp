@@ -11,7 +11,9 @@ namespace {
 constexpr unsigned char kQuote = 34;
 constexpr unsigned char kComma = 44;
 
-bool isLeadingBlank(unsigned char byte) { return byte == ' ' || byte == '\t' || byte == '\n'; }
+bool isLeadingBlank(unsigned char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n';
+}
 
 std::size_t skipBlanks(const Text& line, std::size_t at) {
     while (at < line.size() && isLeadingBlank(byteAt(line, at))) ++at;
@@ -46,7 +48,7 @@ Text storeItem(const Text& line, const ItemSpan& span, const TextStorage& storag
     try {
         return line.substr(span.begin, length);
     } catch (const std::bad_alloc&) {
-        raise(err::OutOfStringSpace);
+        raise(err::kOutOfStringSpace);
     }
 }
 
@@ -54,8 +56,9 @@ Text storeItem(const Text& line, const ItemSpan& span, const TextStorage& storag
 
 ConvertedItem convertOneItem(const Text& line, const TextStorage& storage) {
     const std::size_t first = skipBlanks(line, 0);
-    const ItemSpan span = (first < line.size() && byteAt(line, first) == kQuote) ? quotedSpan(line, first)
-                                                                                  : plainSpan(line, first);
+    const ItemSpan span = (first < line.size() && byteAt(line, first) == kQuote)
+                              ? quotedSpan(line, first)
+                              : plainSpan(line, first);
     if (span.stop != line.size()) return {Conversion::Refused, {}};
     return {Conversion::Accepted, storeItem(line, span, storage)};
 }

@@ -75,11 +75,19 @@ constexpr ModeEffect modeEffect(Action action) {
     }
 }
 
-bool has(const Key& key, std::uint8_t modifier) { return (key.mods & modifier) != 0; }
+bool has(const Key& key, std::uint8_t modifier) {
+    return (key.mods & modifier) != 0;
+}
 
-bool isAsciiLetter(std::uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
-bool isAsciiDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
-bool isWordByte(std::uint8_t b) { return isAsciiLetter(b) || isAsciiDigit(b); }
+bool isAsciiLetter(std::uint8_t b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+bool isAsciiDigit(std::uint8_t b) {
+    return b >= '0' && b <= '9';
+}
+bool isWordByte(std::uint8_t b) {
+    return isAsciiLetter(b) || isAsciiDigit(b);
+}
 
 Meaning controlMeaning(std::uint8_t code) {
     const Action action = kControlActions[code & 0x1F];
@@ -87,9 +95,9 @@ Meaning controlMeaning(std::uint8_t code) {
 }
 
 Meaning controlKeyMeaning(const Key& key) {
-    if (has(key, mod::Alt)) return {Action::Ignore};
-    if (key.byte == 13 && has(key, mod::Ctrl)) return {Action::Nothing};  // Ctrl-Enter
-    if (key.byte == 9 && has(key, mod::Shift)) return {Action::Beep};     // Shift-Tab
+    if (has(key, mod::kAlt)) return {Action::Ignore};
+    if (key.byte == 13 && has(key, mod::kCtrl)) return {Action::Nothing};  // Ctrl-Enter
+    if (key.byte == 9 && has(key, mod::kShift)) return {Action::Beep};     // Shift-Tab
     return controlMeaning(key.byte);
 }
 
@@ -104,47 +112,62 @@ Meaning characterMeaning(const Key& key) {
     const std::uint8_t b = key.byte;
     // Codes below 32 entered as characters (Alt with keypad digits) act as Ctrl keys.
     if (b < 32) return controlMeaning(b);
-    if (has(key, mod::Alt)) {
+    if (has(key, mod::kAlt)) {
         const bool assigned = isAsciiLetter(b) || isAsciiDigit(b) || b == '-' || b == '=';
         return {assigned ? Action::Beep : Action::Ignore};
     }
-    if (has(key, mod::Ctrl)) return ctrlCharacterMeaning(b);
+    if (has(key, mod::kCtrl)) return ctrlCharacterMeaning(b);
     if (b == 253) return {Action::Ignore};
     return {Action::Character, b};
 }
 
 // Picks by the modifiers held: none (or Shift), Ctrl, Alt.
 Meaning byModifier(const Key& key, Action plain, Action withCtrl, Action withAlt = Action::Ignore) {
-    if (has(key, mod::Alt)) return {withAlt};
-    if (has(key, mod::Ctrl)) return {withCtrl};
+    if (has(key, mod::kAlt)) return {withAlt};
+    if (has(key, mod::kCtrl)) return {withCtrl};
     return {plain};
 }
 
 Meaning meaningOf(const Key& key) {
     switch (key.code) {
-        case KeyCode::Char: return characterMeaning(key);
-        case KeyCode::Control: return controlKeyMeaning(key);
+        case KeyCode::Char:
+            return characterMeaning(key);
+        case KeyCode::Control:
+            return controlKeyMeaning(key);
         case KeyCode::Backspace:
-            if (has(key, mod::Alt)) return {Action::Ignore};
-            if (has(key, mod::Ctrl)) return {Action::Character, 127};
+            if (has(key, mod::kAlt)) return {Action::Ignore};
+            if (has(key, mod::kCtrl)) return {Action::Character, 127};
             return {Action::Backspace};
         case KeyCode::Up:
-        case KeyCode::Down: return byModifier(key, Action::Beep, Action::Ignore);
+        case KeyCode::Down:
+            return byModifier(key, Action::Beep, Action::Ignore);
         case KeyCode::PageUp:
-        case KeyCode::PageDown: return byModifier(key, Action::Beep, Action::Beep);
-        case KeyCode::Left: return byModifier(key, Action::Left, Action::WordLeft);
-        case KeyCode::Right: return byModifier(key, Action::Right, Action::WordRight);
-        case KeyCode::Home: return byModifier(key, Action::Home, Action::Beep);
-        case KeyCode::End: return byModifier(key, Action::End, Action::DeleteToEnd);
-        case KeyCode::Insert: return byModifier(key, Action::ToggleInsert, Action::Ignore);
-        case KeyCode::Delete: return byModifier(key, Action::Delete, Action::Ignore);
-        case KeyCode::Function: return {key.mods != 0 ? Action::Beep : Action::Ignore};
-        case KeyCode::CtrlBreak: return {Action::Break};
-        case KeyCode::CtrlPrtSc: return {Action::PrinterCopy};
-        case KeyCode::EndOfInput: return {Action::EndOfInput};
+        case KeyCode::PageDown:
+            return byModifier(key, Action::Beep, Action::Beep);
+        case KeyCode::Left:
+            return byModifier(key, Action::Left, Action::WordLeft);
+        case KeyCode::Right:
+            return byModifier(key, Action::Right, Action::WordRight);
+        case KeyCode::Home:
+            return byModifier(key, Action::Home, Action::Beep);
+        case KeyCode::End:
+            return byModifier(key, Action::End, Action::DeleteToEnd);
+        case KeyCode::Insert:
+            return byModifier(key, Action::ToggleInsert, Action::Ignore);
+        case KeyCode::Delete:
+            return byModifier(key, Action::Delete, Action::Ignore);
+        case KeyCode::Function:
+            return {key.mods != 0 ? Action::Beep : Action::Ignore};
+        case KeyCode::CtrlBreak:
+            return {Action::Break};
+        case KeyCode::CtrlPrtSc:
+            return {Action::PrinterCopy};
+        case KeyCode::EndOfInput:
+            return {Action::EndOfInput};
         case KeyCode::KeypadCentre:
         case KeyCode::Pause:
-        case KeyCode::Unknown: return {Action::Ignore};
+        case KeyCode::Unknown:
+            return {Action::Ignore};
     }
     return {Action::Ignore};
 }
@@ -188,7 +211,7 @@ void LineEditor::start() {
     insert_ = false;
     finished_ = false;
     screen_.hideCursor();
-    startedAfterWrap_ = screen_.cursorColumn() > TextScreen::width;
+    startedAfterWrap_ = screen_.cursorColumn() > TextScreen::kWidth;
     if (startedAfterWrap_) screen_.newLine();
     startRow_ = screen_.cursorRow();
     startColumn_ = screen_.cursorColumn();
@@ -236,9 +259,14 @@ void LineEditor::act(const Key& key, const std::source_location& where) {
     enterPending();
     perform(meaning.action, where);
     switch (modeEffect(meaning.action)) {
-        case ModeEffect::Kept: break;
-        case ModeEffect::Off: insert_ = false; break;
-        case ModeEffect::Toggled: insert_ = !insert_; break;
+        case ModeEffect::Kept:
+            break;
+        case ModeEffect::Off:
+            insert_ = false;
+            break;
+        case ModeEffect::Toggled:
+            insert_ = !insert_;
+            break;
     }
 }
 
@@ -257,8 +285,11 @@ void LineEditor::perform(Action action, const std::source_location& where) {
             if (cursor_ > 0) --cursor_;
             deleteRange(cursor_, 1);
             break;
-        case Action::Delete: deleteRange(cursor_, 1); break;
-        case Action::ToggleInsert: break;
+        case Action::Delete:
+            deleteRange(cursor_, 1);
+            break;
+        case Action::ToggleInsert:
+            break;
         case Action::Left:
             if (cursor_ > 0) moveTo(cursor_ - 1);
             break;
@@ -269,8 +300,12 @@ void LineEditor::perform(Action action, const std::source_location& where) {
                 enterGroup(Text(1, ' '));
             }
             break;
-        case Action::Home: moveTo(0); break;
-        case Action::End: moveTo(text_.size()); break;
+        case Action::Home:
+            moveTo(0);
+            break;
+        case Action::End:
+            moveTo(text_.size());
+            break;
         case Action::WordLeft: {
             std::size_t at = cursor_;
             while (at > 0 && !isWordByte(byteAt(text_, at - 1))) --at;
@@ -285,30 +320,38 @@ void LineEditor::perform(Action action, const std::source_location& where) {
             moveTo(at);
             break;
         }
-        case Action::DeleteToEnd: deleteRange(cursor_, text_.size() - cursor_); break;
+        case Action::DeleteToEnd:
+            deleteRange(cursor_, text_.size() - cursor_);
+            break;
         case Action::Clear:
             cursor_ = 0;
             deleteRange(0, text_.size());
             break;
-        case Action::Tab: enterGroup(Text(8 - cursor_ % 8, ' ')); break;
-        case Action::ToggleKeyLabels: screen_.toggleKeyLabels(); break;
+        case Action::Tab:
+            enterGroup(Text(8 - cursor_ % 8, ' '));
+            break;
+        case Action::ToggleKeyLabels:
+            screen_.toggleKeyLabels();
+            break;
         case Action::PrinterCopy:
             printerCopy_ = !printerCopy_;
             beep();
             break;
-        case Action::Beep: beep(); break;
+        case Action::Beep:
+            beep();
+            break;
         case Action::Break:
             moveTo(text_.size());
             throw BreakRequest{};
         case Action::EndOfInput:
             moveTo(text_.size());
-            raise(err::InputPastEndOfFile, where);
+            raise(err::kInputPastEndOfFile, where);
     }
 }
 
 void LineEditor::addPending(std::uint8_t byte) {
     pending_.push_back(static_cast<char>(byte));
-    if (pending_.size() >= maxGroup || !keys_.keyWaiting()) enterPending();
+    if (pending_.size() >= kMaxGroup || !keys_.keyWaiting()) enterPending();
 }
 
 void LineEditor::enterPending() {
@@ -323,7 +366,7 @@ void LineEditor::enterGroup(const Text& group) {
     const std::size_t oldLength = text_.size();
     const std::size_t newLength =
         insert_ ? oldLength + group.size() : std::max(oldLength, cursor_ + group.size());
-    if (newLength > maxLength) {
+    if (newLength > kMaxLength) {
         beep();
         return;
     }
@@ -349,7 +392,9 @@ void LineEditor::moveTo(std::size_t index) {
     placeCursor();
 }
 
-void LineEditor::beep() { ++beepsOwed_; }
+void LineEditor::beep() {
+    ++beepsOwed_;
+}
 
 void LineEditor::soundOwedBeeps() {
     for (; beepsOwed_ > 0; --beepsOwed_) out_.write("\a");
@@ -359,14 +404,14 @@ void LineEditor::soundOwedBeeps() {
 
 LineEditor::ScreenPosition LineEditor::positionOf(std::size_t index) const {
     const long linear = static_cast<long>(startColumn_ - 1) + static_cast<long>(index);
-    return {startRow_ + static_cast<int>(linear / TextScreen::width),
-            static_cast<int>(linear % TextScreen::width) + 1};
+    return {startRow_ + static_cast<int>(linear / TextScreen::kWidth),
+            static_cast<int>(linear % TextScreen::kWidth) + 1};
 }
 
 // Bytes that scrolled off the top of the screen are no longer drawn.
 std::size_t LineEditor::firstVisibleIndex() const {
     if (startRow_ >= 1) return 0;
-    const long hidden = static_cast<long>(1 - startRow_) * TextScreen::width - (startColumn_ - 1);
+    const long hidden = static_cast<long>(1 - startRow_) * TextScreen::kWidth - (startColumn_ - 1);
     return static_cast<std::size_t>(std::max(0L, hidden));
 }
 
@@ -374,14 +419,14 @@ std::size_t LineEditor::firstVisibleIndex() const {
 // when that cell lies below its bottom row.
 void LineEditor::goTo(std::size_t index) {
     ScreenPosition at = positionOf(index);
-    if (at.row > TextScreen::scrollBottom && startRow_ <= TextScreen::scrollBottom) {
-        const int scrolls = at.row - TextScreen::scrollBottom;
-        screen_.moveCursor(TextScreen::scrollBottom, 1);
+    if (at.row > TextScreen::kScrollBottom && startRow_ <= TextScreen::kScrollBottom) {
+        const int scrolls = at.row - TextScreen::kScrollBottom;
+        screen_.moveCursor(TextScreen::kScrollBottom, 1);
         for (int i = 0; i < scrolls; ++i) screen_.newLine();
         startRow_ -= scrolls;
-        at.row = TextScreen::scrollBottom;
+        at.row = TextScreen::kScrollBottom;
     }
-    screen_.moveCursor(std::clamp(at.row, 1, TextScreen::height), at.column);
+    screen_.moveCursor(std::clamp(at.row, 1, TextScreen::kHeight), at.column);
 }
 
 // Rewrites the text from `from` to its end and blanks what a text that was
@@ -392,7 +437,8 @@ void LineEditor::redraw(std::size_t from, std::size_t oldLength) {
     if (from < end) {
         goTo(from);
         if (from < text_.size()) screen_.writeText(text_.substr(from));
-        for (std::size_t i = std::max(from, text_.size()); i < oldLength; ++i) screen_.writeChar(' ');
+        for (std::size_t i = std::max(from, text_.size()); i < oldLength; ++i)
+            screen_.writeChar(' ');
         followScroll(end);
     }
     placeCursor();

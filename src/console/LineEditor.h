@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <source_location>
 
+#include "base/Text.h"
 #include "console/Key.h"
 #include "console/StandardOutput.h"
-#include "base/Text.h"
 #include "console/TextScreen.h"
 
 namespace tav {
@@ -18,8 +18,8 @@ struct CursorShapes {
     int insertStart;
     int insertEnd;
 };
-inline constexpr CursorShapes colourCursorShapes{7, 7, 4, 7};
-inline constexpr CursorShapes monochromeCursorShapes{12, 12, 4, 12};
+inline constexpr CursorShapes kColourCursorShapes{7, 7, 4, 7};
+inline constexpr CursorShapes kMonochromeCursorShapes{12, 12, 4, 12};
 
 // Where the editor's keys come from. Redirected standard input differs only
 // in its line ends: a lone LF finishes a line too, and CR LF is one line end.
@@ -30,8 +30,8 @@ enum class KeyOrigin { Console, RedirectedInput };
 // groups of up to 16 bytes with one rewrite of the screen.
 class LineEditor {
 public:
-    static constexpr std::size_t maxLength = 255;
-    static constexpr std::size_t maxGroup = 16;
+    static constexpr std::size_t kMaxLength = 255;
+    static constexpr std::size_t kMaxGroup = 16;
 
     LineEditor(TextScreen& screen, KeySource& keys, StandardOutput& out,
                KeyOrigin origin = KeyOrigin::Console);
@@ -51,9 +51,27 @@ public:
     bool printerCopy() const { return printerCopy_; }
 
     enum class Action : std::uint8_t {
-        Character, Finish, Backspace, Delete, ToggleInsert, Left, Right, Home, End,
-        WordLeft, WordRight, DeleteToEnd, Clear, Tab, Nothing, ToggleKeyLabels,
-        Break, PrinterCopy, Beep, Ignore, EndOfInput,
+        Character,
+        Finish,
+        Backspace,
+        Delete,
+        ToggleInsert,
+        Left,
+        Right,
+        Home,
+        End,
+        WordLeft,
+        WordRight,
+        DeleteToEnd,
+        Clear,
+        Tab,
+        Nothing,
+        ToggleKeyLabels,
+        Break,
+        PrinterCopy,
+        Beep,
+        Ignore,
+        EndOfInput,
     };
 
 private:
@@ -90,7 +108,7 @@ private:
     KeySource& keys_;
     StandardOutput& out_;
     KeyOrigin origin_;
-    CursorShapes shapes_ = colourCursorShapes;
+    CursorShapes shapes_ = kColourCursorShapes;
 
     Text text_;
     std::size_t cursor_ = 0;

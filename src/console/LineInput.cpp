@@ -18,7 +18,8 @@ constexpr std::string_view kStandardOutputLineEnd = "\n";
 LineInput::LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out, bool stdinIsConsole)
     : screen_(screen),
       out_(out),
-      editor_(screen, keys, out, stdinIsConsole ? KeyOrigin::Console : KeyOrigin::RedirectedInput) {}
+      editor_(screen, keys, out, stdinIsConsole ? KeyOrigin::Console : KeyOrigin::RedirectedInput) {
+}
 
 Text LineInput::inputLine(const Text& prompt, bool suppressQuestionMark, bool keepCursorOnLine,
                           const std::source_location& where) {
@@ -39,7 +40,7 @@ Text LineInput::toUpper(const Text& text, const std::source_location& where) {
         }
         return upper;
     } catch (const std::bad_alloc&) {
-        raise(err::OutOfStringSpace, where);
+        raise(err::kOutOfStringSpace, where);
     }
 }
 
@@ -65,10 +66,10 @@ bool LineInput::convert(const Text& line, Text& item) {
             return true;
         }
     } catch (const RuntimeError& error) {
-        if (error.code() != err::OutOfStringSpace) throw;
+        if (error.code() != err::kOutOfStringSpace) throw;
         TextScreen::Batch frame(screen_);
         lineEnd();
-        say(Text(errorText(err::OutOfStringSpace)));
+        say(Text(errorText(err::kOutOfStringSpace)));
     }
     refuse();
     return false;
@@ -78,7 +79,7 @@ bool LineInput::convert(const Text& line, Text& item) {
 void LineInput::refuse() {
     TextScreen::Batch frame(screen_);
     lineEnd();
-    say(Text(pieceText(msg::RedoFromStart)));
+    say(Text(pieceText(msg::kRedoFromStart)));
     lineEnd();
 }
 

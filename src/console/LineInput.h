@@ -3,11 +3,11 @@
 #include <source_location>
 #include <utility>
 
+#include "base/Text.h"
 #include "console/ItemConversion.h"
 #include "console/Key.h"
 #include "console/LineEditor.h"
 #include "console/StandardOutput.h"
-#include "base/Text.h"
 #include "console/TextScreen.h"
 
 namespace tav {
@@ -20,12 +20,14 @@ public:
 
     // Ctrl-C / Ctrl-Break throws BreakRequest; standard input running out raises
     // err::InputPastEndOfFile at `where`.
-    Text inputLine(const Text& prompt, bool suppressQuestionMark = false, bool keepCursorOnLine = false,
+    Text inputLine(const Text& prompt, bool suppressQuestionMark = false,
+                   bool keepCursorOnLine = false,
                    const std::source_location& where = std::source_location::current());
 
     // a..z to A..Z, every other byte unchanged. Lack of storage for the new
     // Text raises err::OutOfStringSpace at `where`; nothing here catches it.
-    static Text toUpper(const Text& text, const std::source_location& where = std::source_location::current());
+    static Text toUpper(const Text& text,
+                        const std::source_location& where = std::source_location::current());
 
     // Where the accepted item's text gets its storage (a test hook for the
     // out-of-string-space answer).

@@ -4,19 +4,19 @@ namespace tav {
 
 namespace {
 
-constexpr std::int32_t longestPause = 131071;
-constexpr std::uint64_t ticksPerSecond = 18;  // plus one tick per 5 seconds: 18.2 Hz
+constexpr std::int32_t kLongestPause = 131071;
+constexpr std::uint64_t kTicksPerSecond = 18;  // plus one tick per 5 seconds: 18.2 Hz
 
 }  // namespace
 
 std::uint64_t pauseTicks(std::int32_t seconds) {
-    if (seconds < 1 || seconds > longestPause) {
+    if (seconds < 1 || seconds > kLongestPause) {
         return 0;
     }
     const auto s = static_cast<std::uint64_t>(seconds);
     // s / 5 to the nearest tick: a remainder of 3 or 4 fifths rounds up.
     const std::uint64_t fifths = s / 5 + (s % 5 >= 3 ? 1 : 0);
-    return ticksPerSecond * s + fifths;
+    return kTicksPerSecond * s + fifths;
 }
 
 void pause(std::int32_t seconds, PauseHost& host) {

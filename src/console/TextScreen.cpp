@@ -9,14 +9,14 @@ namespace tav {
 
 namespace {
 
-constexpr std::uint8_t blank = ' ';
-constexpr std::uint8_t defaultAttribute = 0x07;
-constexpr int cellsPerKeyLabel = 8;
+constexpr std::uint8_t kBlank = ' ';
+constexpr std::uint8_t kDefaultAttribute = 0x07;
+constexpr int kCellsPerKeyLabel = 8;
 // Text this long never fits the rest of a row, whatever the column.
-constexpr std::size_t alwaysTooLong = 256;
+constexpr std::size_t kAlwaysTooLong = 256;
 
-constexpr int maxForeground = 31;
-constexpr int maxBackground = 15;
+constexpr int kMaxForeground = 31;
+constexpr int kMaxBackground = 15;
 
 // Bits 0-3 foreground, 4-6 background, 7 blink (foreground 16..31).
 std::uint8_t attributeOf(int foreground, int background) {
@@ -28,15 +28,17 @@ std::uint8_t attributeOf(int foreground, int background) {
 
 TextScreen::TextScreen() = default;
 
-std::uint8_t TextScreen::attribute() const { return attributeOf(foreground_, background_); }
+std::uint8_t TextScreen::attribute() const {
+    return attributeOf(foreground_, background_);
+}
 
 void TextScreen::initScreen(int cursorRow, int cursorColumn) {
-    cursorRow_ = std::clamp(cursorRow, 1, height);
-    cursorColumn_ = std::clamp(cursorColumn, 1, width);
+    cursorRow_ = std::clamp(cursorRow, 1, kHeight);
+    cursorColumn_ = std::clamp(cursorColumn, 1, kWidth);
     // The key-label row is not for output: start one row higher, and make
     // room there with the first screen operation.
-    if (cursorRow_ == height) {
-        cursorRow_ = scrollBottom;
+    if (cursorRow_ == kHeight) {
+        cursorRow_ = kScrollBottom;
         scrollPendingAtStart_ = true;
     }
     foreground_ = 7;
@@ -47,7 +49,7 @@ void TextScreen::initScreen(int cursorRow, int cursorColumn) {
 void TextScreen::clearScreen() {
     Batch operation(*this);
     touch();
-    for (int row = 1; row <= scrollBottom; ++row) {
+    for (int row = 1; row <= kScrollBottom; ++row) {
         blankRow(row, attribute());
     }
     drawBottomRow();
@@ -58,8 +60,9 @@ void TextScreen::clearScreen() {
 }
 
 void TextScreen::setColors(int foreground, int background, const std::source_location& where) {
-    if (foreground < 0 || foreground > maxForeground || background < 0 || background > maxBackground) {
-        raise(err::IllegalFunctionCall, where);
+    if (foreground < 0 || foreground > kMaxForeground || background < 0 ||
+        background > kMaxBackground) {
+        raise(err::kIllegalFunctionCall, where);
     }
     Batch operation(*this);
     touch();
@@ -68,9 +71,9 @@ void TextScreen::setColors(int foreground, int background, const std::source_loc
 }
 
 void TextScreen::locate(int row, int column, const std::source_location& where) {
-    const int lastRow = keyLabelsShown_ ? scrollBottom : height;
-    if (row < 1 || row > lastRow || column < 1 || column > width) {
-        raise(err::IllegalFunctionCall, where);
+    const int lastRow = keyLabelsShown_ ? kScrollBottom : kHeight;
+    if (row < 1 || row > lastRow || column < 1 || column > kWidth) {
+        raise(err::kIllegalFunctionCall, where);
     }
     Batch operation(*this);
     touch();
@@ -81,8 +84,9 @@ void TextScreen::locate(int row, int column, const std::source_location& where) 
 void TextScreen::printText(const Text& text, bool lineEnd) {
     Batch operation(*this);
     touch();
-    const auto cellsLeft = static_cast<std::size_t>(width - cursorColumn_ + 1);
-    const bool tooLong = !text.empty() && (text.size() >= alwaysTooLong || text.size() > cellsLeft);
+    const auto cellsLeft = static_cast<std::size_t>(kWidth - cursorColumn_ + 1);
+    const bool tooLong =
+        !text.empty() && (text.size() >= kAlwaysTooLong || text.size() > cellsLeft);
     if (tooLong && cursorColumn_ != 1) {
         newLine();
     }
@@ -95,20 +99,24 @@ void TextScreen::printText(const Text& text, bool lineEnd) {
 void TextScreen::printSpaces(int count) {
     Batch operation(*this);
     touch();
-    const int spaces = std::max(count, 0) % width;
+    const int spaces = std::max(count, 0) % kWidth;
     for (int i = 0; i < spaces; ++i) {
-        writeChar(blank);
+        writeChar(kBlank);
     }
 }
 
-void TextScreen::writeChar(std::uint8_t byte) { putAtCursor(byte, false); }
+void TextScreen::writeChar(std::uint8_t byte) {
+    putAtCursor(byte, false);
+}
 
-void TextScreen::writeCharInCellColours(std::uint8_t byte) { putAtCursor(byte, true); }
+void TextScreen::writeCharInCellColours(std::uint8_t byte) {
+    putAtCursor(byte, true);
+}
 
 void TextScreen::putAtCursor(std::uint8_t byte, bool inCellColours) {
     Batch operation(*this);
     touch();
-    if (cursorColumn_ == width + 1) {
+    if (cursorColumn_ == kWidth + 1) {
         newLine();
     }
     const std::uint8_t attr = inCellColours ? cell(cursorRow_, cursorColumn_).attr : attribute();
@@ -128,10 +136,10 @@ void TextScreen::newLine() {
     Batch operation(*this);
     touch();
     cursorColumn_ = 1;
-    if (cursorRow_ == height) {
-        cursorRow_ = scrollBottom;
+    if (cursorRow_ == kHeight) {
+        cursorRow_ = kScrollBottom;
     }
-    if (cursorRow_ == scrollBottom) {
+    if (cursorRow_ == kScrollBottom) {
         scrollUp();
     } else {
         ++cursorRow_;
@@ -150,15 +158,16 @@ void TextScreen::moveCursor(int row, int column) {
     touch();
     // Callers compute the place themselves; keeping it on the grid only
     // protects the cells from a wrong one.
-    cursorRow_ = std::clamp(row, 1, height);
-    cursorColumn_ = std::clamp(column, 1, width);
+    cursorRow_ = std::clamp(row, 1, kHeight);
+    cursorColumn_ = std::clamp(column, 1, kWidth);
 }
 
 void TextScreen::showCursor(int startLine, int endLine) {
     Batch operation(*this);
     touch();
     cursorVisible_ = true;
-    cursorShape_ = CursorShape{static_cast<std::uint8_t>(startLine), static_cast<std::uint8_t>(endLine), false};
+    cursorShape_ = CursorShape{static_cast<std::uint8_t>(startLine),
+                               static_cast<std::uint8_t>(endLine), false};
 }
 
 void TextScreen::hideCursor() {
@@ -174,7 +183,7 @@ void TextScreen::releaseScreen() {
     Batch operation(*this);
     if (keyLabelsShown_) {
         keyLabelsShown_ = false;
-        blankRow(height, defaultAttribute);
+        blankRow(kHeight, kDefaultAttribute);
     }
     cursorVisible_ = true;
     cursorShape_ = CursorShape{};
@@ -227,17 +236,17 @@ void TextScreen::put(int row, int column, Cell value) {
 }
 
 void TextScreen::scrollUp() {
-    for (int row = 1; row < scrollBottom; ++row) {
-        for (int column = 1; column <= width; ++column) {
+    for (int row = 1; row < kScrollBottom; ++row) {
+        for (int column = 1; column <= kWidth; ++column) {
             put(row, column, cell(row + 1, column));
         }
     }
-    blankRow(scrollBottom, attribute());
+    blankRow(kScrollBottom, attribute());
 }
 
 void TextScreen::blankRow(int row, std::uint8_t attr) {
-    for (int column = 1; column <= width; ++column) {
-        put(row, column, Cell{blank, attr});
+    for (int column = 1; column <= kWidth; ++column) {
+        put(row, column, Cell{kBlank, attr});
     }
 }
 
@@ -245,19 +254,20 @@ void TextScreen::drawBottomRow() {
     if (keyLabelsShown_) {
         drawKeyLabelRow();
     } else {
-        blankRow(height, attribute());
+        blankRow(kHeight, attribute());
     }
 }
 
 // Each key takes 8 cells: its number, then its (empty) label and a space.
 void TextScreen::drawKeyLabelRow() {
     const std::uint8_t attr = attribute();
-    blankRow(height, attr);
-    for (int key = 1; key <= width / cellsPerKeyLabel; ++key) {
+    blankRow(kHeight, attr);
+    for (int key = 1; key <= kWidth / kCellsPerKeyLabel; ++key) {
         const std::string number = std::to_string(key);
-        const int first = (key - 1) * cellsPerKeyLabel + 1;
+        const int first = (key - 1) * kCellsPerKeyLabel + 1;
         for (std::size_t i = 0; i < number.size(); ++i) {
-            put(height, first + static_cast<int>(i), Cell{static_cast<std::uint8_t>(number[i]), attr});
+            put(kHeight, first + static_cast<int>(i),
+                Cell{static_cast<std::uint8_t>(number[i]), attr});
         }
     }
 }

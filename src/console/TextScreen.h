@@ -39,9 +39,9 @@ public:
 // key-label row (25). It never talks to a terminal.
 class TextScreen {
 public:
-    static constexpr int width = 80;
-    static constexpr int height = 25;
-    static constexpr int scrollBottom = height - 1;
+    static constexpr int kWidth = 80;
+    static constexpr int kHeight = 25;
+    static constexpr int kScrollBottom = kHeight - 1;
 
     TextScreen();
 
@@ -123,7 +123,7 @@ public:
 
 private:
     static std::size_t index(int row, int column) {
-        return static_cast<std::size_t>((row - 1) * width + (column - 1));
+        return static_cast<std::size_t>((row - 1) * kWidth + (column - 1));
     }
     // The visible state a presenter has to mirror besides the cells.
     struct CursorState {
@@ -133,7 +133,9 @@ private:
         CursorShape shape{};
         friend bool operator==(const CursorState&, const CursorState&) = default;
     };
-    CursorState cursorState() const { return {cursorRow_, cursorColumn_, cursorVisible_, cursorShape_}; }
+    CursorState cursorState() const {
+        return {cursorRow_, cursorColumn_, cursorVisible_, cursorShape_};
+    }
 
     void beginOperation();
     void endOperation(bool unwinding);
@@ -148,8 +150,8 @@ private:
     void drawBottomRow();
     void drawKeyLabelRow();
 
-    std::array<Cell, width * height> cells_{};
-    std::array<bool, width * height> dirty_{};
+    std::array<Cell, kWidth * kHeight> cells_{};
+    std::array<bool, kWidth * kHeight> dirty_{};
     bool anyDirty_ = false;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;

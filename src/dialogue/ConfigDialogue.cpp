@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "base/RuntimeError.h"
 #include "console/LineInput.h"
 #include "console/Pause.h"
 #include "console/TextScreen.h"
 #include "dialogue/DoorFileWriter.h"
-#include "base/RuntimeError.h"
 
 namespace tav {
 
@@ -37,43 +37,52 @@ struct PageStep {
 namespace {
 
 template <int N>
-constexpr Field fileName = [](DoorSettings& s) -> Text& { return s.files[N].name; };
+constexpr Field kFileName = [](DoorSettings& s) -> Text& { return s.files[N].name; };
 template <int N>
-constexpr Field fileDescription = [](DoorSettings& s) -> Text& { return s.files[N].description; };
+constexpr Field kFileDescription = [](DoorSettings& s) -> Text& { return s.files[N].description; };
 template <int N>
-constexpr Field fileDirectory = [](DoorSettings& s) -> Text& { return s.files[N].directory; };
+constexpr Field kFileDirectory = [](DoorSettings& s) -> Text& { return s.files[N].directory; };
 
 }  // namespace
 
 // Page 1, in the order the steps happen: each hint is drawn before the prompt
 // above it is asked, so it is on the screen while that answer is typed.
 static constexpr std::array<PageStep, 16> kPage1 = {{
-    {StepKind::Prompt, 5, "File name #1 ", fileName<0>, Case::Upper},
-    {StepKind::Prompt, 6, "File description ", fileDescription<0>, Case::AsTyped},
+    {StepKind::Prompt, 5, "File name #1 ", kFileName<0>, Case::Upper},
+    {StepKind::Prompt, 6, "File description ", kFileDescription<0>, Case::AsTyped},
     {StepKind::Hint, 8, "(Do not include the filename! ex. C:\\FILES\\FREE )"},
-    {StepKind::Prompt, 7, "File #1 path ", fileDirectory<0>, Case::Upper},
-    {StepKind::Prompt, 9, "File name #2 ", fileName<1>, Case::Upper},
-    {StepKind::Prompt, 10, "File description ", fileDescription<1>, Case::AsTyped},
-    {StepKind::Prompt, 11, "File #2 path ", fileDirectory<1>, Case::Upper},
-    {StepKind::Prompt, 12, "File name #3", fileName<2>, Case::Upper},
-    {StepKind::Prompt, 13, "File description ", fileDescription<2>, Case::AsTyped},
-    {StepKind::Prompt, 14, "File #3 path ", fileDirectory<2>, Case::Upper},
+    {StepKind::Prompt, 7, "File #1 path ", kFileDirectory<0>, Case::Upper},
+    {StepKind::Prompt, 9, "File name #2 ", kFileName<1>, Case::Upper},
+    {StepKind::Prompt, 10, "File description ", kFileDescription<1>, Case::AsTyped},
+    {StepKind::Prompt, 11, "File #2 path ", kFileDirectory<1>, Case::Upper},
+    {StepKind::Prompt, 12, "File name #3", kFileName<2>, Case::Upper},
+    {StepKind::Prompt, 13, "File description ", kFileDescription<2>, Case::AsTyped},
+    {StepKind::Prompt, 14, "File #3 path ", kFileDirectory<2>, Case::Upper},
     {StepKind::Hint, 16, "(Enter NO CHANGE if you do not want to change sec. level)"},
-    {StepKind::Prompt, 15, "Upgrade to what security level ", [](DoorSettings& s) -> Text& { return s.securityLevel; }, Case::Upper},
-    {StepKind::Prompt, 17, "Com Port for DSZ ", [](DoorSettings& s) -> Text& { return s.dszComPort; }, Case::AsTyped},
-    {StepKind::Prompt, 18, "Path to USERINFO.DAT ", [](DoorSettings& s) -> Text& { return s.userInfoDir; }, Case::Upper},
+    {StepKind::Prompt, 15, "Upgrade to what security level ",
+     [](DoorSettings& s) -> Text& { return s.securityLevel; }, Case::Upper},
+    {StepKind::Prompt, 17, "Com Port for DSZ ",
+     [](DoorSettings& s) -> Text& { return s.dszComPort; }, Case::AsTyped},
+    {StepKind::Prompt, 18, "Path to USERINFO.DAT ",
+     [](DoorSettings& s) -> Text& { return s.userInfoDir; }, Case::Upper},
     {StepKind::Hint, 20, "(Include filename)"},
-    {StepKind::Prompt, 19, "Path to Activity log ", [](DoorSettings& s) -> Text& { return s.activityLogPath; }, Case::Upper},
+    {StepKind::Prompt, 19, "Path to Activity log ",
+     [](DoorSettings& s) -> Text& { return s.activityLogPath; }, Case::Upper},
 }};
 
 static constexpr std::array<PageStep, 4> kPage2 = {{
-    {StepKind::Prompt, 5, "Path to DOOR.SYS ", [](DoorSettings& s) -> Text& { return s.doorSysDir; }, Case::Upper},
-    {StepKind::Prompt, 6, "Name of BBS ", [](DoorSettings& s) -> Text& { return s.bbsName; }, Case::AsTyped},
-    {StepKind::Prompt, 7, "SysOp's First name ", [](DoorSettings& s) -> Text& { return s.sysopFirstName; }, Case::AsTyped},
-    {StepKind::Prompt, 8, "SysOp's Last name ", [](DoorSettings& s) -> Text& { return s.sysopLastName; }, Case::AsTyped},
+    {StepKind::Prompt, 5, "Path to DOOR.SYS ",
+     [](DoorSettings& s) -> Text& { return s.doorSysDir; }, Case::Upper},
+    {StepKind::Prompt, 6, "Name of BBS ", [](DoorSettings& s) -> Text& { return s.bbsName; },
+     Case::AsTyped},
+    {StepKind::Prompt, 7, "SysOp's First name ",
+     [](DoorSettings& s) -> Text& { return s.sysopFirstName; }, Case::AsTyped},
+    {StepKind::Prompt, 8, "SysOp's Last name ",
+     [](DoorSettings& s) -> Text& { return s.sysopLastName; }, Case::AsTyped},
 }};
 
-ConfigDialogue::ConfigDialogue(TextScreen& screen, LineInput& input, DoorFileWriter& writer, PauseHost& clock)
+ConfigDialogue::ConfigDialogue(TextScreen& screen, LineInput& input, DoorFileWriter& writer,
+                               PauseHost& clock)
     : screen_(screen), input_(input), writer_(writer), clock_(clock) {}
 
 void ConfigDialogue::run() {
@@ -99,7 +108,8 @@ void ConfigDialogue::askPage(const PageStep* steps, std::size_t count, int colum
         if (step.kind == StepKind::Hint) {
             showHint(step.row, Text(step.text));
         } else {
-            step.field(settings_) = askAnswer(step.row, column, Text(step.text), step.letterCase == Case::Upper);
+            step.field(settings_) =
+                askAnswer(step.row, column, Text(step.text), step.letterCase == Case::Upper);
         }
     }
 }

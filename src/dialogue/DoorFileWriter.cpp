@@ -6,23 +6,24 @@ namespace tav {
 
 namespace {
 
-constexpr char EndOfFileMark = 26;
+constexpr char kEndOfFileMark = 26;
 
 Text withoutEndOfFileMark(Text line) {
-    line.erase(std::remove(line.begin(), line.end(), EndOfFileMark), line.end());
+    line.erase(std::remove(line.begin(), line.end(), kEndOfFileMark), line.end());
     return line;
 }
 
-Text fullPath(const FileEntry& file) { return file.directory + '\\' + file.name; }
+Text fullPath(const FileEntry& file) {
+    return file.directory + '\\' + file.name;
+}
 
 }  // namespace
 
 std::vector<Text> dataFileLines(const DoorSettings& s) {
     const auto& f = s.files;
-    return {f[0].name,        f[1].name,        f[2].name,
-            f[0].description, f[1].description, f[2].description,
-            fullPath(f[0]),   fullPath(f[1]),   fullPath(f[2]),
-            s.securityLevel,  s.dszComPort,     s.userInfoDir + "\\USERINFO.DAT",
+    return {f[0].name,        f[1].name,        f[2].name,      f[0].description,
+            f[1].description, f[2].description, fullPath(f[0]), fullPath(f[1]),
+            fullPath(f[2]),   s.securityLevel,  s.dszComPort,   s.userInfoDir + "\\USERINFO.DAT",
             s.activityLogPath};
 }
 
@@ -31,11 +32,11 @@ std::vector<Text> configFileLines(const DoorSettings& s) {
 }
 
 void DoorFileWriter::writeDataFile(const DoorSettings& settings) {
-    writeLineByLine(DataFileName, DataChannel, dataFileLines(settings));
+    writeLineByLine(kDataFileName, kDataChannel, dataFileLines(settings));
 }
 
 void DoorFileWriter::writeConfigFile(const DoorSettings& settings) {
-    writeLineByLine(ConfigFileName, ConfigChannel, configFileLines(settings));
+    writeLineByLine(kConfigFileName, kConfigChannel, configFileLines(settings));
 }
 
 void DoorFileWriter::writeLineByLine(const Text& fileName, int channel,

@@ -16,10 +16,10 @@ namespace tav {
 // that byte, so a line never carries it: it is left out of the line written.
 class DoorFileWriter {
 public:
-    static constexpr const char* DataFileName = "TAV.DAT";
-    static constexpr const char* ConfigFileName = "TAV.CFG";
-    static constexpr int DataChannel = 1;
-    static constexpr int ConfigChannel = 2;
+    static constexpr const char* kDataFileName = "TAV.DAT";
+    static constexpr const char* kConfigFileName = "TAV.CFG";
+    static constexpr int kDataChannel = 1;
+    static constexpr int kConfigChannel = 2;
 
     explicit DoorFileWriter(SeqFile& files) : files_(files) {}
 

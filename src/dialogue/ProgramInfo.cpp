@@ -20,7 +20,9 @@ constexpr std::string_view kHelp =
     "Exit status: 0 done, 1 after an error report, 130 after Ctrl-C,\n"
     "128+n when ended by signal n, 2 for a wrong argument.\n";
 
-void put(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+void put(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
 
 }  // namespace
 

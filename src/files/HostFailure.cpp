@@ -16,14 +16,14 @@ struct KindNumber {
 };
 
 // Disk-level failures raise the same number whatever step met them.
-constexpr std::array diskLevel{
-    KindNumber{K::WriteProtected, err::PermissionDenied},
-    KindNumber{K::DriveNotReady, err::DiskNotReady},
-    KindNumber{K::UnknownMedium, err::DiskMediaError},
-    KindNumber{K::WriteFault, err::DeviceFault},
-    KindNumber{K::InvalidUnit, err::DeviceUnavailable},
-    KindNumber{K::SharingViolation, err::PermissionDenied},
-    KindNumber{K::OtherDiskFailure, err::DeviceIoError},
+constexpr std::array kDiskLevel{
+    KindNumber{K::WriteProtected, err::kPermissionDenied},
+    KindNumber{K::DriveNotReady, err::kDiskNotReady},
+    KindNumber{K::UnknownMedium, err::kDiskMediaError},
+    KindNumber{K::WriteFault, err::kDeviceFault},
+    KindNumber{K::InvalidUnit, err::kDeviceUnavailable},
+    KindNumber{K::SharingViolation, err::kPermissionDenied},
+    KindNumber{K::OtherDiskFailure, err::kDeviceIoError},
 };
 
 // Every other refusal: the kinds a step names, then the number for any other
@@ -36,52 +36,64 @@ struct StepRow {
     std::uint16_t otherForAppend;
 };
 
-constexpr KindNumber none{K::OtherDiskFailure, 0};
+constexpr KindNumber kNone{K::OtherDiskFailure, 0};
 
-constexpr std::array stepRows{
+constexpr std::array kStepRows{
     StepRow{FileStep::FirstOpen,
-            {KindNumber{K::PathNotFound, err::PathNotFound},
-             KindNumber{K::AccessDenied, err::PathFileAccessError}, none},
-            2, err::TooManyFiles, err::PathFileAccessError},
+            {KindNumber{K::PathNotFound, err::kPathNotFound},
+             KindNumber{K::AccessDenied, err::kPathFileAccessError}, kNone},
+            2,
+            err::kTooManyFiles,
+            err::kPathFileAccessError},
     StepRow{FileStep::Create,
-            {KindNumber{K::NoSpace, err::TooManyFiles},
-             KindNumber{K::AccessDenied, err::PathFileAccessError},
-             KindNumber{K::NotFound, err::FileNotFound}},
-            3, err::TooManyFiles, err::PathFileAccessError},
+            {KindNumber{K::NoSpace, err::kTooManyFiles},
+             KindNumber{K::AccessDenied, err::kPathFileAccessError},
+             KindNumber{K::NotFound, err::kFileNotFound}},
+            3,
+            err::kTooManyFiles,
+            err::kPathFileAccessError},
     StepRow{FileStep::Reopen,
-            {KindNumber{K::NotFound, err::FileNotFound},
-             KindNumber{K::AccessDenied, err::PathFileAccessError}, none},
-            2, err::TooManyFiles, err::PathFileAccessError},
-    StepRow{FileStep::Position, {none, none, none}, 0, err::BadRecordNumber,
-            err::BadRecordNumber},
-    StepRow{FileStep::ReadTail,
-            {KindNumber{K::ShortWrite, err::DiskFull}, KindNumber{K::NoSpace, err::DiskFull},
-             none},
-            2, err::PathFileAccessError, err::PathFileAccessError},
-    StepRow{FileStep::WriteOut,
-            {KindNumber{K::ShortWrite, err::DiskFull}, KindNumber{K::NoSpace, err::DiskFull},
-             none},
-            2, err::PathFileAccessError, err::PathFileAccessError},
-    StepRow{FileStep::Close,
-            {KindNumber{K::ShortWrite, err::DiskFull}, KindNumber{K::NoSpace, err::DiskFull},
-             none},
-            2, err::PathFileAccessError, err::PathFileAccessError},
+            {KindNumber{K::NotFound, err::kFileNotFound},
+             KindNumber{K::AccessDenied, err::kPathFileAccessError}, kNone},
+            2,
+            err::kTooManyFiles,
+            err::kPathFileAccessError},
+    StepRow{
+        FileStep::Position, {kNone, kNone, kNone}, 0, err::kBadRecordNumber, err::kBadRecordNumber},
+    StepRow{
+        FileStep::ReadTail,
+        {KindNumber{K::ShortWrite, err::kDiskFull}, KindNumber{K::NoSpace, err::kDiskFull}, kNone},
+        2,
+        err::kPathFileAccessError,
+        err::kPathFileAccessError},
+    StepRow{
+        FileStep::WriteOut,
+        {KindNumber{K::ShortWrite, err::kDiskFull}, KindNumber{K::NoSpace, err::kDiskFull}, kNone},
+        2,
+        err::kPathFileAccessError,
+        err::kPathFileAccessError},
+    StepRow{
+        FileStep::Close,
+        {KindNumber{K::ShortWrite, err::kDiskFull}, KindNumber{K::NoSpace, err::kDiskFull}, kNone},
+        2,
+        err::kPathFileAccessError,
+        err::kPathFileAccessError},
 };
 
 }  // namespace
 
 std::uint16_t errorNumberFor(FileStep step, OpenMode mode, HostFailure kind) {
-    for (const auto& entry : diskLevel) {
+    for (const auto& entry : kDiskLevel) {
         if (entry.kind == kind) return entry.number;
     }
-    for (const auto& row : stepRows) {
+    for (const auto& row : kStepRows) {
         if (row.step != step) continue;
         for (std::size_t i = 0; i < row.namedCount; ++i) {
             if (row.named[i].kind == kind) return row.named[i].number;
         }
         return mode == OpenMode::Output ? row.otherForOutput : row.otherForAppend;
     }
-    return err::DeviceIoError;
+    return err::kDeviceIoError;
 }
 
 }  // namespace tav

@@ -11,14 +11,16 @@ namespace tav {
 
 namespace {
 
-constexpr char EndOfFileMark = 26;
-constexpr std::uint64_t AppendScan = 128;
+constexpr char kEndOfFileMark = 26;
+constexpr std::uint64_t kAppendScan = 128;
 
 bool isValidChannel(int channel) {
-    return channel >= SeqFile::FirstChannel && channel <= SeqFile::LastChannel;
+    return channel >= SeqFile::kFirstChannel && channel <= SeqFile::kLastChannel;
 }
 
-char upperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperCased(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Only bare names are resolved; a separator or a NUL cannot be part of one.
 bool isBareName(const Text& name) {
@@ -52,15 +54,15 @@ bool SeqFile::isOpen(int channel) const {
 }
 
 std::size_t SeqFile::openCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(channels_.begin(), channels_.end(), [](const auto& c) { return c != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(channels_.begin(), channels_.end(),
+                                                  [](const auto& c) { return c != nullptr; }));
 }
 
 void SeqFile::open(const Text& name, int channel, OpenMode mode,
                    const std::source_location& where) {
     const std::string path = resolve(name, where);
-    if (!isValidChannel(channel)) raise(err::BadFileNameOrNumber, where);
-    if (isOpen(channel) || pathIsOpen(path)) raise(err::FileAlreadyOpen, where);
+    if (!isValidChannel(channel)) raise(err::kBadFileNameOrNumber, where);
+    if (isOpen(channel) || pathIsOpen(path)) raise(err::kFileAlreadyOpen, where);
 
     const FileHandle handle = openHandle(path, mode, where);
     std::unique_ptr<Channel> record;
@@ -68,7 +70,7 @@ void SeqFile::open(const Text& name, int channel, OpenMode mode,
         record = std::make_unique<Channel>();
     } catch (const std::bad_alloc&) {
         abandon(handle);
-        raise(err::OutOfMemory, where);
+        raise(err::kOutOfMemory, where);
     }
     record->mode = mode;
     record->handle = handle;
@@ -83,9 +85,9 @@ void SeqFile::open(const Text& name, int channel, OpenMode mode,
 }
 
 std::string SeqFile::resolve(const Text& name, const std::source_location& where) {
-    if (name.empty() || !isBareName(name)) raise(err::BadFileNameOrNumber, where);
+    if (name.empty() || !isBareName(name)) raise(err::kBadFileNameOrNumber, where);
     const auto directory = host_.currentDirectory();
-    if (!directory) raise(err::DeviceUnavailable, where);
+    if (!directory) raise(err::kDeviceUnavailable, where);
     std::string path = *directory;
     if (path.empty() || path.back() != '/') path += '/';
     std::transform(name.begin(), name.end(), std::back_inserter(path), upperCased);
@@ -117,7 +119,7 @@ HostResult<FileHandle> SeqFile::attemptOpen(const std::string& path, OpenMode mo
     const auto writeOnly = host_.openExisting(path, FileAccess::WriteOnly);
     if (!writeOnly) return writeOnly.failure();
     abandon(*writeOnly);
-    raise(err::PathFileAccessError, where);
+    raise(err::kPathFileAccessError, where);
 }
 
 // Writing continues at the first end-of-file mark among the last bytes, or at
@@ -132,22 +134,24 @@ void SeqFile::positionForAppend(Channel& channel, const std::source_location& wh
     if (!length) fail(FileStep::Position, length.failure());
     if (*length == 0) return;
 
-    const std::uint64_t tailStart = *length > AppendScan ? *length - AppendScan : 0;
+    const std::uint64_t tailStart = *length > kAppendScan ? *length - kAppendScan : 0;
     if (const auto moved = host_.seek(channel.handle, tailStart); !moved) {
         fail(FileStep::Position, moved.failure());
     }
-    std::array<char, AppendScan> tail{};
+    std::array<char, kAppendScan> tail{};
     const std::size_t wanted = static_cast<std::size_t>(*length - tailStart);
     std::size_t got = 0;
     while (got < wanted) {
-        const auto read = host_.read(channel.handle, std::span<char>(tail.data() + got, wanted - got));
+        const auto read =
+            host_.read(channel.handle, std::span<char>(tail.data() + got, wanted - got));
         if (!read) fail(FileStep::ReadTail, read.failure());
         if (*read == 0) break;
         got += *read;
     }
-    const auto* mark = std::find(tail.data(), tail.data() + got, EndOfFileMark);
-    const std::uint64_t start =
-        mark == tail.data() + got ? *length : tailStart + static_cast<std::uint64_t>(mark - tail.data());
+    const auto* mark = std::find(tail.data(), tail.data() + got, kEndOfFileMark);
+    const std::uint64_t start = mark == tail.data() + got
+                                    ? *length
+                                    : tailStart + static_cast<std::uint64_t>(mark - tail.data());
     if (const auto moved = host_.seek(channel.handle, start); !moved) {
         fail(FileStep::Position, moved.failure());
     }
@@ -155,12 +159,12 @@ void SeqFile::positionForAppend(Channel& channel, const std::source_location& wh
 }
 
 void SeqFile::printLine(int channel, const Text& text, const std::source_location& where) {
-    if (!isOpen(channel)) raise(err::BadFileNameOrNumber, where);
+    if (!isOpen(channel)) raise(err::kBadFileNameOrNumber, where);
     // A spill that releases the channel raises too, so the record is never
     // used after it is gone.
     Channel& record = *channels_[static_cast<std::size_t>(channel)];
     const auto put = [&](char byte) {
-        if (record.pending == BufferSize) spill(channel, where);
+        if (record.pending == kBufferSize) spill(channel, where);
         record.buffer[record.pending++] = byte;
     };
     for (const char byte : text) put(byte);
@@ -177,7 +181,8 @@ HostStatus SeqFile::writeOut(Channel& channel) {
     }
     const std::size_t count = std::exchange(channel.pending, 0);
     if (count == 0) return Done{};
-    const auto stored = host_.write(channel.handle, std::span<const char>(channel.buffer.data(), count));
+    const auto stored =
+        host_.write(channel.handle, std::span<const char>(channel.buffer.data(), count));
     if (!stored) return stored.failure();
     channel.position += *stored;
     if (*stored < count) return HostFailure::ShortWrite;
@@ -196,7 +201,7 @@ void SeqFile::spill(int channel, const std::source_location& where) {
 }
 
 void SeqFile::closeAll(const std::source_location& where) {
-    for (int channel = FirstChannel; channel <= LastChannel; ++channel) {
+    for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
         if (isOpen(channel)) closeChannel(channel, where);
     }
 }
@@ -218,7 +223,9 @@ void SeqFile::release(int channel) {
     abandon(record->handle);
 }
 
-void SeqFile::abandon(FileHandle handle) { static_cast<void>(host_.close(handle)); }
+void SeqFile::abandon(FileHandle handle) {
+    static_cast<void>(host_.close(handle));
+}
 
 bool SeqFile::pathIsOpen(const std::string& path) const {
     return std::any_of(channels_.begin(), channels_.end(),

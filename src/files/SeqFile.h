@@ -26,9 +26,9 @@ namespace tav {
 // fills and at `closeAll`; a closed regular file has its data on the device.
 class SeqFile {
 public:
-    static constexpr int FirstChannel = 1;
-    static constexpr int LastChannel = 255;
-    static constexpr std::size_t BufferSize = 512;
+    static constexpr int kFirstChannel = 1;
+    static constexpr int kLastChannel = 255;
+    static constexpr std::size_t kBufferSize = 512;
 
     explicit SeqFile(FileHost& host);
     // Gives back the handles of channels still open, without writing them out:
@@ -62,7 +62,7 @@ private:
         bool regular = true;
         std::string path;
         std::uint64_t position = 0;
-        std::array<char, BufferSize> buffer{};
+        std::array<char, kBufferSize> buffer{};
         std::size_t pending = 0;
         bool truncatePending = false;
     };
@@ -83,7 +83,7 @@ private:
     bool pathIsOpen(const std::string& path) const;
 
     FileHost& host_;
-    std::array<std::unique_ptr<Channel>, LastChannel + 1> channels_;
+    std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels_;
 };
 
 }  // namespace tav

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "console/TextScreen.h"
 #include "base/RuntimeError.h"
+#include "console/TextScreen.h"
 
 namespace tav {
 
@@ -67,8 +67,9 @@ std::optional<std::string> PosixConsole::sizeProblem() {
     }
     if (bigEnough(*size)) return std::nullopt;
     return "tavconfig: the terminal has " + std::to_string(size->columns) + " columns and " +
-           std::to_string(size->rows) + " rows; the pages need at least " + std::to_string(kNeededColumns) +
-           " columns and " + std::to_string(kNeededRows) + " rows (25 to show the key-label row).\n";
+           std::to_string(size->rows) + " rows; the pages need at least " +
+           std::to_string(kNeededColumns) + " columns and " + std::to_string(kNeededRows) +
+           " rows (25 to show the key-label row).\n";
 }
 
 void PosixConsole::attach(TextScreen& screen) {
@@ -95,11 +96,13 @@ KeySource& PosixConsole::answerKeys() {
 
 CursorPosition PosixConsole::cursorAtStart() {
     if (!start_.cursor) return {};
-    return {std::clamp(start_.cursor->row, 1, TextScreen::height),
-            std::clamp(start_.cursor->column, 1, TextScreen::width)};
+    return {std::clamp(start_.cursor->row, 1, TextScreen::kHeight),
+            std::clamp(start_.cursor->column, 1, TextScreen::kWidth)};
 }
 
-void PosixConsole::releaseConsole() { terminal_.restore(releaseBytes()); }
+void PosixConsole::releaseConsole() {
+    terminal_.restore(releaseBytes());
+}
 
 std::string PosixConsole::releaseBytes() const {
     // Nothing drawn, nothing to put back but the settings.

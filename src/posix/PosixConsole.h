@@ -7,9 +7,9 @@
 #include "posix/Signals.h"
 #include "posix/StandardStreams.h"
 #include "posix/Terminal.h"
-#include "terminal/TerminalDisplay.h"
 #include "posix/TerminalKeys.h"
 #include "runtime/RunHost.h"
+#include "terminal/TerminalDisplay.h"
 
 namespace tav {
 

@@ -18,7 +18,7 @@ struct ErrnoKind {
 };
 
 // Everything not listed is a disk-level failure of no particular kind.
-constexpr std::array errnoKinds{
+constexpr std::array kErrnoKinds{
     ErrnoKind{ENOENT, HostFailure::NotFound},
     ErrnoKind{ENOTDIR, HostFailure::PathNotFound},
     ErrnoKind{EACCES, HostFailure::AccessDenied},
@@ -46,7 +46,9 @@ bool directoryOfExists(const std::string& path) {
     return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-HostFailure lastFailure(const std::string& path = {}) { return failureOfErrno(errno, path); }
+HostFailure lastFailure(const std::string& path = {}) {
+    return failureOfErrno(errno, path);
+}
 
 bool isReadOnlyFile(const std::string& path) {
     struct stat info {};
@@ -54,12 +56,14 @@ bool isReadOnlyFile(const std::string& path) {
            (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool noSpaceLeft(int error) { return error == ENOSPC || error == EDQUOT; }
+bool noSpaceLeft(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
 
 }  // namespace
 
 HostFailure failureOfErrno(int error, const std::string& path) {
-    for (const auto& entry : errnoKinds) {
+    for (const auto& entry : kErrnoKinds) {
         if (entry.error != error) continue;
         if (entry.kind == HostFailure::NotFound && !path.empty() && !directoryOfExists(path)) {
             return HostFailure::PathNotFound;

@@ -43,8 +43,12 @@ extern "C" void onRecorded(int signo) {
     const int savedErrno = errno;
     switch (signo) {
         case SIGWINCH:
-        case SIGCONT: state.repaint = true; break;
-        case SIGTSTP: state.suspend = true; break;
+        case SIGCONT:
+            state.repaint = true;
+            break;
+        case SIGTSTP:
+            state.suspend = true;
+            break;
         default: {
             int expected = 0;
             state.stopSignal.compare_exchange_strong(expected, signo);
@@ -56,7 +60,8 @@ extern "C" void onRecorded(int signo) {
 
 extern "C" void onCrash(int signo) {
     if (state.ttyFd >= 0) {
-        [[maybe_unused]] const auto written = ::write(state.ttyFd, state.restoreBytes, state.restoreLength);
+        [[maybe_unused]] const auto written =
+            ::write(state.ttyFd, state.restoreBytes, state.restoreLength);
         if (state.haveSaved) ::tcsetattr(state.ttyFd, TCSANOW, &state.saved);
     }
     ::signal(signo, SIG_DFL);
@@ -113,7 +118,9 @@ SignalWatch::~SignalWatch() {
     state.haveSaved = false;
 }
 
-int SignalWatch::wakeFd() const { return state.pipeRead; }
+int SignalWatch::wakeFd() const {
+    return state.pipeRead;
+}
 
 std::optional<int> SignalWatch::pendingStop() const {
     const int signo = state.stopSignal.load();
@@ -121,9 +128,13 @@ std::optional<int> SignalWatch::pendingStop() const {
     return signo;
 }
 
-bool SignalWatch::takeRepaint() { return state.repaint.exchange(false); }
+bool SignalWatch::takeRepaint() {
+    return state.repaint.exchange(false);
+}
 
-bool SignalWatch::takeSuspend() { return state.suspend.exchange(false); }
+bool SignalWatch::takeSuspend() {
+    return state.suspend.exchange(false);
+}
 
 void SignalWatch::drainWake() {
     char buffer[64];
@@ -143,6 +154,8 @@ SignalWatch::Block::Block() {
     ::sigprocmask(SIG_BLOCK, &set, &saved_);
 }
 
-SignalWatch::Block::~Block() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+SignalWatch::Block::~Block() {
+    ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
 
 }  // namespace tav

@@ -6,8 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "posix/Signals.h"
 #include "base/RuntimeError.h"
+#include "posix/Signals.h"
 
 namespace tav {
 
@@ -62,6 +62,8 @@ Key StdinKeys::readKey() {
     return byte < 32 ? Key::control(byte) : Key::character(byte);
 }
 
-bool StdinKeys::keyWaiting() { return fill(false); }
+bool StdinKeys::keyWaiting() {
+    return fill(false);
+}
 
 }  // namespace tav

@@ -39,7 +39,8 @@ std::optional<TerminalSize> Terminal::size() const {
 void Terminal::enterRawMode() {
     if (!attached()) return;
     termios raw = saved_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
     raw.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
     // No output translation either: every byte of a frame reaches the terminal as sent.
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);

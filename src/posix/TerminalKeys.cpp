@@ -4,9 +4,9 @@
 
 #include <poll.h>
 
+#include "base/RuntimeError.h"
 #include "posix/Signals.h"
 #include "posix/Terminal.h"
-#include "base/RuntimeError.h"
 
 namespace tav {
 
@@ -21,14 +21,18 @@ constexpr std::uint64_t kTimerDivisor = 65536;
 
 int millisecondsUntil(std::optional<KeyDecoder::Clock::time_point> until) {
     if (!until) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - KeyDecoder::Clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*until - KeyDecoder::Clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
 }  // namespace
 
 TerminalKeys::TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks)
-    : terminal_(terminal), signals_(signals), hooks_(std::move(hooks)), decoder_(terminal.eraseChar()) {}
+    : terminal_(terminal),
+      signals_(signals),
+      hooks_(std::move(hooks)),
+      decoder_(terminal.eraseChar()) {}
 
 StartReport TerminalKeys::queryStart(std::chrono::milliseconds timeout) {
     if (!terminal_.attached()) return {};
@@ -47,7 +51,9 @@ StartReport TerminalKeys::queryStart(std::chrono::milliseconds timeout) {
 void TerminalKeys::takeEvents(Clock::time_point now) {
     while (auto event = decoder_.next(now)) {
         switch (event->kind) {
-            case InputEvent::Kind::Key: keys_.push_back(event->key); break;
+            case InputEvent::Kind::Key:
+                keys_.push_back(event->key);
+                break;
             case InputEvent::Kind::CursorReport:
                 report_.cursor = event->cursor;
                 decoder_.expectCursorReport(false);
@@ -127,7 +133,8 @@ void TerminalKeys::discardTypeAhead() {
 
 std::uint64_t TerminalKeys::ticks() {
     // Microseconds keep the product within 64 bits for half a year of waiting.
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch_).count();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch_).count();
     return static_cast<std::uint64_t>(elapsed) * kTimerHz / kTimerDivisor / 1'000'000u;
 }
 
@@ -138,8 +145,8 @@ std::uint64_t TerminalKeys::keyDowns() {
 
 void TerminalKeys::waitForTickOrKey() {
     const std::uint64_t next = ticks() + 1;
-    const auto nextTick =
-        epoch_ + std::chrono::microseconds(static_cast<std::int64_t>(next * kTimerDivisor * 1'000'000u / kTimerHz + 1));
+    const auto nextTick = epoch_ + std::chrono::microseconds(static_cast<std::int64_t>(
+                                       next * kTimerDivisor * 1'000'000u / kTimerHz + 1));
     // Bytes already queued make the terminal readable all the time: then only
     // the clock and the signals can wake us, and a new byte is seen next tick.
     const bool watchInput = terminal_.pendingInputBytes() == 0;

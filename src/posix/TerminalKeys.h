@@ -28,8 +28,8 @@ struct StartReport {
 class TerminalKeys : public KeySource, public PauseHost {
 public:
     struct Hooks {
-        std::function<void()> repaint;   // redraw the whole grid from the model
-        std::function<void()> suspend;   // give the terminal back, stop, take it again
+        std::function<void()> repaint;  // redraw the whole grid from the model
+        std::function<void()> suspend;  // give the terminal back, stop, take it again
     };
 
     TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks);

@@ -21,14 +21,15 @@ int runDialogue() {
     if (const auto problem = console.sizeProblem()) {
         console.releaseConsole();
         std::fputs(problem->c_str(), stderr);
-        return exitStatus::AfterError;
+        return exitStatus::kAfterError;
     }
     TextScreen screen;
     console.attach(screen);
     PosixFileHost fileHost;
     SeqFile files(fileHost);
     Runtime runtime(screen, console.standardOutput(), console.keyboard(), console);
-    LineInput input(screen, console.answerKeys(), console.standardOutput(), console.inputIsConsole());
+    LineInput input(screen, console.answerKeys(), console.standardOutput(),
+                    console.inputIsConsole());
     DoorFileWriter writer(files);
     ConfigDialogue dialogue(screen, input, writer, console.keyboard());
     return runGuarded(runtime, [&] {

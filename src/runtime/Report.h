@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/Text.h"
 #include "base/RuntimeError.h"
+#include "base/Text.h"
 
 namespace tav {
 
 // The name of the dialogue's code in a located report: exactly 8 characters.
-inline constexpr std::string_view moduleName = "DAVAVEDA";
+inline constexpr std::string_view kModuleName = "DAVAVEDA";
 
 // Error numbers and the fixed conditions below 0x9800 carry the place of the
 // failing call; the conditions from 0x9800 up are the message alone.

@@ -10,7 +10,7 @@ namespace tav {
 
 namespace {
 
-constexpr std::string_view lineEndBytes = "\r\n";
+constexpr std::string_view kLineEndBytes = "\r\n";
 
 }  // namespace
 
@@ -25,7 +25,7 @@ void Runtime::startUp(const std::source_location& where) {
     screen_.initScreen(cursor.row, cursor.column);
 
     if (!host_.roomForTextStorage()) {
-        throw RuntimeError(err::OutOfMemoryAtStart, Site::of(where));
+        throw RuntimeError(err::kOutOfMemoryAtStart, Site::of(where));
     }
 
     outputIsConsole_ = out_.isConsole();
@@ -36,33 +36,35 @@ void Runtime::startUp(const std::source_location& where) {
     host_.setBreakCheck(false);
 
     if (!host_.reserveRunMemory()) {
-        throw RuntimeError(err::OutOfMemory, Site::of(where));
+        throw RuntimeError(err::kOutOfMemory, Site::of(where));
     }
 
     host_.installKeyWatcher();
     phase_ = Phase::Running;
 }
 
-void Runtime::atEnd(std::function<void()> action) { endActions_.push_back(std::move(action)); }
+void Runtime::atEnd(std::function<void()> action) {
+    endActions_.push_back(std::move(action));
+}
 
 int Runtime::reportError(const RuntimeError& error) {
     if (endingOrEnded()) return status_;
     writeReport(error);
-    return finishRun(exitStatus::AfterError);
+    return finishRun(exitStatus::kAfterError);
 }
 
 int Runtime::breakProgram() {
     if (endingOrEnded()) return status_;
     endStep([&] { keys_.discardTypeAhead(); }, false);
-    recordedError_ = msg::Break;
-    emit(pieceText(msg::Break));
-    return finishRun(exitStatus::AfterBreak);
+    recordedError_ = msg::kBreak;
+    emit(pieceText(msg::kBreak));
+    return finishRun(exitStatus::kAfterBreak);
 }
 
 int Runtime::endProgram() {
     if (endingOrEnded()) return status_;
     recordedError_ = 0;
-    return finishRun(exitStatus::Normal);
+    return finishRun(exitStatus::kNormal);
 }
 
 int Runtime::stopOnSignal(int signal) {
@@ -79,7 +81,7 @@ int Runtime::finishRun(int status) {
     if (!signalled_) status_ = status;
     for (int failures = 0;; ++failures) {
         try {
-            endSequence(failures < maxEndActionFailures);
+            endSequence(failures < kMaxEndActionFailures);
             break;
         } catch (const RuntimeError& error) {
             reportFailure(error);
@@ -94,12 +96,24 @@ int Runtime::finishRun(int status) {
 // end action that fails every time cannot keep the others from running.
 void Runtime::endSequence(bool mayFail) {
     runEndActions(mayFail);
-    endStep([&] { if (promptWanted()) returnPrompt(); }, mayFail);
+    endStep(
+        [&] {
+            if (promptWanted()) returnPrompt();
+        },
+        mayFail);
     endStep([&] { screen_.releaseScreen(); }, mayFail);
     endStep([&] { host_.removeWatchers(); }, mayFail);
     endStep([&] { host_.releaseConsole(); }, mayFail);
-    endStep([&] { if (savedBreakCheck_) host_.setBreakCheck(*savedBreakCheck_); }, mayFail);
-    endStep([&] { if (diskHandlingInstalled_) host_.removeDiskFailureHandling(); }, mayFail);
+    endStep(
+        [&] {
+            if (savedBreakCheck_) host_.setBreakCheck(*savedBreakCheck_);
+        },
+        mayFail);
+    endStep(
+        [&] {
+            if (diskHandlingInstalled_) host_.removeDiskFailureHandling();
+        },
+        mayFail);
 }
 
 void Runtime::runEndActions(bool mayFail) {
@@ -119,7 +133,7 @@ void Runtime::endStep(const std::function<void()>& step, bool mayFail) {
         if (mayFail) throw;
         reportFailure(error);
     } catch (const std::bad_alloc&) {
-        const RuntimeError outOfMemory(err::OutOfMemory, Site{});
+        const RuntimeError outOfMemory(err::kOutOfMemory, Site{});
         if (mayFail) throw outOfMemory;
         reportFailure(outOfMemory);
     }
@@ -127,7 +141,7 @@ void Runtime::endStep(const std::function<void()>& step, bool mayFail) {
 
 void Runtime::reportFailure(const RuntimeError& error) {
     writeReport(error);
-    if (!signalled_) status_ = exitStatus::AfterError;
+    if (!signalled_) status_ = exitStatus::kAfterError;
 }
 
 void Runtime::noteSignal(int signal) {
@@ -154,18 +168,24 @@ bool Runtime::promptWanted() const {
 
 void Runtime::returnPrompt() {
     lineEnd();
-    emit(pieceText(msg::HitAnyKey));
+    emit(pieceText(msg::kHitAnyKey));
     host_.settleBeforeKey();
     keys_.discardTypeAhead();
     (void)keys_.readKey();  // any key, the end of redirected input included
     lineEnd();
 }
 
-bool Runtime::outputToScreen() const { return consoleKnown_ ? outputIsConsole_ : out_.isConsole(); }
+bool Runtime::outputToScreen() const {
+    return consoleKnown_ ? outputIsConsole_ : out_.isConsole();
+}
 
-void Runtime::emit(std::string_view bytes) { deliver(bytes, false); }
+void Runtime::emit(std::string_view bytes) {
+    deliver(bytes, false);
+}
 
-void Runtime::lineEnd() { deliver(lineEndBytes, true); }
+void Runtime::lineEnd() {
+    deliver(kLineEndBytes, true);
+}
 
 // A standard output that cannot take more (the terminal gone) ends the run
 // like a stop signal, and nothing more is sent to it.
@@ -181,7 +201,8 @@ void Runtime::deliver(std::string_view bytes, bool isLineEnd) {
             screen_.newLine();
         } else {
             // Output to the console sets no colour: the dialogue's colours stay.
-            for (const char byte : bytes) screen_.writeCharInCellColours(static_cast<std::uint8_t>(byte));
+            for (const char byte : bytes)
+                screen_.writeCharInCellColours(static_cast<std::uint8_t>(byte));
         }
     } catch (const SignalStop& stop) {
         noteSignal(stop.signal);
@@ -201,7 +222,7 @@ int runGuarded(Runtime& runtime, const std::function<void()>& body) {
     } catch (const SignalStop& stop) {
         return runtime.stopOnSignal(stop.signal);
     } catch (const std::bad_alloc&) {
-        return runtime.reportError(RuntimeError(err::OutOfMemory, Site{}));
+        return runtime.reportError(RuntimeError(err::kOutOfMemory, Site{}));
     }
     return runtime.endProgram();
 }

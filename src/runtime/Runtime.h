@@ -7,21 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "base/RuntimeError.h"
 #include "console/Key.h"
 #include "console/StandardOutput.h"
 #include "console/TextScreen.h"
 #include "runtime/RunHost.h"
-#include "base/RuntimeError.h"
 
 namespace tav {
 
 // What the process hands back to the shell. A failed run never looks like a
 // successful one.
 namespace exitStatus {
-inline constexpr int Normal = 0;
-inline constexpr int AfterError = 1;
-inline constexpr int AfterBreak = 130;
-constexpr int afterSignal(int signal) { return 128 + signal; }
+inline constexpr int kNormal = 0;
+inline constexpr int kAfterError = 1;
+inline constexpr int kAfterBreak = 130;
+constexpr int afterSignal(int signal) {
+    return 128 + signal;
+}
 }  // namespace exitStatus
 
 // The one context of a run: how it starts, the actions that run at its end,
@@ -68,7 +70,7 @@ private:
 
     // An end action fails at most once per open channel (at most 255). Past
     // this many reports the sequence runs once more without restarting.
-    static constexpr int maxEndActionFailures = 256;
+    static constexpr int kMaxEndActionFailures = 256;
 
     // Whether the end-of-run sequence has begun: then an ending only returns the status.
     bool endingOrEnded() const { return phase_ == Phase::Ending || phase_ == Phase::Exited; }
@@ -105,7 +107,7 @@ private:
     bool diskHandlingInstalled_ = false;
     bool signalled_ = false;
     bool outputMuted_ = false;
-    int status_ = exitStatus::Normal;
+    int status_ = exitStatus::kNormal;
     std::vector<std::function<void()>> endActions_;
 };
 

@@ -279,7 +279,9 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 5> kAliases{{
 
 }  // namespace
 
-char32_t cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
+char32_t cp437Glyph(std::uint8_t byte) {
+    return kGlyphs[byte];
+}
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t code) {
     if (code >= 0x20 && code < 0x7F) return static_cast<std::uint8_t>(code);

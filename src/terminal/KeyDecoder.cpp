@@ -18,8 +18,12 @@ constexpr Key withMods(Key key, std::uint8_t mods) {
     return key;
 }
 
-constexpr Key fn(std::uint8_t n) { return Key::function(n); }
-constexpr Key named(KeyCode code) { return Key::named(code); }
+constexpr Key fn(std::uint8_t n) {
+    return Key::function(n);
+}
+constexpr Key named(KeyCode code) {
+    return Key::named(code);
+}
 
 // CSI n ~ keys. Each row also stands for CSI n;m ~ (m the modifier parameter)
 // and the rxvt forms CSI n $ (Shift), CSI n ^ (Ctrl) and CSI n @ (Ctrl-Shift).
@@ -28,15 +32,15 @@ struct TildeRow {
     Key key;
 };
 constexpr TildeRow kTildeKeys[] = {
-    {1, named(KeyCode::Home)},     // VT220, tmux, Linux console
+    {1, named(KeyCode::Home)},  // VT220, tmux, Linux console
     {2, named(KeyCode::Insert)},
     {3, named(KeyCode::Delete)},
-    {4, named(KeyCode::End)},      // VT220, tmux, Linux console
+    {4, named(KeyCode::End)},  // VT220, tmux, Linux console
     {5, named(KeyCode::PageUp)},
     {6, named(KeyCode::PageDown)},
-    {7, named(KeyCode::Home)},     // rxvt
-    {8, named(KeyCode::End)},      // rxvt
-    {11, fn(1)},                   // rxvt F1-F4
+    {7, named(KeyCode::Home)},  // rxvt
+    {8, named(KeyCode::End)},   // rxvt
+    {11, fn(1)},                // rxvt F1-F4
     {12, fn(2)},
     {13, fn(3)},
     {14, fn(4)},
@@ -57,17 +61,31 @@ struct FinalRow {
     Key key;
 };
 constexpr FinalRow kCsiFinals[] = {
-    {'A', named(KeyCode::Up)},   {'B', named(KeyCode::Down)}, {'C', named(KeyCode::Right)},
-    {'D', named(KeyCode::Left)}, {'H', named(KeyCode::Home)}, {'F', named(KeyCode::End)},
-    {'P', fn(1)},                {'Q', fn(2)},                {'R', fn(3)},
-    {'S', fn(4)},                {'E', named(KeyCode::KeypadCentre)},
+    {'A', named(KeyCode::Up)},
+    {'B', named(KeyCode::Down)},
+    {'C', named(KeyCode::Right)},
+    {'D', named(KeyCode::Left)},
+    {'H', named(KeyCode::Home)},
+    {'F', named(KeyCode::End)},
+    {'P', fn(1)},
+    {'Q', fn(2)},
+    {'R', fn(3)},
+    {'S', fn(4)},
+    {'E', named(KeyCode::KeypadCentre)},
     {'G', named(KeyCode::KeypadCentre)},
 };
 constexpr FinalRow kSs3Finals[] = {
-    {'A', named(KeyCode::Up)},   {'B', named(KeyCode::Down)}, {'C', named(KeyCode::Right)},
-    {'D', named(KeyCode::Left)}, {'H', named(KeyCode::Home)}, {'F', named(KeyCode::End)},
-    {'P', fn(1)},                {'Q', fn(2)},                {'R', fn(3)},
-    {'S', fn(4)},                {'E', named(KeyCode::KeypadCentre)},
+    {'A', named(KeyCode::Up)},
+    {'B', named(KeyCode::Down)},
+    {'C', named(KeyCode::Right)},
+    {'D', named(KeyCode::Left)},
+    {'H', named(KeyCode::Home)},
+    {'F', named(KeyCode::End)},
+    {'P', fn(1)},
+    {'Q', fn(2)},
+    {'R', fn(3)},
+    {'S', fn(4)},
+    {'E', named(KeyCode::KeypadCentre)},
 };
 
 // Sequences that come in one form only.
@@ -76,16 +94,16 @@ struct FixedRow {
     Key key;
 };
 constexpr FixedRow kFixedSequences[] = {
-    {"\x1b[Z", Key::control(9, mod::Shift)},              // Shift-Tab
-    {"\x1b[a", Key::named(KeyCode::Up, mod::Shift)},      // rxvt Shift-arrows
-    {"\x1b[b", Key::named(KeyCode::Down, mod::Shift)},
-    {"\x1b[c", Key::named(KeyCode::Right, mod::Shift)},
-    {"\x1b[d", Key::named(KeyCode::Left, mod::Shift)},
-    {"\x1bOa", Key::named(KeyCode::Up, mod::Ctrl)},       // rxvt Ctrl-arrows
-    {"\x1bOb", Key::named(KeyCode::Down, mod::Ctrl)},
-    {"\x1bOc", Key::named(KeyCode::Right, mod::Ctrl)},
-    {"\x1bOd", Key::named(KeyCode::Left, mod::Ctrl)},
-    {"\x1b[[A", fn(1)},                                    // Linux console F1-F5
+    {"\x1b[Z", Key::control(9, mod::kShift)},          // Shift-Tab
+    {"\x1b[a", Key::named(KeyCode::Up, mod::kShift)},  // rxvt Shift-arrows
+    {"\x1b[b", Key::named(KeyCode::Down, mod::kShift)},
+    {"\x1b[c", Key::named(KeyCode::Right, mod::kShift)},
+    {"\x1b[d", Key::named(KeyCode::Left, mod::kShift)},
+    {"\x1bOa", Key::named(KeyCode::Up, mod::kCtrl)},  // rxvt Ctrl-arrows
+    {"\x1bOb", Key::named(KeyCode::Down, mod::kCtrl)},
+    {"\x1bOc", Key::named(KeyCode::Right, mod::kCtrl)},
+    {"\x1bOd", Key::named(KeyCode::Left, mod::kCtrl)},
+    {"\x1b[[A", fn(1)},  // Linux console F1-F5
     {"\x1b[[B", fn(2)},
     {"\x1b[[C", fn(3)},
     {"\x1b[[D", fn(4)},
@@ -97,9 +115,9 @@ struct RxvtSuffix {
     std::uint8_t mods;
 };
 constexpr RxvtSuffix kRxvtSuffixes[] = {
-    {'$', mod::Shift},
-    {'^', mod::Ctrl},
-    {'@', static_cast<std::uint8_t>(mod::Ctrl | mod::Shift)},
+    {'$', mod::kShift},
+    {'^', mod::kCtrl},
+    {'@', static_cast<std::uint8_t>(mod::kCtrl | mod::kShift)},
 };
 
 using SequenceTable = std::map<std::string, Key, std::less<>>;
@@ -114,7 +132,8 @@ SequenceTable buildSequenceTable() {
     for (const auto& row : kTildeKeys) {
         const std::string number = std::to_string(row.number);
         add(csi + number + '~', row.key);
-        for (const auto& [suffix, mods] : kRxvtSuffixes) add(csi + number + suffix, withMods(row.key, mods));
+        for (const auto& [suffix, mods] : kRxvtSuffixes)
+            add(csi + number + suffix, withMods(row.key, mods));
     }
     for (const auto& row : kCsiFinals) add(csi + row.final, row.key);
     for (const auto& row : kSs3Finals) add(ss3 + row.final, row.key);
@@ -136,15 +155,25 @@ SequenceTable buildSequenceTable() {
 }
 
 const SequenceTable& sequenceTable() {
-    static const SequenceTable table = buildSequenceTable();
-    return table;
+    static const SequenceTable kTable = buildSequenceTable();
+    return kTable;
 }
 
-constexpr bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-constexpr bool isFinalByte(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
-constexpr bool isParameterByte(std::uint8_t c) { return c >= 0x30 && c <= 0x3F; }
-constexpr bool isParameterOrIntermediate(std::uint8_t c) { return c >= 0x20 && c <= 0x3F; }
-constexpr bool isPrivateMarker(std::uint8_t c) { return c >= '<' && c <= '?'; }
+constexpr bool isDigit(std::uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isFinalByte(std::uint8_t c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+constexpr bool isParameterByte(std::uint8_t c) {
+    return c >= 0x30 && c <= 0x3F;
+}
+constexpr bool isParameterOrIntermediate(std::uint8_t c) {
+    return c >= 0x20 && c <= 0x3F;
+}
+constexpr bool isPrivateMarker(std::uint8_t c) {
+    return c >= '<' && c <= '?';
+}
 
 // Reads a decimal number that fills `digits` exactly.
 std::optional<int> parseNumber(std::string_view digits) {
@@ -191,17 +220,28 @@ struct Parsed {
     std::optional<InputEvent> event;
 };
 
-Parsed needMore() { return {}; }
-Parsed consumed(std::size_t length) { return {true, length, std::nullopt}; }
-Parsed consumed(std::size_t length, Key key) { return {true, length, InputEvent::ofKey(key)}; }
-Parsed consumed(std::size_t length, std::optional<InputEvent> event) { return {true, length, std::move(event)}; }
+Parsed needMore() {
+    return {};
+}
+Parsed consumed(std::size_t length) {
+    return {true, length, std::nullopt};
+}
+Parsed consumed(std::size_t length, Key key) {
+    return {true, length, InputEvent::ofKey(key)};
+}
+Parsed consumed(std::size_t length, std::optional<InputEvent> event) {
+    return {true, length, std::move(event)};
+}
 
 // Parses the first event of `bytes`. With `timedOut` no more bytes are coming
 // soon, so whatever is incomplete is settled now instead of waited for.
 class Parser {
 public:
     Parser(std::string_view bytes, bool timedOut, std::uint8_t eraseChar, bool expectCursorReport)
-        : bytes_(bytes), timedOut_(timedOut), eraseChar_(eraseChar), expectCursorReport_(expectCursorReport) {}
+        : bytes_(bytes),
+          timedOut_(timedOut),
+          eraseChar_(eraseChar),
+          expectCursorReport_(expectCursorReport) {}
 
     Parsed parse() const {
         const std::uint8_t first = at(0);
@@ -235,32 +275,39 @@ private:
             case '^':
             case '_':
                 // Alone after the timeout these are Alt with the character.
-                if (size() == 2) return incomplete(consumed(2, Key::character(second, mod::Alt)));
+                if (size() == 2) return incomplete(consumed(2, Key::character(second, mod::kAlt)));
                 break;
             default:
                 break;
         }
         switch (second) {
-            case '[': return csi(0, 0);
-            case 'O': return ss3(0, 0);
-            case 'P': return string(true, false);
-            case ']': return string(false, true);
+            case '[':
+                return csi(0, 0);
+            case 'O':
+                return ss3(0, 0);
+            case 'P':
+                return string(true, false);
+            case ']':
+                return string(false, true);
             case 'X':
             case '^':
-            case '_': return string(false, false);
-            case kEsc: return altEscape();
-            default: break;
+            case '_':
+                return string(false, false);
+            case kEsc:
+                return altEscape();
+            default:
+                break;
         }
-        if (second < 0x80) return consumed(2, keyForByte(second, mod::Alt));
-        return utf8(1, mod::Alt);
+        if (second < 0x80) return consumed(2, keyForByte(second, mod::kAlt));
+        return utf8(1, mod::kAlt);
     }
 
     // ESC ESC: Alt with Esc, or Alt with the sequence that follows (rxvt).
     Parsed altEscape() const {
-        if (size() == 2) return incomplete(consumed(2, Key::control(27, mod::Alt)));
-        if (at(2) == '[') return csi(1, mod::Alt);
-        if (at(2) == 'O') return ss3(1, mod::Alt);
-        return consumed(2, Key::control(27, mod::Alt));
+        if (size() == 2) return incomplete(consumed(2, Key::control(27, mod::kAlt)));
+        if (at(2) == '[') return csi(1, mod::kAlt);
+        if (at(2) == 'O') return ss3(1, mod::kAlt);
+        return consumed(2, Key::control(27, mod::kAlt));
     }
 
     // ECMA-48: parameter and intermediate bytes, then one final byte. The Linux
@@ -301,7 +348,8 @@ private:
             const std::uint8_t c = at(i);
             if (isFinalByte(c)) {
                 const std::string_view sequence = bytes_.substr(start, i + 1 - start);
-                return consumed(i + 1, lookUp(sequence, altMods).value_or(Key::named(KeyCode::Unknown)));
+                return consumed(i + 1,
+                                lookUp(sequence, altMods).value_or(Key::named(KeyCode::Unknown)));
             }
             if (!isParameterByte(c)) return consumed(i, Key::named(KeyCode::Unknown));
         }
@@ -318,15 +366,15 @@ private:
     // DCS, OSC, SOS, PM, APC: consumed whole up to ST (or BEL for OSC). Only the
     // cursor-shape answer among them means anything here.
     Parsed string(bool isDcs, bool bellEnds) const {
-        constexpr std::size_t body = 2;
-        for (std::size_t i = body; i < size(); ++i) {
+        constexpr std::size_t kBody = 2;
+        for (std::size_t i = kBody; i < size(); ++i) {
             const std::uint8_t c = at(i);
             if (bellEnds && c == kBel) return consumed(i + 1);
             if (c != kEsc) continue;
             if (i + 1 == size()) break;
             if (at(i + 1) != '\\') return consumed(i);  // cut off: the new ESC starts afresh
             if (!isDcs) return consumed(i + 2);
-            return consumed(i + 2, shapeReport(bytes_.substr(body, i - body)));
+            return consumed(i + 2, shapeReport(bytes_.substr(kBody, i - kBody)));
         }
         return incomplete(consumed(size()));
     }
@@ -336,7 +384,8 @@ private:
         const std::uint8_t lead = at(start);
         std::size_t length = 0;
         std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;  // range of the second byte, which excludes overlong forms and surrogates
+        std::uint8_t high =
+            0xBF;  // range of the second byte, which excludes overlong forms and surrogates
         char32_t code = 0;
         if (lead >= 0xC2 && lead <= 0xDF) {
             length = 2;
@@ -409,13 +458,17 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
     return lastFeed_ + kEscapeTimeout;
 }
 
-bool KeyDecoder::hasPendingBytes() const { return !buffer_.empty() || !ready_.empty(); }
+bool KeyDecoder::hasPendingBytes() const {
+    return !buffer_.empty() || !ready_.empty();
+}
 
 void KeyDecoder::clear() {
     buffer_.clear();
     ready_.clear();
 }
 
-void KeyDecoder::expectCursorReport(bool on) { expectCursorReport_ = on; }
+void KeyDecoder::expectCursorReport(bool on) {
+    expectCursorReport_ = on;
+}
 
 }  // namespace tav

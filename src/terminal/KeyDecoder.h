@@ -29,8 +29,12 @@ struct InputEvent {
     std::string shapeReport;
 
     static InputEvent ofKey(Key k) { return {Kind::Key, k, {}, {}}; }
-    static InputEvent ofCursor(int row, int column) { return {Kind::CursorReport, {}, {row, column}, {}}; }
-    static InputEvent ofShape(std::string body) { return {Kind::CursorShapeReport, {}, {}, std::move(body)}; }
+    static InputEvent ofCursor(int row, int column) {
+        return {Kind::CursorReport, {}, {row, column}, {}};
+    }
+    static InputEvent ofShape(std::string body) {
+        return {Kind::CursorShapeReport, {}, {}, std::move(body)};
+    }
 
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };

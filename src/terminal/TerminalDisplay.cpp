@@ -56,13 +56,21 @@ constexpr std::string_view kResetRegion = "\x1b[r";
 constexpr int kRowsToPayForAScroll = 1;
 
 std::size_t gridIndex(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * TextScreen::width + (column - 1));
+    return static_cast<std::size_t>((row - 1) * TextScreen::kWidth + (column - 1));
 }
 
-bool isBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00 || byte == 0xFF; }
-int foregroundOf(std::uint8_t attr) { return attr & 0x0F; }
-int backgroundOf(std::uint8_t attr) { return (attr >> 4) & 0x07; }
-bool blinkOf(std::uint8_t attr) { return (attr & 0x80) != 0; }
+bool isBlank(std::uint8_t byte) {
+    return byte == ' ' || byte == 0x00 || byte == 0xFF;
+}
+int foregroundOf(std::uint8_t attr) {
+    return attr & 0x0F;
+}
+int backgroundOf(std::uint8_t attr) {
+    return (attr >> 4) & 0x07;
+}
+bool blinkOf(std::uint8_t attr) {
+    return (attr & 0x80) != 0;
+}
 
 // Two cells look alike: a blank shows only its background.
 bool looksAlike(const Cell& a, const Cell& b) {
@@ -132,7 +140,8 @@ std::string horizontalMove(std::optional<int> from, int column) {
     if (column == *from - 1) {
         return shorter(best, "\b");
     }
-    const std::string step = column > *from ? withParameter(column - *from, 'C') : withParameter(*from - column, 'D');
+    const std::string step =
+        column > *from ? withParameter(column - *from, 'C') : withParameter(*from - column, 'D');
     return shorter(best, step);
 }
 
@@ -163,15 +172,16 @@ TerminalDisplay::TerminalDisplay(TerminalOutput& out, DisplayOptions options)
 }
 
 int TerminalDisplay::visibleRows() const {
-    return std::clamp(options_.terminalRows, 0, static_cast<int>(TextScreen::height));
+    return std::clamp(options_.terminalRows, 0, static_cast<int>(TextScreen::kHeight));
 }
 
 int TerminalDisplay::visibleColumns() const {
-    return std::clamp(options_.terminalColumns, 0, static_cast<int>(TextScreen::width));
+    return std::clamp(options_.terminalColumns, 0, static_cast<int>(TextScreen::kWidth));
 }
 
 bool TerminalDisplay::largerThanGrid() const {
-    return options_.terminalRows > TextScreen::height || options_.terminalColumns > TextScreen::width;
+    return options_.terminalRows > TextScreen::kHeight ||
+           options_.terminalColumns > TextScreen::kWidth;
 }
 
 TerminalDisplay::ShownCell& TerminalDisplay::shown(int row, int column) {
@@ -258,7 +268,7 @@ void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
         return;
     }
     const Cell first = screen.cell(1, 1);
-    const int lastRow = std::min(visibleRows(), TextScreen::scrollBottom);
+    const int lastRow = std::min(visibleRows(), TextScreen::kScrollBottom);
     for (int row = 1; row <= lastRow; ++row) {
         for (int column = 1; column <= visibleColumns(); ++column) {
             const Cell& cell = screen.cell(row, column);
@@ -309,13 +319,13 @@ int TerminalDisplay::rowsShownBelow(const TextScreen& screen, int lines, int bot
 // (within a scroll region, so the key-label row and anything below stay)
 // and draw only the rows that still differ, instead of every moved cell.
 void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
-    const int bottom = std::min(visibleRows(), TextScreen::scrollBottom);
+    const int bottom = std::min(visibleRows(), TextScreen::kScrollBottom);
     if (bottom < 2 || visibleColumns() == 0 || !wholeAreaWritten(screen, bottom)) {
         return;
     }
     // A region scroll moves whole terminal lines: on a wider terminal the line
     // it brings in would take the page's background beside the grid.
-    if (options_.terminalColumns > TextScreen::width) {
+    if (options_.terminalColumns > TextScreen::kWidth) {
         return;
     }
     int lines = 0;
@@ -339,11 +349,12 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
     cursorRow_.reset();
     cursorColumn_.reset();
     // The rows that come in are blank in the background set (where known).
-    const ShownCell incoming = pen_ && pen_->background != kDefault
-                                   ? ShownCell{Cell{' ', static_cast<std::uint8_t>(pen_->background << 4)}, true}
-                                   : ShownCell{};
+    const ShownCell incoming =
+        pen_ && pen_->background != kDefault
+            ? ShownCell{Cell{' ', static_cast<std::uint8_t>(pen_->background << 4)}, true}
+            : ShownCell{};
     for (int row = 1; row <= bottom; ++row) {
-        for (int column = 1; column <= TextScreen::width; ++column) {
+        for (int column = 1; column <= TextScreen::kWidth; ++column) {
             shown(row, column) = row + lines <= bottom ? shown(row + lines, column) : incoming;
         }
     }
@@ -371,8 +382,9 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
             const int end = blankRunEnd(screen, row, column);
             const int count = end - column + 1;
             // An erase leaves the cursor where it was; past the run it must move.
-            const std::size_t eraseCost = withParameter(count, 'X').size() +
-                                          (end == lastColumn ? 0 : withParameter(count, 'C').size());
+            const std::size_t eraseCost =
+                withParameter(count, 'X').size() +
+                (end == lastColumn ? 0 : withParameter(count, 'C').size());
             if (eraseCost < static_cast<std::size_t>(count)) {
                 eraseRun(row, column, count, cell.attr);
                 column = end + 1;
@@ -394,8 +406,8 @@ void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
     if (static_cast<std::size_t>(column - from) >= horizontalMove(from, column).size()) {
         return;
     }
-    const std::uint8_t penAttr = static_cast<std::uint8_t>(pen_->foreground | (pen_->background << 4) |
-                                                           (pen_->blink ? 0x80 : 0));
+    const std::uint8_t penAttr = static_cast<std::uint8_t>(
+        pen_->foreground | (pen_->background << 4) | (pen_->blink ? 0x80 : 0));
     for (int c = from; c < column; ++c) {
         const Cell& cell = screen.cell(row, c);
         const bool oneByte = isBlank(cell.ch) || (cell.ch > 0x20 && cell.ch < 0x7F);
@@ -544,7 +556,8 @@ std::string TerminalDisplay::colourParams(const Pen& pen) const {
         if (options_.trueColor) {
             appendParameter(params, "48;2;" + rgb(pen.background));
         } else {
-            appendParameter(params, std::to_string(40 + kAnsiOfPc[static_cast<std::size_t>(pen.background)]));
+            appendParameter(
+                params, std::to_string(40 + kAnsiOfPc[static_cast<std::size_t>(pen.background)]));
         }
     }
     return params;

@@ -57,7 +57,7 @@ private:
         bool known = false;
     };
     static constexpr int kDefault = -1;
-    static constexpr std::size_t kCells = TextScreen::width * TextScreen::height;
+    static constexpr std::size_t kCells = TextScreen::kWidth * TextScreen::kHeight;
 
     int visibleRows() const;
     int visibleColumns() const;

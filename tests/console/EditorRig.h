@@ -32,7 +32,9 @@ struct EditorRig {
     // Runs the editor, expecting the script to end in the middle of the line.
     void playToScriptEnd() { EXPECT_THROW(editor.readLine(), ScriptEnded); }
 
-    std::string cells(int row, int column, int count) const { return cellsOf(screen, row, column, count); }
+    std::string cells(int row, int column, int count) const {
+        return cellsOf(screen, row, column, count);
+    }
 };
 
 // Prompted input on a fresh screen, fed from a script; standard input and
@@ -46,7 +48,9 @@ struct InputRig {
     FakeStandardOutput out;
     LineInput input;
 
-    std::string cells(int row, int column, int count) const { return cellsOf(screen, row, column, count); }
+    std::string cells(int row, int column, int count) const {
+        return cellsOf(screen, row, column, count);
+    }
     std::string row(int r) const { return rowOf(screen, r); }
 };
 

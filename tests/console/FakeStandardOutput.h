@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/StandardOutput.h"
 #include "base/RuntimeError.h"
+#include "console/StandardOutput.h"
 
 namespace tav::test {
 

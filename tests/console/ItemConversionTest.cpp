@@ -15,7 +15,9 @@ struct ConversionCase {
     ConvertedItem expected;
 };
 
-ConvertedItem accepted(Text item) { return {Conversion::Accepted, std::move(item)}; }
+ConvertedItem accepted(Text item) {
+    return {Conversion::Accepted, std::move(item)};
+}
 const ConvertedItem kRefused{Conversion::Refused, {}};
 
 TEST(ItemConversion, FindsExactlyOneTextItem) {
@@ -54,12 +56,12 @@ TEST(ItemConversion, AsksStorageForTheAcceptedItemOnly) {
 }
 
 TEST(ItemConversion, LackOfStorageRaisesOutOfStringSpace) {
-    const TextStorage none = [](std::size_t) { raise(err::OutOfStringSpace); };
+    const TextStorage none = [](std::size_t) { raise(err::kOutOfStringSpace); };
     try {
         convertOneItem("abc", none);
         FAIL() << "no error raised";
     } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code(), err::OutOfStringSpace);
+        EXPECT_EQ(error.code(), err::kOutOfStringSpace);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/EditorRig.h"
 #include "base/RuntimeError.h"
+#include "console/EditorRig.h"
 
 namespace tav {
 namespace {
@@ -29,14 +29,23 @@ struct KeyRow {
 const std::string kStart = "abcdef";
 
 std::vector<KeyRow> keyTableRows() {
-    const Key ctrlLeft = named(KeyCode::Left, mod::Ctrl);
-    const Key ctrlRight = named(KeyCode::Right, mod::Ctrl);
+    const Key ctrlLeft = named(KeyCode::Left, mod::kCtrl);
+    const Key ctrlRight = named(KeyCode::Right, mod::kCtrl);
     std::vector<KeyRow> rows{
         {"a character", Key::character('x'), "abcxdef", 4, true, 0},
-        {"a byte above 127", Key::character(0x82), "abc\x82" "def", 4, true, 0},
-        {"byte 255", Key::character(255), "abc\xff" "def", 4, true, 0},
+        {"a byte above 127", Key::character(0x82),
+         "abc\x82"
+         "def",
+         4, true, 0},
+        {"byte 255", Key::character(255),
+         "abc\xff"
+         "def",
+         4, true, 0},
         {"byte 253 is ignored", Key::character(253), kStart, 3, true, 0},
-        {"Ctrl-Backspace enters 127", named(KeyCode::Backspace, mod::Ctrl), "abc\x7f" "def", 4, true, 0},
+        {"Ctrl-Backspace enters 127", named(KeyCode::Backspace, mod::kCtrl),
+         "abc\x7f"
+         "def",
+         4, true, 0},
         {"Enter", kEnter, kStart, 6, false, 0, true},
         {"Ctrl-M", ctrl('M'), kStart, 6, false, 0, true},
         {"Backspace", kBackspace, "abdef", 2, true, 0},
@@ -56,60 +65,57 @@ std::vector<KeyRow> keyTableRows() {
         {"Ctrl-B", ctrl('B'), kStart, 0, false, 0},
         {"Ctrl-Right", ctrlRight, kStart, 6, false, 0},
         {"Ctrl-F", ctrl('F'), kStart, 6, false, 0},
-        {"Ctrl-End", named(KeyCode::End, mod::Ctrl), "abc", 3, false, 0},
+        {"Ctrl-End", named(KeyCode::End, mod::kCtrl), "abc", 3, false, 0},
         {"Ctrl-E", ctrl('E'), "abc", 3, false, 0},
         {"Esc", kEsc, "", 0, false, 0},
         {"Ctrl-U", ctrl('U'), "", 0, false, 0},
         {"Tab", kTab, "abc     def", 8, true, 0},
         {"Ctrl-I", ctrl('I'), "abc     def", 8, true, 0},
         {"Ctrl-J", ctrl('J'), kStart, 3, false, 0},
-        {"Ctrl-Enter", Key::control(13, mod::Ctrl), kStart, 3, false, 0},
+        {"Ctrl-Enter", Key::control(13, mod::kCtrl), kStart, 3, false, 0},
         {"Ctrl-T", ctrl('T'), kStart, 3, true, 0},
         {"Ctrl-PrtSc", named(KeyCode::CtrlPrtSc), kStart, 3, true, 1},
     };
     // Ctrl-letters that enter their code.
     for (const char letter : std::string("ADOPQSVWXYZ")) {
         const auto code = static_cast<char>(letter & 0x1F);
-        rows.push_back({"a Ctrl-letter that enters its code", ctrl(letter), "abc" + std::string(1, code) + "def", 4,
-                        true, 0});
+        rows.push_back({"a Ctrl-letter that enters its code", ctrl(letter),
+                        "abc" + std::string(1, code) + "def", 4, true, 0});
     }
-    for (std::uint8_t n = 1; n <= 12; ++n) rows.push_back({"F1 to F12", Key::function(n), kStart, 3, true, 0});
+    for (std::uint8_t n = 1; n <= 12; ++n)
+        rows.push_back({"F1 to F12", Key::function(n), kStart, 3, true, 0});
     const std::vector<Key> beeping{
         kUp,
         named(KeyCode::Down),
         named(KeyCode::PageUp),
         named(KeyCode::PageDown),
-        named(KeyCode::Home, mod::Ctrl),
-        named(KeyCode::PageUp, mod::Ctrl),
-        named(KeyCode::PageDown, mod::Ctrl),
-        Key::control(9, mod::Shift),
+        named(KeyCode::Home, mod::kCtrl),
+        named(KeyCode::PageUp, mod::kCtrl),
+        named(KeyCode::PageDown, mod::kCtrl),
+        Key::control(9, mod::kShift),
         ctrl('G'),
         ctrl('L'),
         Key::control(30),  // Ctrl-6
         Key::control(31),  // Ctrl-Minus
         Key::control(0),   // Ctrl-2
-        Key::character('6', mod::Ctrl),
-        Key::character('-', mod::Ctrl),
-        Key::character('2', mod::Ctrl),
-        Key::character('q', mod::Alt),
-        Key::character('Q', mod::Alt),
-        Key::character('7', mod::Alt),
-        Key::character('-', mod::Alt),
-        Key::character('=', mod::Alt),
-        Key::function(1, mod::Shift),
-        Key::function(12, mod::Ctrl),
-        Key::function(7, mod::Alt),
+        Key::character('6', mod::kCtrl),
+        Key::character('-', mod::kCtrl),
+        Key::character('2', mod::kCtrl),
+        Key::character('q', mod::kAlt),
+        Key::character('Q', mod::kAlt),
+        Key::character('7', mod::kAlt),
+        Key::character('-', mod::kAlt),
+        Key::character('=', mod::kAlt),
+        Key::function(1, mod::kShift),
+        Key::function(12, mod::kCtrl),
+        Key::function(7, mod::kAlt),
     };
     for (const Key& key : beeping) rows.push_back({"a beeping key", key, kStart, 3, true, 1});
     const std::vector<Key> ignored{
-        named(KeyCode::Up, mod::Ctrl),
-        named(KeyCode::Down, mod::Ctrl),
-        named(KeyCode::Insert, mod::Ctrl),
-        named(KeyCode::Delete, mod::Ctrl),
-        named(KeyCode::Backspace, mod::Alt),
-        Key::control(13, mod::Alt),
-        named(KeyCode::KeypadCentre),
-        named(KeyCode::Unknown),
+        named(KeyCode::Up, mod::kCtrl),       named(KeyCode::Down, mod::kCtrl),
+        named(KeyCode::Insert, mod::kCtrl),   named(KeyCode::Delete, mod::kCtrl),
+        named(KeyCode::Backspace, mod::kAlt), Key::control(13, mod::kAlt),
+        named(KeyCode::KeypadCentre),         named(KeyCode::Unknown),
     };
     for (const Key& key : ignored) rows.push_back({"an ignored key", key, kStart, 3, true, 0});
     return rows;
@@ -131,16 +137,20 @@ TEST(LineAuditKeyTable, EveryRowActsAndSetsTheModeAsItsColumnSays) {
         if (!row.finished) {
             // The wait after the key shows the shape of the mode the key left.
             EXPECT_TRUE(rig.screen.cursorVisible());
-            EXPECT_EQ(rig.screen.cursorShape(), row.insert ? (CursorShape{4, 7, false}) : (CursorShape{7, 7, false}));
+            EXPECT_EQ(rig.screen.cursorShape(),
+                      row.insert ? (CursorShape{4, 7, false}) : (CursorShape{7, 7, false}));
         }
     }
 }
 
 TEST(LineAuditKeyTable, BreakKeysEnterThePendingGroupInInsertModeAndGoToTheEnd) {
-    for (const Key breakKey : {ctrl('C'), named(KeyCode::CtrlBreak), Key::character('c', mod::Ctrl)}) {
+    for (const Key breakKey :
+         {ctrl('C'), named(KeyCode::CtrlBreak), Key::character('c', mod::kCtrl)}) {
         EditorRig rig;
         rig.screen.locate(3, 1);
-        rig.keys.typed("abcdef").typed({kHome, kInsert}).burst({Key::character('x'), Key::character('y'), breakKey});
+        rig.keys.typed("abcdef")
+            .typed({kHome, kInsert})
+            .burst({Key::character('x'), Key::character('y'), breakKey});
         EXPECT_THROW(rig.editor.readLine(), BreakRequest);
         EXPECT_EQ(rig.editor.text(), "xyabcdef");
         EXPECT_EQ(rig.editor.cursor(), 8u);
@@ -163,7 +173,7 @@ TEST(LineAuditPendingGroup, IsShownBeforeEachKindOfNonCharacterKeyActs) {
     };
     const std::vector<Case> cases{
         {"Home", kHome, "abcxy", 0},
-        {"Ctrl-Left", named(KeyCode::Left, mod::Ctrl), "abcxy", 0},
+        {"Ctrl-Left", named(KeyCode::Left, mod::kCtrl), "abcxy", 0},
         {"Delete after Left", kLeft, "abcxy", 4},
         {"Esc", kEsc, "", 0},
         {"Ctrl-E", ctrl('E'), "abcxy", 5},
@@ -218,12 +228,21 @@ TEST(LineAuditWords, OnlyAsciiLettersAndDigitsMakeWords) {
         {"left from inside a word goes to its start", "one two", 6, false, 4},
         {"left from a word's start goes to the word before", "one two", 4, false, 0},
         {"left across punctuation and blanks", "a1.,  b", 6, false, 0},
-        {"left over a control byte", "ab\x01" "cd", 5, false, 3},
-        {"left over byte 127", "ab\x7f" "cd", 5, false, 3},
+        {"left over a control byte",
+         "ab\x01"
+         "cd",
+         5, false, 3},
+        {"left over byte 127",
+         "ab\x7f"
+         "cd",
+         5, false, 3},
         {"left at the start stops", "one", 0, false, 0},
         {"left from leading blanks stops at the start", "   ab", 2, false, 0},
         {"right from a blank run", "one  two", 3, true, 5},
-        {"right skips accented letters as separators", "ab\x82\x84" "cd", 0, true, 4},
+        {"right skips accented letters as separators",
+         "ab\x82\x84"
+         "cd",
+         0, true, 4},
         {"right over trailing blanks stops at the end", "ab   ", 0, true, 5},
         {"right at the end stops", "ab", 2, true, 2},
         {"digits are word bytes", "12ab 3", 0, true, 5},
@@ -234,7 +253,7 @@ TEST(LineAuditWords, OnlyAsciiLettersAndDigitsMakeWords) {
         EditorRig rig;
         rig.keys.typed(c.text).typed({kHome});
         for (std::size_t i = 0; i < c.from; ++i) rig.keys.typed({kRight});
-        rig.keys.typed({named(c.right ? KeyCode::Right : KeyCode::Left, mod::Ctrl)});
+        rig.keys.typed({named(c.right ? KeyCode::Right : KeyCode::Left, mod::kCtrl)});
         rig.play();
         EXPECT_EQ(rig.editor.cursor(), c.to);
         EXPECT_EQ(rig.editor.text(), c.text);
@@ -282,7 +301,8 @@ TEST(LineAuditDisplay, TheLongestLineFromRow22ScrollsOnceAndEveryByteStaysShown)
     rig.keys.burst(line);
     rig.play();
     EXPECT_EQ(rig.editor.text(), line);
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(rig.cells(21 + r, 1, 80), line.substr(static_cast<std::size_t>(r) * 80, 80));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(rig.cells(21 + r, 1, 80), line.substr(static_cast<std::size_t>(r) * 80, 80));
     EXPECT_EQ(rig.cells(24, 1, 16), line.substr(240) + " ");
     EXPECT_EQ(rig.screen.cursorRow(), 24);
     EXPECT_EQ(rig.screen.cursorColumn(), 16);
@@ -353,7 +373,7 @@ TEST(LineAuditDisplay, ACursorMoveChangesNoCell) {
     rig.screen.locate(5, 5);
     rig.screen.setPresenter(&damage);
     rig.keys.typed("abc").look([&] { damage.cellsChanged.clear(); });
-    rig.keys.typed({kLeft, kHome, named(KeyCode::Right, mod::Ctrl), kEnd, kInsert});
+    rig.keys.typed({kLeft, kHome, named(KeyCode::Right, mod::kCtrl), kEnd, kInsert});
     rig.play();
     ASSERT_FALSE(damage.cellsChanged.empty());
     EXPECT_EQ(damage.cellsChanged, std::vector<bool>(damage.cellsChanged.size(), false));
@@ -402,7 +422,12 @@ TEST(LineAuditRedo, ALineWrappingIntoRowRPlusOneIsRefusedTwoRowsBelowItsLastByte
 TEST(LineAuditRedo, ARefusedLineIsClearedForTheNextTryAndEachTryRefusedAgain) {
     InputRig rig;
     rig.screen.locate(2, 1);
-    rig.keys.typed("a,b").typed({kEnter}).typed("\"x\"y").typed({kEnter}).typed("\"x, y\"").typed({kEnter});
+    rig.keys.typed("a,b")
+        .typed({kEnter})
+        .typed("\"x\"y")
+        .typed({kEnter})
+        .typed("\"x, y\"")
+        .typed({kEnter});
     EXPECT_EQ(rig.input.inputLine("Q"), "x, y");
     EXPECT_EQ(rig.row(2), "Q? a,b");
     EXPECT_EQ(rig.row(4), "Redo from start");
@@ -416,7 +441,7 @@ TEST(LineAuditRedo, OutOfStringSpaceAtTheBottomScrollsItsFourRows) {
     InputRig rig;
     int calls = 0;
     rig.input.setTextStorage([&](std::size_t) {
-        if (++calls == 1) raise(err::OutOfStringSpace);
+        if (++calls == 1) raise(err::kOutOfStringSpace);
     });
     rig.screen.locate(23, 1);
     rig.keys.typed("abc").typed({kEnter}).typed("def").typed({kEnter});
@@ -462,9 +487,18 @@ TEST(LineAuditRedirected, BytesActAsTheKeysWithThoseBytes) {
         {"9 is Tab", "ab\tc\r", "ab      c"},
         {"an escape sequence is not decoded: 27 clears, the rest is text", "ab\x1b[Acd\r", "[Acd"},
         {"Ctrl-B moves a word left", "one two\x02X\r", "one Xwo"},
-        {"18 switches to insert", "ac\x1d\x12" "b\r", "abc"},
-        {"7 beeps and enters nothing", "a\x07" "b\r", "ab"},
-        {"253 is ignored", "a\xfd" "b\r", "ab"},
+        {"18 switches to insert",
+         "ac\x1d\x12"
+         "b\r",
+         "abc"},
+        {"7 beeps and enters nothing",
+         "a\x07"
+         "b\r",
+         "ab"},
+        {"253 is ignored",
+         "a\xfd"
+         "b\r",
+         "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,7 +510,9 @@ TEST(LineAuditRedirected, BytesActAsTheKeysWithThoseBytes) {
 
 TEST(LineAuditRedirected, Byte3BreaksOff) {
     InputRig rig(true, false);
-    rig.keys.input("ab\x03" "cd\r");
+    rig.keys.input(
+        "ab\x03"
+        "cd\r");
     EXPECT_THROW(rig.input.inputLine("A "), BreakRequest);
     EXPECT_EQ(rig.input.editor().text(), "ab");
 }
@@ -490,7 +526,7 @@ TEST(LineAuditRedirected, RunningOutMovesTheCursorToTheEndOfTheText) {
         rig.input.inputLine("A ");
         FAIL() << "no error raised";
     } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code(), err::InputPastEndOfFile);
+        EXPECT_EQ(error.code(), err::kInputPastEndOfFile);
     }
     EXPECT_EQ(rig.screen.cursorRow(), 3);
     EXPECT_EQ(rig.screen.cursorColumn(), 9);

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "console/EditorRig.h"
 #include "base/RuntimeError.h"
+#include "console/EditorRig.h"
 
 namespace tav {
 namespace {
 
 using namespace test;
 
-const Key kCtrlLeft = named(KeyCode::Left, mod::Ctrl);
-const Key kCtrlRight = named(KeyCode::Right, mod::Ctrl);
-const Key kCtrlEnd = named(KeyCode::End, mod::Ctrl);
+const Key kCtrlLeft = named(KeyCode::Left, mod::kCtrl);
+const Key kCtrlRight = named(KeyCode::Right, mod::kCtrl);
+const Key kCtrlEnd = named(KeyCode::End, mod::kCtrl);
 
-const std::string kFull(LineEditor::maxLength, 'a');
+const std::string kFull(LineEditor::kMaxLength, 'a');
 
 struct EditCase {
     const char* name;
@@ -32,102 +32,200 @@ struct EditCase {
 TEST(LineEditorKeys, ActOnTheLineAsTheKeyTableSays) {
     const std::vector<EditCase> cases{
         {"Backspace at 0 deletes the byte under the cursor",
-         [](auto& k) { k.typed("abc").typed({kHome, kBackspace}); }, "bc", 0, false, 0},
-        {"Backspace on an empty line does nothing", [](auto& k) { k.typed({kBackspace}); }, "", 0, false, 0},
-        {"Backspace deletes left of the cursor", [](auto& k) { k.typed("abc").typed({kLeft, kBackspace}); }, "ac",
-         1, false, 0},
-        {"Ctrl-H is Backspace", [](auto& k) { k.typed("abc").typed({ctrl('H')}); }, "ab", 2, false, 0},
-        {"Right at the end enters a blank", [](auto& k) { k.typed("ab").typed({kRight}); }, "ab ", 3, false, 0},
-        {"Right inside the text only moves", [](auto& k) { k.typed("ab").typed({kHome, kRight}); }, "ab", 1, false,
+         [](auto& k) {
+             k.typed("abc").typed({kHome, kBackspace});
+         },
+         "bc", 0, false, 0},
+        {"Backspace on an empty line does nothing", [](auto& k) { k.typed({kBackspace}); }, "", 0,
+         false, 0},
+        {"Backspace deletes left of the cursor",
+         [](auto& k) {
+             k.typed("abc").typed({kLeft, kBackspace});
+         },
+         "ac", 1, false, 0},
+        {"Ctrl-H is Backspace", [](auto& k) { k.typed("abc").typed({ctrl('H')}); }, "ab", 2, false,
          0},
-        {"Left at the start does nothing", [](auto& k) { k.typed("ab").typed({kHome, kLeft}); }, "ab", 0, false, 0},
-        {"Tab at 3 enters five blanks", [](auto& k) { k.typed("abc").typed({kTab}); }, "abc     ", 8, false, 0},
-        {"Tab on a stop enters eight blanks", [](auto& k) { k.typed({kTab, ctrl('I')}); }, std::string(16, ' '), 16,
-         false, 0},
+        {"Right at the end enters a blank", [](auto& k) { k.typed("ab").typed({kRight}); }, "ab ",
+         3, false, 0},
+        {"Right inside the text only moves",
+         [](auto& k) {
+             k.typed("ab").typed({kHome, kRight});
+         },
+         "ab", 1, false, 0},
+        {"Left at the start does nothing",
+         [](auto& k) {
+             k.typed("ab").typed({kHome, kLeft});
+         },
+         "ab", 0, false, 0},
+        {"Tab at 3 enters five blanks", [](auto& k) { k.typed("abc").typed({kTab}); }, "abc     ",
+         8, false, 0},
+        {"Tab on a stop enters eight blanks",
+         [](auto& k) {
+             k.typed({kTab, ctrl('I')});
+         },
+         std::string(16, ' '), 16, false, 0},
         {"Tab counts from the text, in overwrite over existing bytes",
-         [](auto& k) { k.typed("abcdefghij").typed({kHome, kRight, kTab}); }, "a       ij", 8, false, 0},
-        {"Delete takes the byte under the cursor", [](auto& k) { k.typed("abc").typed({kHome, kDelete}); }, "bc", 0,
-         false, 0},
-        {"Delete at the end does nothing", [](auto& k) { k.typed("abc").typed({kDelete}); }, "abc", 3, false, 0},
-        {"Ctrl-End deletes to the end", [](auto& k) { k.typed("abcdef").typed({kHome, kRight, kRight, kCtrlEnd}); },
+         [](auto& k) {
+             k.typed("abcdefghij").typed({kHome, kRight, kTab});
+         },
+         "a       ij", 8, false, 0},
+        {"Delete takes the byte under the cursor",
+         [](auto& k) {
+             k.typed("abc").typed({kHome, kDelete});
+         },
+         "bc", 0, false, 0},
+        {"Delete at the end does nothing", [](auto& k) { k.typed("abc").typed({kDelete}); }, "abc",
+         3, false, 0},
+        {"Ctrl-End deletes to the end",
+         [](auto& k) {
+             k.typed("abcdef").typed({kHome, kRight, kRight, kCtrlEnd});
+         },
          "ab", 2, false, 0},
-        {"Ctrl-E deletes to the end", [](auto& k) { k.typed("abcdef").typed({kLeft, ctrl('E')}); }, "abcde", 5,
-         false, 0},
-        {"Esc clears", [](auto& k) { k.typed("abc").typed({kLeft, kEsc}); }, "", 0, false, 0},
+        {"Ctrl-E deletes to the end",
+         [](auto& k) {
+             k.typed("abcdef").typed({kLeft, ctrl('E')});
+         },
+         "abcde", 5, false, 0},
+        {"Esc clears",
+         [](auto& k) {
+             k.typed("abc").typed({kLeft, kEsc});
+         },
+         "", 0, false, 0},
         {"Ctrl-U clears", [](auto& k) { k.typed("abc").typed({ctrl('U')}); }, "", 0, false, 0},
-        {"Home and End", [](auto& k) { k.typed("abc").typed({ctrl('K'), kRight, kEnd}); }, "abc", 3, false, 0},
-        {"Ctrl-N is End", [](auto& k) { k.typed("abc").typed({kHome, ctrl('N')}); }, "abc", 3, false, 0},
-        {"Ctrl-] and Ctrl-Backslash move", [](auto& k) { k.typed("abc").typed({Key::control(29), Key::control(29), Key::control(28)}); },
+        {"Home and End",
+         [](auto& k) {
+             k.typed("abc").typed({ctrl('K'), kRight, kEnd});
+         },
+         "abc", 3, false, 0},
+        {"Ctrl-N is End",
+         [](auto& k) {
+             k.typed("abc").typed({kHome, ctrl('N')});
+         },
+         "abc", 3, false, 0},
+        {"Ctrl-] and Ctrl-Backslash move",
+         [](auto& k) {
+             k.typed("abc").typed({Key::control(29), Key::control(29), Key::control(28)});
+         },
          "abc", 2, false, 0},
-        {"overwrite replaces", [](auto& k) { k.typed("abc").typed({kHome}).typed("X"); }, "Xbc", 1, false, 0},
+        {"overwrite replaces", [](auto& k) { k.typed("abc").typed({kHome}).typed("X"); }, "Xbc", 1,
+         false, 0},
         {"overwrite grows the text past its end",
          [](auto& k) { k.typed("abc").typed({kLeft}).burst("XYZ"); }, "abXYZ", 5, false, 0},
-        {"insert mode moves the rest right", [](auto& k) { k.typed("abc").typed({kHome, kInsert}).typed("X"); },
+        {"insert mode moves the rest right",
+         [](auto& k) {
+             k.typed("abc").typed({kHome, kInsert}).typed("X");
+         },
          "Xabc", 1, true, 0},
         {"Ctrl-R switches to insert", [](auto& k) { k.typed({ctrl('R')}); }, "", 0, true, 0},
-        {"Insert twice is overwrite again", [](auto& k) { k.typed({kInsert, kInsert}); }, "", 0, false, 0},
-        {"Ctrl-Left from the end of one  two", [](auto& k) { k.typed("one  two").typed({kCtrlLeft}); }, "one  two",
-         5, false, 0},
-        {"Ctrl-B from the end of one  two", [](auto& k) { k.typed("one  two").typed({ctrl('B')}); }, "one  two", 5,
-         false, 0},
-        {"Ctrl-Left twice reaches the start", [](auto& k) { k.typed("one  two").typed({kCtrlLeft, kCtrlLeft, kCtrlLeft}); },
+        {"Insert twice is overwrite again",
+         [](auto& k) {
+             k.typed({kInsert, kInsert});
+         },
+         "", 0, false, 0},
+        {"Ctrl-Left from the end of one  two",
+         [](auto& k) { k.typed("one  two").typed({kCtrlLeft}); }, "one  two", 5, false, 0},
+        {"Ctrl-B from the end of one  two", [](auto& k) { k.typed("one  two").typed({ctrl('B')}); },
+         "one  two", 5, false, 0},
+        {"Ctrl-Left twice reaches the start",
+         [](auto& k) {
+             k.typed("one  two").typed({kCtrlLeft, kCtrlLeft, kCtrlLeft});
+         },
          "one  two", 0, false, 0},
-        {"Ctrl-Right from the start of one  two", [](auto& k) { k.typed("one  two").typed({kHome, kCtrlRight}); },
+        {"Ctrl-Right from the start of one  two",
+         [](auto& k) {
+             k.typed("one  two").typed({kHome, kCtrlRight});
+         },
          "one  two", 5, false, 0},
         {"Ctrl-F within the last word goes to the end",
-         [](auto& k) { k.typed("one  two").typed({kLeft, kLeft, ctrl('F')}); }, "one  two", 8, false, 0},
+         [](auto& k) {
+             k.typed("one  two").typed({kLeft, kLeft, ctrl('F')});
+         },
+         "one  two", 8, false, 0},
         {"accented letters and punctuation separate words",
-         [](auto& k) { k.typed("caf\x82s.x9").typed({kCtrlLeft, kCtrlLeft}); }, "caf\x82s.x9", 4, false, 0},
-        {"255 bytes fit; the 256th beeps", [](auto& k) { k.typed(kFull).typed("b"); }, kFull, 255, false, 1},
+         [](auto& k) {
+             k.typed("caf\x82s.x9").typed({kCtrlLeft, kCtrlLeft});
+         },
+         "caf\x82s.x9", 4, false, 0},
+        {"255 bytes fit; the 256th beeps", [](auto& k) { k.typed(kFull).typed("b"); }, kFull, 255,
+         false, 1},
         {"a group that does not fit is refused whole",
-         [](auto& k) { k.typed(std::string(250, 'a')).burst("bcdefghijk"); }, std::string(250, 'a'), 250, false, 1},
+         [](auto& k) { k.typed(std::string(250, 'a')).burst("bcdefghijk"); }, std::string(250, 'a'),
+         250, false, 1},
         {"a burst is entered in groups of 16",
          [](auto& k) { k.typed(std::string(240, 'a')).burst(std::string(20, 'b')); },
          std::string(240, 'a') + "bbbb", 244, false, 1},
-        {"a full line can be overwritten", [](auto& k) { k.typed(kFull).typed({kHome}).burst("xy"); },
-         "xy" + kFull.substr(2), 2, false, 0},
+        {"a full line can be overwritten",
+         [](auto& k) { k.typed(kFull).typed({kHome}).burst("xy"); }, "xy" + kFull.substr(2), 2,
+         false, 0},
         {"overwriting past the end of a full line is refused",
          [](auto& k) { k.typed(kFull).typed({kLeft}).burst("xy"); }, kFull, 254, false, 1},
-        {"inserting into a full line is refused", [](auto& k) { k.typed(kFull).typed({kHome, kInsert}).typed("x"); },
-         kFull, 0, true, 1},
-        {"Right at the end of a full line beeps", [](auto& k) { k.typed(kFull).typed({kRight}); }, kFull, 255,
-         false, 1},
-        {"Tab that does not fit is refused", [](auto& k) { k.typed(std::string(250, 'a')).typed({kTab}); },
-         std::string(250, 'a'), 250, false, 1},
-        {"Ctrl-letters that enter their code", [](auto& k) { k.typed({ctrl('A'), ctrl('D'), ctrl('Z')}); },
-         "\x01\x04\x1a", 3, false, 0},
-        {"Ctrl-Backspace enters 127", [](auto& k) { k.typed({named(KeyCode::Backspace, mod::Ctrl)}); }, "\x7f", 1,
-         false, 0},
-        {"bytes 128..255 enter, 253 is ignored",
-         [](auto& k) { k.typed({Key::character(130), Key::character(253), Key::character(255)}); }, "\x82\xff", 2,
-         false, 0},
-        {"codes below 32 typed as characters act as their Ctrl key",
-         [](auto& k) { k.typed("ab").typed({Key::character(8)}).typed("c").typed({Key::character(27)}); }, "", 0,
-         false, 0},
-        {"Ctrl-J does nothing", [](auto& k) { k.typed("ab").typed({ctrl('J')}); }, "ab", 2, false, 0},
-        {"F1 to F12 do nothing, silently", [](auto& k) { k.typed({Key::function(1), Key::function(12)}); }, "", 0,
-         false, 0},
-        {"beeping keys", [](auto& k) {
-             k.typed({kUp, named(KeyCode::PageDown), named(KeyCode::Home, mod::Ctrl), Key::control(9, mod::Shift),
-                      ctrl('G'), ctrl('L'), Key::character('a', mod::Alt), Key::character('=', mod::Alt),
-                      Key::function(3, mod::Shift), Key::function(5, mod::Alt)});
+        {"inserting into a full line is refused",
+         [](auto& k) {
+             k.typed(kFull).typed({kHome, kInsert}).typed("x");
          },
-         "", 0, false, 10},
-        {"ignored keys", [](auto& k) {
-             k.typed({named(KeyCode::Up, mod::Ctrl), named(KeyCode::Insert, mod::Ctrl),
-                      named(KeyCode::Delete, mod::Ctrl), named(KeyCode::Backspace, mod::Alt),
-                      Key::control(13, mod::Alt), named(KeyCode::KeypadCentre), named(KeyCode::Unknown),
-                      Key::character(',', mod::Alt)});
+         kFull, 0, true, 1},
+        {"Right at the end of a full line beeps", [](auto& k) { k.typed(kFull).typed({kRight}); },
+         kFull, 255, false, 1},
+        {"Tab that does not fit is refused",
+         [](auto& k) { k.typed(std::string(250, 'a')).typed({kTab}); }, std::string(250, 'a'), 250,
+         false, 1},
+        {"Ctrl-letters that enter their code",
+         [](auto& k) {
+             k.typed({ctrl('A'), ctrl('D'), ctrl('Z')});
+         },
+         "\x01\x04\x1a", 3, false, 0},
+        {"Ctrl-Backspace enters 127",
+         [](auto& k) { k.typed({named(KeyCode::Backspace, mod::kCtrl)}); }, "\x7f", 1, false, 0},
+        {"bytes 128..255 enter, 253 is ignored",
+         [](auto& k) {
+             k.typed({Key::character(130), Key::character(253), Key::character(255)});
+         },
+         "\x82\xff", 2, false, 0},
+        {"codes below 32 typed as characters act as their Ctrl key",
+         [](auto& k) {
+             k.typed("ab").typed({Key::character(8)}).typed("c").typed({Key::character(27)});
          },
          "", 0, false, 0},
-        {"Ctrl-PrtSc beeps", [](auto& k) { k.typed({named(KeyCode::CtrlPrtSc)}); }, "", 0, false, 1},
-        {"a pending group is entered before the next key acts",
-         [](auto& k) { k.burst({Key::character('a'), Key::character('b'), kBackspace}); }, "a", 1, false, 0},
-        {"the key that ends a pause is not input",
-         [](auto& k) { k.typed({named(KeyCode::Pause), Key::character('x')}).typed("a"); }, "a", 1, false, 0},
-        {"Insert does not end a pause",
-         [](auto& k) { k.typed({named(KeyCode::Pause), kInsert, Key::character('x')}).typed("a"); }, "a", 1, false,
+        {"Ctrl-J does nothing", [](auto& k) { k.typed("ab").typed({ctrl('J')}); }, "ab", 2, false,
          0},
+        {"F1 to F12 do nothing, silently",
+         [](auto& k) {
+             k.typed({Key::function(1), Key::function(12)});
+         },
+         "", 0, false, 0},
+        {"beeping keys",
+         [](auto& k) {
+             k.typed({kUp, named(KeyCode::PageDown), named(KeyCode::Home, mod::kCtrl),
+                      Key::control(9, mod::kShift), ctrl('G'), ctrl('L'),
+                      Key::character('a', mod::kAlt), Key::character('=', mod::kAlt),
+                      Key::function(3, mod::kShift), Key::function(5, mod::kAlt)});
+         },
+         "", 0, false, 10},
+        {"ignored keys",
+         [](auto& k) {
+             k.typed({named(KeyCode::Up, mod::kCtrl), named(KeyCode::Insert, mod::kCtrl),
+                      named(KeyCode::Delete, mod::kCtrl), named(KeyCode::Backspace, mod::kAlt),
+                      Key::control(13, mod::kAlt), named(KeyCode::KeypadCentre),
+                      named(KeyCode::Unknown), Key::character(',', mod::kAlt)});
+         },
+         "", 0, false, 0},
+        {"Ctrl-PrtSc beeps", [](auto& k) { k.typed({named(KeyCode::CtrlPrtSc)}); }, "", 0, false,
+         1},
+        {"a pending group is entered before the next key acts",
+         [](auto& k) {
+             k.burst({Key::character('a'), Key::character('b'), kBackspace});
+         },
+         "a", 1, false, 0},
+        {"the key that ends a pause is not input",
+         [](auto& k) {
+             k.typed({named(KeyCode::Pause), Key::character('x')}).typed("a");
+         },
+         "a", 1, false, 0},
+        {"Insert does not end a pause",
+         [](auto& k) {
+             k.typed({named(KeyCode::Pause), kInsert, Key::character('x')}).typed("a");
+         },
+         "a", 1, false, 0},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,14 +256,14 @@ TEST(LineEditorKeys, InsertModeIsLeftByMovesAndClearsButNotByEdits) {
         {"Ctrl-End", kCtrlEnd, false},
         {"Esc", kEsc, false},
         {"Ctrl-J", ctrl('J'), false},
-        {"Ctrl-Enter", Key::control(13, mod::Ctrl), false},
+        {"Ctrl-Enter", Key::control(13, mod::kCtrl), false},
         {"Backspace", kBackspace, true},
         {"Delete", kDelete, true},
         {"Tab", kTab, true},
         {"Ctrl-T", ctrl('T'), true},
         {"a character", Key::character('z'), true},
         {"a beeping key", kUp, true},
-        {"an ignored key", named(KeyCode::Down, mod::Ctrl), true},
+        {"an ignored key", named(KeyCode::Down, mod::kCtrl), true},
         {"F1", Key::function(1), true},
     };
     for (const ModeCase& c : cases) {
@@ -201,11 +299,11 @@ TEST(LineEditorKeys, EveryCallStartsEmptyInOverwriteModeAndTakesTypeAheadInOrder
 
 TEST(LineEditorKeys, MonochromeShapes) {
     EditorRig rig;
-    rig.editor.setCursorShapes(monochromeCursorShapes);
+    rig.editor.setCursorShapes(kMonochromeCursorShapes);
     rig.playToScriptEnd();
     EXPECT_EQ(rig.screen.cursorShape(), (CursorShape{12, 12, false}));
     EditorRig insert;
-    insert.editor.setCursorShapes(monochromeCursorShapes);
+    insert.editor.setCursorShapes(kMonochromeCursorShapes);
     insert.keys.typed({kInsert});
     insert.playToScriptEnd();
     EXPECT_EQ(insert.screen.cursorShape(), (CursorShape{4, 12, false}));
@@ -245,7 +343,8 @@ TEST(LineEditorBreak, EntersThePendingGroupAndLeavesTheCursorAtTheEnd) {
     for (const Key breakKey : {ctrl('C'), named(KeyCode::CtrlBreak)}) {
         EditorRig rig;
         rig.screen.locate(4, 10);
-        rig.keys.typed("ab").typed({kHome}).burst({Key::character('x'), Key::character('y'), breakKey});
+        rig.keys.typed("ab").typed({kHome}).burst(
+            {Key::character('x'), Key::character('y'), breakKey});
         EXPECT_THROW(rig.editor.readLine(), BreakRequest);
         EXPECT_EQ(rig.editor.text(), "xy");
         EXPECT_EQ(rig.editor.cursor(), 2u);
@@ -264,7 +363,7 @@ TEST(LineEditorBreak, InputRunningOutRaisesError62AtTheCallersSite) {
         rig.editor.readLine(where);
         FAIL() << "no error raised";
     } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code(), err::InputPastEndOfFile);
+        EXPECT_EQ(error.code(), err::kInputPastEndOfFile);
         EXPECT_EQ(error.site(), Site::of(where));
     }
     EXPECT_EQ(rig.editor.cursor(), 3u);

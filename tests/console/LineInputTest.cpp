@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/EditorRig.h"
 #include "base/RuntimeError.h"
+#include "console/EditorRig.h"
 
 namespace tav {
 namespace {
@@ -88,7 +88,7 @@ TEST(LineInputRedo, LackOfStringSpaceIsAnsweredAndAskedAgain) {
     InputRig rig;
     int calls = 0;
     rig.input.setTextStorage([&](std::size_t) {
-        if (++calls == 1) raise(err::OutOfStringSpace);
+        if (++calls == 1) raise(err::kOutOfStringSpace);
     });
     rig.screen.locate(5, 1);
     rig.keys.typed("abc").typed({kEnter}).typed("def").typed({kEnter});
@@ -102,7 +102,7 @@ TEST(LineInputRedo, LackOfStringSpaceIsAnsweredAndAskedAgain) {
 
 TEST(LineInputRedo, OtherErrorsOfTheConversionAreNotCaught) {
     InputRig rig;
-    rig.input.setTextStorage([](std::size_t) { raise(err::OutOfMemory); });
+    rig.input.setTextStorage([](std::size_t) { raise(err::kOutOfMemory); });
     rig.keys.typed("abc").typed({kEnter});
     EXPECT_THROW(rig.input.inputLine("Name "), RuntimeError);
 }
@@ -120,7 +120,7 @@ TEST(LineInputEnd, BreakAndEndOfInputLeaveInputLine) {
         redirected.input.inputLine("Name ", false, false, where);
         FAIL() << "no error raised";
     } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code(), err::InputPastEndOfFile);
+        EXPECT_EQ(error.code(), err::kInputPastEndOfFile);
         EXPECT_EQ(error.site(), Site::of(where));
     }
     EXPECT_EQ(redirected.row(1), "Name ? ab");

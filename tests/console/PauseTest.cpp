@@ -15,12 +15,11 @@ TEST(PauseTicks, EighteenPerSecondPlusFifthsRoundedToNearest) {
         std::uint64_t ticks;
     };
     const Case cases[] = {
-        {1, 18},        {2, 36},       // 1/5 and 2/5 of a tick round down
-        {3, 55},        {4, 73},       // 3/5 and 4/5 round up
-        {5, 91},        {8, 146},
-        {131071, 2385492},             // the longest limited pause
-        {0, 0},         {-1, 0},       // no limit
-        {131072, 0},    {INT32_MIN, 0},
+        {1, 18},     {2, 36},                            // 1/5 and 2/5 of a tick round down
+        {3, 55},     {4, 73},                            // 3/5 and 4/5 round up
+        {5, 91},     {8, 146},       {131071, 2385492},  // the longest limited pause
+        {0, 0},      {-1, 0},                            // no limit
+        {131072, 0}, {INT32_MIN, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pauseTicks(c.seconds), c.ticks) << c.seconds << " s";
@@ -31,8 +30,12 @@ TEST(PauseTicks, EighteenPerSecondPlusFifthsRoundedToNearest) {
 // land in the buffer, which only a reader (never the pause) would empty.
 class FakePauseHost : public PauseHost {
 public:
-    FakePauseHost(std::uint64_t start, std::uint64_t keysTypedBefore, std::vector<std::uint64_t> keyAt)
-        : now_(start), start_(start), keyDowns_(keysTypedBefore), buffered_(keysTypedBefore),
+    FakePauseHost(std::uint64_t start, std::uint64_t keysTypedBefore,
+                  std::vector<std::uint64_t> keyAt)
+        : now_(start),
+          start_(start),
+          keyDowns_(keysTypedBefore),
+          buffered_(keysTypedBefore),
           keyAt_(std::move(keyAt)) {}
 
     std::uint64_t ticks() override { return now_; }

@@ -15,7 +15,7 @@ inline std::string cellsOf(const TextScreen& screen, int row, int column, int co
 
 // A whole row without its trailing blanks.
 inline std::string rowOf(const TextScreen& screen, int row) {
-    std::string text = cellsOf(screen, row, 1, TextScreen::width);
+    std::string text = cellsOf(screen, row, 1, TextScreen::kWidth);
     const auto last = text.find_last_not_of(' ');
     return last == std::string::npos ? std::string{} : text.substr(0, last + 1);
 }

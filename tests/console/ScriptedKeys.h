@@ -3,9 +3,9 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
-#include <utility>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "console/Key.h"
 
@@ -96,8 +96,12 @@ private:
 };
 
 // Short names for the keys of the scripts.
-inline Key ctrl(char letter) { return Key::control(static_cast<std::uint8_t>(letter & 0x1F)); }
-inline Key named(KeyCode code, std::uint8_t mods = 0) { return Key::named(code, mods); }
+inline Key ctrl(char letter) {
+    return Key::control(static_cast<std::uint8_t>(letter & 0x1F));
+}
+inline Key named(KeyCode code, std::uint8_t mods = 0) {
+    return Key::named(code, mods);
+}
 inline const Key kEnter = Key::control(13);
 inline const Key kEsc = Key::control(27);
 inline const Key kTab = Key::control(9);

@@ -14,28 +14,32 @@ namespace {
 
 std::string rowText(const TextScreen& screen, int row) {
     std::string text;
-    for (int column = 1; column <= TextScreen::width; ++column) {
+    for (int column = 1; column <= TextScreen::kWidth; ++column) {
         text += static_cast<char>(screen.cell(row, column).ch);
     }
     return text;
 }
 
-std::string repeated(char c, std::size_t count) { return std::string(count, c); }
+std::string repeated(char c, std::size_t count) {
+    return std::string(count, c);
+}
 
 // Row r holds 80 times the letter 'A' + r - 1 (row 25: 'Y'), so any move of a
 // row shows.
 void fillRows(TextScreen& screen) {
-    for (int row = 1; row <= TextScreen::height; ++row) {
+    for (int row = 1; row <= TextScreen::kHeight; ++row) {
         screen.locate(row, 1);
-        screen.writeText(repeated(static_cast<char>('A' + row - 1), TextScreen::width));
+        screen.writeText(repeated(static_cast<char>('A' + row - 1), TextScreen::kWidth));
     }
 }
 
-char letterOf(int row) { return static_cast<char>('A' + row - 1); }
+char letterOf(int row) {
+    return static_cast<char>('A' + row - 1);
+}
 
 bool allCellsAre(const TextScreen& screen, Cell expected) {
-    for (int row = 1; row <= TextScreen::height; ++row) {
-        for (int column = 1; column <= TextScreen::width; ++column) {
+    for (int row = 1; row <= TextScreen::kHeight; ++row) {
+        for (int column = 1; column <= TextScreen::kWidth; ++column) {
             if (screen.cell(row, column) != expected) {
                 return false;
             }
@@ -44,7 +48,7 @@ bool allCellsAre(const TextScreen& screen, Cell expected) {
     return true;
 }
 
-const std::string keyLabelRow =
+const std::string kEyLabelRow =
     "1       2       3       4       5       6       7       8       9       10      ";
 
 struct ScreenCase {
@@ -55,7 +59,10 @@ struct ScreenCase {
     std::function<void(const TextScreen&)> check;
 };
 
-void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(  // NOLINT(readability-identifier-naming): GoogleTest looks it up by this name
+    const ScreenCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScreenEdgeCase : public ::testing::TestWithParam<ScreenCase> {};
 
@@ -70,9 +77,12 @@ TEST_P(ScreenEdgeCase, EndsWithTheseCellsAndCursor) {
     c.check(screen);
 }
 
-const ScreenCase screenCases[] = {
+const ScreenCase kScreenCases[] = {
     {"Text81AtColumn1WrapsItsLastByte",
-     [](TextScreen& s) { s.locate(5, 1); s.printText(repeated('a', 80) + "b", false); },
+     [](TextScreen& s) {
+         s.locate(5, 1);
+         s.printText(repeated('a', 80) + "b", false);
+     },
      6, 2,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 5), repeated('a', 80));
@@ -80,14 +90,20 @@ const ScreenCase screenCases[] = {
          EXPECT_EQ(s.cell(6, 2).ch, letterOf(6));
      }},
     {"Text3AtColumn79StartsOnTheNextRow",
-     [](TextScreen& s) { s.locate(5, 79); s.printText("xyz", false); },
+     [](TextScreen& s) {
+         s.locate(5, 79);
+         s.printText("xyz", false);
+     },
      6, 4,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 5), repeated(letterOf(5), 80));
          EXPECT_EQ(rowText(s, 6).substr(0, 4), std::string("xyz") + letterOf(6));
      }},
     {"Text62AtColumn19WithLineEndMovesDownOnce",
-     [](TextScreen& s) { s.locate(5, 19); s.printText(repeated('q', 62), true); },
+     [](TextScreen& s) {
+         s.locate(5, 19);
+         s.printText(repeated('q', 62), true);
+     },
      6, 1,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 5), repeated(letterOf(5), 18) + repeated('q', 62));
@@ -95,17 +111,26 @@ const ScreenCase screenCases[] = {
          EXPECT_EQ(rowText(s, 1), repeated('A', 80));  // no scroll
      }},
     {"EmptyTextAtPendingWrapWithLineEndMovesDownOnce",
-     [](TextScreen& s) { s.locate(5, 1); s.printText(repeated('q', 80), false); s.printText("", true); },
-     6, 1,
-     [](const TextScreen& s) { EXPECT_EQ(rowText(s, 6), repeated(letterOf(6), 80)); }},
+     [](TextScreen& s) {
+         s.locate(5, 1);
+         s.printText(repeated('q', 80), false);
+         s.printText("", true);
+     },
+     6, 1, [](const TextScreen& s) { EXPECT_EQ(rowText(s, 6), repeated(letterOf(6), 80)); }},
     {"ControlBytesAreGlyphsNotActions",
-     [](TextScreen& s) { s.locate(5, 1); s.printText(std::string("\r\n\a\0", 4), false); },
+     [](TextScreen& s) {
+         s.locate(5, 1);
+         s.printText(std::string("\r\n\a\0", 4), false);
+     },
      5, 5,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 5), std::string("\r\n\a\0", 4) + repeated(letterOf(5), 76));
      }},
     {"NewLineInRow24ScrollsOnlyTheScrollArea",
-     [](TextScreen& s) { s.locate(24, 10); s.newLine(); },
+     [](TextScreen& s) {
+         s.locate(24, 10);
+         s.newLine();
+     },
      24, 1,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 1), repeated('B', 80));
@@ -114,7 +139,10 @@ const ScreenCase screenCases[] = {
          EXPECT_EQ(rowText(s, 25), repeated(letterOf(25), 80));
      }},
     {"WritingPastRow25ScrollsAndGoesOnInRow24",
-     [](TextScreen& s) { s.locate(25, 80); s.writeText("ab"); },
+     [](TextScreen& s) {
+         s.locate(25, 80);
+         s.writeText("ab");
+     },
      24, 2,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 25), repeated(letterOf(25), 79) + "a");
@@ -122,7 +150,10 @@ const ScreenCase screenCases[] = {
          EXPECT_EQ(rowText(s, 24), "b" + repeated(' ', 79));
      }},
     {"PrintTextTooLongForRow25ScrollsFirst",
-     [](TextScreen& s) { s.locate(25, 75); s.printText(repeated('z', 10), false); },
+     [](TextScreen& s) {
+         s.locate(25, 75);
+         s.printText(repeated('z', 10), false);
+     },
      24, 11,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 25), repeated(letterOf(25), 80));
@@ -130,33 +161,55 @@ const ScreenCase screenCases[] = {
          EXPECT_EQ(rowText(s, 1), repeated('B', 80));
      }},
     {"PrintSpaces85WritesFive",
-     [](TextScreen& s) { s.locate(3, 1); s.printSpaces(85); },
+     [](TextScreen& s) {
+         s.locate(3, 1);
+         s.printSpaces(85);
+     },
      3, 6,
-     [](const TextScreen& s) { EXPECT_EQ(rowText(s, 3), repeated(' ', 5) + repeated(letterOf(3), 75)); }},
+     [](const TextScreen& s) {
+         EXPECT_EQ(rowText(s, 3), repeated(' ', 5) + repeated(letterOf(3), 75));
+     }},
     {"PrintSpaces80WritesNone",
-     [](TextScreen& s) { s.locate(3, 1); s.printSpaces(80); },
-     3, 1,
-     [](const TextScreen& s) { EXPECT_EQ(rowText(s, 3), repeated(letterOf(3), 80)); }},
+     [](TextScreen& s) {
+         s.locate(3, 1);
+         s.printSpaces(80);
+     },
+     3, 1, [](const TextScreen& s) { EXPECT_EQ(rowText(s, 3), repeated(letterOf(3), 80)); }},
     {"PrintSpacesNegativeWritesNone",
-     [](TextScreen& s) { s.locate(3, 1); s.printSpaces(-3); },
-     3, 1,
-     [](const TextScreen& s) { EXPECT_EQ(rowText(s, 3), repeated(letterOf(3), 80)); }},
+     [](TextScreen& s) {
+         s.locate(3, 1);
+         s.printSpaces(-3);
+     },
+     3, 1, [](const TextScreen& s) { EXPECT_EQ(rowText(s, 3), repeated(letterOf(3), 80)); }},
     {"PrintSpacesWrapWithoutFitCheck",
-     [](TextScreen& s) { s.locate(3, 78); s.printSpaces(5); },
+     [](TextScreen& s) {
+         s.locate(3, 78);
+         s.printSpaces(5);
+     },
      4, 3,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 3), repeated(letterOf(3), 77) + "   ");
          EXPECT_EQ(rowText(s, 4), "  " + repeated(letterOf(4), 78));
      }},
     {"ClearAfterYellowOnLightBlueIsAllYellowOnBlue",
-     [](TextScreen& s) { s.setColors(14, 9); s.clearScreen(); },
+     [](TextScreen& s) {
+         s.setColors(14, 9);
+         s.clearScreen();
+     },
      1, 1,
      [](const TextScreen& s) {
          EXPECT_EQ(s.attribute(), 0x1E);
          EXPECT_TRUE(allCellsAre(s, Cell{' ', 0x1E}));
      }},
     {"NewColoursLeaveOldCellsAndColourLaterOnes",
-     [](TextScreen& s) { s.locate(2, 1); s.setColors(31, 15); s.writeChar('w'); s.newLine(); s.locate(24, 1); s.newLine(); },
+     [](TextScreen& s) {
+         s.locate(2, 1);
+         s.setColors(31, 15);
+         s.writeChar('w');
+         s.newLine();
+         s.locate(24, 1);
+         s.newLine();
+     },
      24, 1,
      [](const TextScreen& s) {
          EXPECT_EQ(s.attribute(), 0xFF);
@@ -166,35 +219,50 @@ const ScreenCase screenCases[] = {
          EXPECT_EQ(s.cell(1, 2), (Cell{static_cast<std::uint8_t>(letterOf(2)), 0x07}));
          EXPECT_EQ(s.cell(24, 1), (Cell{' ', 0xFF}));  // the scroll's blank row
      }},
-    {"Locate25WhileLabelsHidden",
-     [](TextScreen& s) { s.locate(25, 80); },
-     25, 80,
+    {"Locate25WhileLabelsHidden", [](TextScreen& s) { s.locate(25, 80); }, 25, 80,
      [](const TextScreen&) {}},
     {"MoveCursorDropsPendingWrap",
-     [](TextScreen& s) { s.locate(5, 1); s.printText(repeated('q', 80), false); s.moveCursor(5, 80); s.writeChar('z'); },
+     [](TextScreen& s) {
+         s.locate(5, 1);
+         s.printText(repeated('q', 80), false);
+         s.moveCursor(5, 80);
+         s.writeChar('z');
+     },
      5, 81,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 5), repeated('q', 79) + "z");
          EXPECT_EQ(rowText(s, 6), repeated(letterOf(6), 80));
      }},
     {"KeyLabelsDrawnWithoutMovingTheCursor",
-     [](TextScreen& s) { s.setColors(14, 1); s.locate(7, 9); s.toggleKeyLabels(); },
+     [](TextScreen& s) {
+         s.setColors(14, 1);
+         s.locate(7, 9);
+         s.toggleKeyLabels();
+     },
      7, 9,
      [](const TextScreen& s) {
          EXPECT_TRUE(s.keyLabelsShown());
-         EXPECT_EQ(rowText(s, 25), keyLabelRow);
+         EXPECT_EQ(rowText(s, 25), kEyLabelRow);
          EXPECT_EQ(s.cell(25, 80).attr, 0x1E);
      }},
     {"ClearRedrawsShownKeyLabelsInTheNewColours",
-     [](TextScreen& s) { s.toggleKeyLabels(); s.setColors(7, 1); s.clearScreen(); },
+     [](TextScreen& s) {
+         s.toggleKeyLabels();
+         s.setColors(7, 1);
+         s.clearScreen();
+     },
      1, 1,
      [](const TextScreen& s) {
-         EXPECT_EQ(rowText(s, 25), keyLabelRow);
+         EXPECT_EQ(rowText(s, 25), kEyLabelRow);
          EXPECT_EQ(s.cell(25, 1), (Cell{'1', 0x17}));
          EXPECT_EQ(rowText(s, 24), repeated(' ', 80));
      }},
     {"KeyLabelsHiddenAgainBlankTheRow",
-     [](TextScreen& s) { s.toggleKeyLabels(); s.setColors(14, 1); s.toggleKeyLabels(); },
+     [](TextScreen& s) {
+         s.toggleKeyLabels();
+         s.setColors(14, 1);
+         s.toggleKeyLabels();
+     },
      25, 81,
      [](const TextScreen& s) {
          EXPECT_FALSE(s.keyLabelsShown());
@@ -203,7 +271,7 @@ const ScreenCase screenCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(TextScreen, ScreenEdgeCase, ::testing::ValuesIn(screenCases),
+INSTANTIATE_TEST_SUITE_P(TextScreen, ScreenEdgeCase, ::testing::ValuesIn(kScreenCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Refused arguments raise error 5 and change nothing.
@@ -237,7 +305,7 @@ TEST(TextScreenRefusal, BadColoursAndPlacesRaiseIllegalFunctionCall) {
             c.call(screen);
             ADD_FAILURE() << c.name << ": nothing raised";
         } catch (const RuntimeError& error) {
-            EXPECT_EQ(error.code(), err::IllegalFunctionCall) << c.name;
+            EXPECT_EQ(error.code(), err::kIllegalFunctionCall) << c.name;
         }
         EXPECT_EQ(screen.foreground(), 14) << c.name;
         EXPECT_EQ(screen.background(), 1) << c.name;
@@ -361,10 +429,16 @@ TEST(TextScreenPresenter, CalledOncePerOperationAndOnlyOnChange) {
         int calls;
     };
     const Case cases[] = {
-        {"long text with line end", [](TextScreen& s) { s.printText(repeated('x', 200), true); }, 1},
+        {"long text with line end", [](TextScreen& s) { s.printText(repeated('x', 200), true); },
+         1},
         {"spaces", [](TextScreen& s) { s.printSpaces(5); }, 1},
         {"one char", [](TextScreen& s) { s.writeChar('x'); }, 1},
-        {"scrolling line end", [](TextScreen& s) { s.locate(24, 1); s.newLine(); }, 2},
+        {"scrolling line end",
+         [](TextScreen& s) {
+             s.locate(24, 1);
+             s.newLine();
+         },
+         2},
         {"clear", [](TextScreen& s) { s.clearScreen(); }, 1},
         {"key labels", [](TextScreen& s) { s.toggleKeyLabels(); }, 1},
         {"locate elsewhere", [](TextScreen& s) { s.locate(9, 9); }, 1},
@@ -385,7 +459,8 @@ TEST(TextScreenPresenter, CalledOncePerOperationAndOnlyOnChange) {
         {"hide hidden cursor", [](TextScreen& s) { s.hideCursor(); }, 0},
         {"no spaces", [](TextScreen& s) { s.printSpaces(80); }, 0},
         {"empty text", [](TextScreen& s) { s.printText("", false); }, 0},
-        {"refused colours", [](TextScreen& s) { EXPECT_THROW(s.setColors(40, 0), RuntimeError); }, 0},
+        {"refused colours", [](TextScreen& s) { EXPECT_THROW(s.setColors(40, 0), RuntimeError); },
+         0},
     };
     for (const Case& c : cases) {
         TextScreen screen;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/RuntimeError.h"
 #include "console/FakeStandardOutput.h"
 #include "console/LineInput.h"
 #include "console/Pause.h"
@@ -20,7 +21,6 @@
 #include "dialogue/DoorFileWriter.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {
@@ -46,32 +46,51 @@ struct PageStep {
     FieldOf field;
 };
 
-bool isHint(const PageStep& step) { return step.field == nullptr; }
+bool isHint(const PageStep& step) {
+    return step.field == nullptr;
+}
 
-const std::vector<PageStep> page1 = {
-    {5, "File name #1 ", 34, "games.zip", "GAMES.ZIP", [](const DoorSettings& s) -> const Text& { return s.files[0].name; }},
-    {6, "File description ", 38, "Fun games", "Fun games", [](const DoorSettings& s) -> const Text& { return s.files[0].description; }},
+const std::vector<PageStep> kPage1 = {
+    {5, "File name #1 ", 34, "games.zip", "GAMES.ZIP",
+     [](const DoorSettings& s) -> const Text& { return s.files[0].name; }},
+    {6, "File description ", 38, "Fun games", "Fun games",
+     [](const DoorSettings& s) -> const Text& { return s.files[0].description; }},
     {8, "(Do not include the filename! ex. C:\\FILES\\FREE )", 0, "", "", nullptr},
-    {7, "File #1 path ", 34, "c:\\files", "C:\\FILES", [](const DoorSettings& s) -> const Text& { return s.files[0].directory; }},
-    {9, "File name #2 ", 34, "docs.zip", "DOCS.ZIP", [](const DoorSettings& s) -> const Text& { return s.files[1].name; }},
-    {10, "File description ", 38, "The docs", "The docs", [](const DoorSettings& s) -> const Text& { return s.files[1].description; }},
-    {11, "File #2 path ", 34, "d:\\docs", "D:\\DOCS", [](const DoorSettings& s) -> const Text& { return s.files[1].directory; }},
-    {12, "File name #3", 33, "tools.zip", "TOOLS.ZIP", [](const DoorSettings& s) -> const Text& { return s.files[2].name; }},
-    {13, "File description ", 38, "Handy tools", "Handy tools", [](const DoorSettings& s) -> const Text& { return s.files[2].description; }},
-    {14, "File #3 path ", 34, "e:\\tools", "E:\\TOOLS", [](const DoorSettings& s) -> const Text& { return s.files[2].directory; }},
+    {7, "File #1 path ", 34, "c:\\files", "C:\\FILES",
+     [](const DoorSettings& s) -> const Text& { return s.files[0].directory; }},
+    {9, "File name #2 ", 34, "docs.zip", "DOCS.ZIP",
+     [](const DoorSettings& s) -> const Text& { return s.files[1].name; }},
+    {10, "File description ", 38, "The docs", "The docs",
+     [](const DoorSettings& s) -> const Text& { return s.files[1].description; }},
+    {11, "File #2 path ", 34, "d:\\docs", "D:\\DOCS",
+     [](const DoorSettings& s) -> const Text& { return s.files[1].directory; }},
+    {12, "File name #3", 33, "tools.zip", "TOOLS.ZIP",
+     [](const DoorSettings& s) -> const Text& { return s.files[2].name; }},
+    {13, "File description ", 38, "Handy tools", "Handy tools",
+     [](const DoorSettings& s) -> const Text& { return s.files[2].description; }},
+    {14, "File #3 path ", 34, "e:\\tools", "E:\\TOOLS",
+     [](const DoorSettings& s) -> const Text& { return s.files[2].directory; }},
     {16, "(Enter NO CHANGE if you do not want to change sec. level)", 0, "", "", nullptr},
-    {15, "Upgrade to what security level ", 52, "no change", "NO CHANGE", [](const DoorSettings& s) -> const Text& { return s.securityLevel; }},
-    {17, "Com Port for DSZ ", 38, "Com1", "Com1", [](const DoorSettings& s) -> const Text& { return s.dszComPort; }},
-    {18, "Path to USERINFO.DAT ", 42, "c:\\bbs", "C:\\BBS", [](const DoorSettings& s) -> const Text& { return s.userInfoDir; }},
+    {15, "Upgrade to what security level ", 52, "no change", "NO CHANGE",
+     [](const DoorSettings& s) -> const Text& { return s.securityLevel; }},
+    {17, "Com Port for DSZ ", 38, "Com1", "Com1",
+     [](const DoorSettings& s) -> const Text& { return s.dszComPort; }},
+    {18, "Path to USERINFO.DAT ", 42, "c:\\bbs", "C:\\BBS",
+     [](const DoorSettings& s) -> const Text& { return s.userInfoDir; }},
     {20, "(Include filename)", 0, "", "", nullptr},
-    {19, "Path to Activity log ", 42, "c:\\bbs\\activity.log", "C:\\BBS\\ACTIVITY.LOG", [](const DoorSettings& s) -> const Text& { return s.activityLogPath; }},
+    {19, "Path to Activity log ", 42, "c:\\bbs\\activity.log", "C:\\BBS\\ACTIVITY.LOG",
+     [](const DoorSettings& s) -> const Text& { return s.activityLogPath; }},
 };
 
-const std::vector<PageStep> page2 = {
-    {5, "Path to DOOR.SYS ", 24, "c:\\door", "C:\\DOOR", [](const DoorSettings& s) -> const Text& { return s.doorSysDir; }},
-    {6, "Name of BBS ", 19, "the Kel bbs", "the Kel bbs", [](const DoorSettings& s) -> const Text& { return s.bbsName; }},
-    {7, "SysOp's First name ", 26, "jo", "jo", [](const DoorSettings& s) -> const Text& { return s.sysopFirstName; }},
-    {8, "SysOp's Last name ", 25, "smith", "smith", [](const DoorSettings& s) -> const Text& { return s.sysopLastName; }},
+const std::vector<PageStep> kPage2 = {
+    {5, "Path to DOOR.SYS ", 24, "c:\\door", "C:\\DOOR",
+     [](const DoorSettings& s) -> const Text& { return s.doorSysDir; }},
+    {6, "Name of BBS ", 19, "the Kel bbs", "the Kel bbs",
+     [](const DoorSettings& s) -> const Text& { return s.bbsName; }},
+    {7, "SysOp's First name ", 26, "jo", "jo",
+     [](const DoorSettings& s) -> const Text& { return s.sysopFirstName; }},
+    {8, "SysOp's Last name ", 25, "smith", "smith",
+     [](const DoorSettings& s) -> const Text& { return s.sysopLastName; }},
 };
 
 constexpr int kPage1Column = 19;
@@ -86,16 +105,19 @@ const std::string kConfigFile = "C:\\DOOR\\DOOR.SYS\r\nthe Kel bbs\r\njo\r\nsmit
 // A row of the screen as 80 characters.
 using Rows = std::vector<std::string>;
 
-Rows blankScreen() { return Rows(TextScreen::height, std::string(TextScreen::width, ' ')); }
+Rows blankScreen() {
+    return Rows(TextScreen::kHeight, std::string(TextScreen::kWidth, ' '));
+}
 
 void place(Rows& rows, int row, int column, const std::string& text) {
-    rows[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    rows[static_cast<std::size_t>(row - 1)].replace(static_cast<std::size_t>(column - 1),
+                                                    text.size(), text);
 }
 
 Rows screenRows(const TextScreen& screen) {
     Rows rows = blankScreen();
-    for (int r = 1; r <= TextScreen::height; ++r) {
-        for (int c = 1; c <= TextScreen::width; ++c) {
+    for (int r = 1; r <= TextScreen::kHeight; ++r) {
+        for (int c = 1; c <= TextScreen::kWidth; ++c) {
             rows[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] =
                 static_cast<char>(screen.cell(r, c).ch);
         }
@@ -105,8 +127,8 @@ Rows screenRows(const TextScreen& screen) {
 
 // Every cell of the screen has the attribute; the first that has not, if any.
 std::string firstCellNotIn(const TextScreen& screen, std::uint8_t attribute) {
-    for (int r = 1; r <= TextScreen::height; ++r) {
-        for (int c = 1; c <= TextScreen::width; ++c) {
+    for (int r = 1; r <= TextScreen::kHeight; ++r) {
+        for (int c = 1; c <= TextScreen::kWidth; ++c) {
             if (screen.cell(r, c).attr != attribute) {
                 return "row " + std::to_string(r) + " column " + std::to_string(c);
             }
@@ -180,7 +202,8 @@ class ConfigDialogueRun : public ::testing::Test {
 protected:
     ConfigDialogueRun() { screen_.setPresenter(&clears_); }
 
-    void scriptPage(const std::vector<PageStep>& page, int column, const std::function<void()>& alsoCheck) {
+    void scriptPage(const std::vector<PageStep>& page, int column,
+                    const std::function<void()>& alsoCheck) {
         for (std::size_t i = 0; i < page.size(); ++i) {
             if (isHint(page[i])) continue;
             keys_.look([this, &page, column, i, alsoCheck] {
@@ -223,11 +246,11 @@ protected:
 };
 
 TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScreen) {
-    scriptPage(page1, kPage1Column, [this] {
+    scriptPage(kPage1, kPage1Column, [this] {
         EXPECT_FALSE(host_.has("TAV.DAT")) << "a door file touched during page 1";
         EXPECT_FALSE(host_.has("TAV.CFG")) << "a door file touched during page 1";
     });
-    scriptPage(page2, kPage2Column, [this] {
+    scriptPage(kPage2, kPage2Column, [this] {
         ASSERT_TRUE(host_.has("TAV.DAT")) << "TAV.DAT not written before page 2";
         EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
         EXPECT_EQ(host_.openHandles(), 0u);
@@ -239,7 +262,8 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
         place(expected, 12, 26, "Thanks for using TAV config!");
         place(expected, 13, 29, "From the Kel System");
         EXPECT_EQ(screenRows(screen_), expected);
-        EXPECT_EQ(firstCellNotIn(screen_, kPageAttribute), "") << "the closing screen keeps yellow on blue";
+        EXPECT_EQ(firstCellNotIn(screen_, kPageAttribute), "")
+            << "the closing screen keeps yellow on blue";
         EXPECT_EQ(screen_.foreground(), 7);
         EXPECT_EQ(screen_.background(), 0);
         ASSERT_TRUE(host_.has("TAV.CFG"));
@@ -249,7 +273,9 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
     // What the door files hold at each clear of the screen: nothing of page 2
     // is drawn before TAV.DAT is complete.
     std::vector<std::pair<std::string, std::string>> filesAtClears;
-    clears_.onClear = [&] { filesAtClears.emplace_back(doorFile(host_, "TAV.DAT"), doorFile(host_, "TAV.CFG")); };
+    clears_.onClear = [&] {
+        filesAtClears.emplace_back(doorFile(host_, "TAV.DAT"), doorFile(host_, "TAV.CFG"));
+    };
 
     EXPECT_THROW(dialogue_.run(), EndRequest);
 
@@ -269,8 +295,9 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
     EXPECT_EQ(screen_.cursorColumn(), 1);
     // Blank at start, the two pages and the closing screen yellow on blue, the
     // last clear grey on black.
-    EXPECT_EQ(clears_.clears, (std::vector<std::uint8_t>{kDefaultAttribute, kPageAttribute, kPageAttribute,
-                                                         kPageAttribute, kDefaultAttribute}));
+    EXPECT_EQ(clears_.clears,
+              (std::vector<std::uint8_t>{kDefaultAttribute, kPageAttribute, kPageAttribute,
+                                         kPageAttribute, kDefaultAttribute}));
     EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
     EXPECT_EQ(host_.bytesOf("TAV.CFG"), kConfigFile);
     EXPECT_EQ(host_.openHandles(), 0u);
@@ -278,10 +305,10 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
 }
 
 TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereTheTablesSaySo) {
-    scriptPage(page1, kPage1Column, [] {});
-    scriptPage(page2, kPage2Column, [] {});
+    scriptPage(kPage1, kPage1Column, [] {});
+    scriptPage(kPage2, kPage2Column, [] {});
     EXPECT_THROW(dialogue_.run(), EndRequest);
-    for (const auto* page : {&page1, &page2}) {
+    for (const auto* page : {&kPage1, &kPage2}) {
         for (const PageStep& step : *page) {
             if (isHint(step)) continue;
             SCOPED_TRACE(step.text);
@@ -293,8 +320,8 @@ TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereTheTablesSayS
 // A stop on page 2 leaves this run's data file and the old configuration file.
 TEST_F(ConfigDialogueRun, StopOnPage2LeavesTheNewDataFileAndTheOldConfigFile) {
     host_.put("TAV.CFG", "OLD\r\n");
-    scriptPage(page1, kPage1Column, [] {});
-    keys_.typed(page2[0].typed);
+    scriptPage(kPage1, kPage1Column, [] {});
+    keys_.typed(kPage2[0].typed);
     EXPECT_THROW(dialogue_.run(), test::ScriptEnded);  // no Enter comes
     EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
     EXPECT_EQ(host_.bytesOf("TAV.CFG"), "OLD\r\n");
@@ -313,8 +340,8 @@ TEST_F(ConfigDialogueRun, EnterAloneStoresEmptyAnswersAndWritesTheEmptyLayout) {
 // wraps stay where they are, and later prompts and hints are drawn over them.
 struct ScreenEdgeCase {
     const char* title;
-    std::vector<Text> lines;  // typed, each followed by Enter
-    int waitingRow;           // the prompt that waits after them
+    std::vector<Text> lines;                        // typed, each followed by Enter
+    int waitingRow;                                 // the prompt that waits after them
     std::vector<std::pair<int, std::string>> rows;  // rows as shown then
     FieldOf field;
     Text stored;
@@ -328,24 +355,29 @@ std::string padded(const std::string& left, int column, const std::string& right
 
 const std::string kIndent(18, ' ');
 
-const ScreenEdgeCase screenEdgeCases[] = {
+const ScreenEdgeCase kScreenEdgeCases[] = {
     {"a refused line asks again below its message, not at the prompt's row",
-     {"a,b", "x", "d"}, 7,
+     {"a,b", "x", "d"},
+     7,
      {{5, kIndent + "File name #1 ? a,b"},
       {6, kIndent + "File description ? d"},
       {7, padded("Redo from start", 19, "File #1 path ? ")},
       {8, padded("File name #1 ? x", 19, "(Do not include the filename! ex. C:\\FILES\\FREE )")}},
-     [](const DoorSettings& s) -> const Text& { return s.files[0].name; }, "X"},
+     [](const DoorSettings& s) -> const Text& { return s.files[0].name; },
+     "X"},
     {"an answer wrapping from row 7 writes over the hint, which is not drawn again",
-     {"n", "d", std::string(80, 'p')}, 9,
+     {"n", "d", std::string(80, 'p')},
+     9,
      {{7, kIndent + "File #1 path ? " + std::string(47, 'p')},
-      {8, std::string(33, 'p') + std::string("(Do not include the filename! ex. C:\\FILES\\FREE )").substr(15)},
+      {8, std::string(33, 'p') +
+              std::string("(Do not include the filename! ex. C:\\FILES\\FREE )").substr(15)},
       {9, kIndent + "File name #2 ? "}},
-     [](const DoorSettings& s) -> const Text& { return s.files[0].directory; }, std::string(80, 'P')},
+     [](const DoorSettings& s) -> const Text& { return s.files[0].directory; },
+     std::string(80, 'P')},
 };
 
 TEST_F(ConfigDialogueRun, RefusedAndWrappingAnswersAreNotRedrawn) {
-    for (const auto& c : screenEdgeCases) {
+    for (const auto& c : kScreenEdgeCases) {
         SCOPED_TRACE(c.title);
         TextScreen screen;
         ScriptedKeys keys;
@@ -360,7 +392,8 @@ TEST_F(ConfigDialogueRun, RefusedAndWrappingAnswersAreNotRedrawn) {
             looked = true;
             const Rows shown = screenRows(screen);
             for (const auto& [row, text] : c.rows) {
-                EXPECT_EQ(shown[static_cast<std::size_t>(row - 1)], padded(text, TextScreen::width + 1, ""))
+                EXPECT_EQ(shown[static_cast<std::size_t>(row - 1)],
+                          padded(text, TextScreen::kWidth + 1, ""))
                     << "row " << row;
             }
             EXPECT_EQ(screen.cursorRow(), c.waitingRow);

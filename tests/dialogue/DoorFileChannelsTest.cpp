@@ -5,10 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "base/RuntimeError.h"
 #include "dialogue/DoorFileWriter.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {
@@ -22,15 +22,17 @@ struct ChannelCase {
     std::optional<std::uint16_t> code;
 };
 
-const ChannelCase channelCases[] = {
-    {"TAV.DAT on channel 1", 1, [](DoorFileWriter& w) { w.writeDataFile({}); }, err::FileAlreadyOpen},
+const ChannelCase kChannelCases[] = {
+    {"TAV.DAT on channel 1", 1, [](DoorFileWriter& w) { w.writeDataFile({}); },
+     err::kFileAlreadyOpen},
     {"TAV.DAT not on channel 2", 2, [](DoorFileWriter& w) { w.writeDataFile({}); }, std::nullopt},
-    {"TAV.CFG on channel 2", 2, [](DoorFileWriter& w) { w.writeConfigFile({}); }, err::FileAlreadyOpen},
+    {"TAV.CFG on channel 2", 2, [](DoorFileWriter& w) { w.writeConfigFile({}); },
+     err::kFileAlreadyOpen},
     {"TAV.CFG not on channel 1", 1, [](DoorFileWriter& w) { w.writeConfigFile({}); }, std::nullopt},
 };
 
 TEST(DoorFileChannels, EachFileHasItsOwnChannel) {
-    for (const auto& c : channelCases) {
+    for (const auto& c : kChannelCases) {
         SCOPED_TRACE(c.title);
         FakeFileHost host;
         SeqFile files(host);

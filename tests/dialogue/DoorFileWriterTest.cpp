@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/RuntimeError.h"
 #include "dialogue/DoorFileWriter.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {
@@ -46,10 +46,11 @@ protected:
 TEST_F(DoorFileWriterTest, ExampleAnswersGiveTheDoorsLines) {
     writer_.writeDataFile(exampleSettings());
     writer_.writeConfigFile(exampleSettings());
-    EXPECT_EQ(host_.bytesOf("TAV.DAT"),
-              joined({"GAMES.ZIP", "DOCS.ZIP", "TOOLS.ZIP", "Games for all", "The docs", "Handy tools",
-                      "C:\\FILES\\GAMES.ZIP", "C:\\FILES\\DOCS.ZIP", "C:\\FILES\\TOOLS.ZIP", "50", "2",
-                      "C:\\BBS\\USERINFO.DAT", "C:\\BBS\\ACTIVITY.LOG"}));
+    EXPECT_EQ(
+        host_.bytesOf("TAV.DAT"),
+        joined({"GAMES.ZIP", "DOCS.ZIP", "TOOLS.ZIP", "Games for all", "The docs", "Handy tools",
+                "C:\\FILES\\GAMES.ZIP", "C:\\FILES\\DOCS.ZIP", "C:\\FILES\\TOOLS.ZIP", "50", "2",
+                "C:\\BBS\\USERINFO.DAT", "C:\\BBS\\ACTIVITY.LOG"}));
     EXPECT_EQ(host_.bytesOf("TAV.CFG"), joined({"C:\\BBS\\DOOR.SYS", "The Board", "Ann", "Smith"}));
 }
 
@@ -70,15 +71,16 @@ struct ComposedCase {
     Text line7;
 };
 
-const ComposedCase composedCases[] = {
+const ComposedCase kComposedCases[] = {
     {"a trailing backslash is doubled", "C:\\FILES\\", "A.ZIP", "C:\\FILES\\\\A.ZIP"},
-    {"a directory with its file name names it twice", "C:\\FILES\\A.ZIP", "A.ZIP", "C:\\FILES\\A.ZIP\\A.ZIP"},
+    {"a directory with its file name names it twice", "C:\\FILES\\A.ZIP", "A.ZIP",
+     "C:\\FILES\\A.ZIP\\A.ZIP"},
     {"255 and 255 bytes make one line of 511", Text(255, 'D'), Text(255, 'N'),
      Text(255, 'D') + "\\" + Text(255, 'N')},
 };
 
 TEST_F(DoorFileWriterTest, ComposedLinesArePlainConcatenations) {
-    for (const auto& c : composedCases) {
+    for (const auto& c : kComposedCases) {
         SCOPED_TRACE(c.title);
         DoorSettings settings;
         settings.files[0] = {c.name, "", c.directory};
@@ -124,7 +126,7 @@ TEST_F(DoorFileWriterTest, FailureWhileWritingTheDataFileKeepsEarlierLinesAndLea
         writer_.writeDataFile(exampleSettings());
         ADD_FAILURE() << "nothing raised";
     } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code(), err::PathFileAccessError);
+        EXPECT_EQ(error.code(), err::kPathFileAccessError);
     }
     const auto lines = dataFileLines(exampleSettings());
     EXPECT_EQ(host_.bytesOf("TAV.DAT"), joined({lines.begin(), lines.begin() + 4}));

@@ -50,9 +50,13 @@ public:
     std::size_t mostOpenAtOnce = 0;
 
     std::string pathOf(const std::string& name) const { return directory + "/" + name; }
-    void put(const std::string& name, std::string bytes) { files[pathOf(name)].bytes = std::move(bytes); }
+    void put(const std::string& name, std::string bytes) {
+        files[pathOf(name)].bytes = std::move(bytes);
+    }
     bool has(const std::string& name) const { return files.count(pathOf(name)) != 0; }
-    const std::string& bytesOf(const std::string& name) const { return files.at(pathOf(name)).bytes; }
+    const std::string& bytesOf(const std::string& name) const {
+        return files.at(pathOf(name)).bytes;
+    }
 
     void refuse(Refusal refusal) { refusals_.push_back(refusal); }
     int calls(HostCall call) const { return counts_.count(call) != 0 ? counts_.at(call) : 0; }
@@ -104,8 +108,10 @@ public:
         if (auto refused = take(HostCall::Read)) return *refused;
         Open& open = handles_.at(handle);
         const std::string& bytes = fileOf(handle).bytes;
-        const std::size_t count = std::min(into.size(), bytes.size() - std::min(bytes.size(), open.position));
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(open.position), count, into.begin());
+        const std::size_t count =
+            std::min(into.size(), bytes.size() - std::min(bytes.size(), open.position));
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(open.position), count,
+                    into.begin());
         open.position += count;
         return count;
     }
@@ -121,7 +127,8 @@ public:
         Open& open = handles_.at(handle);
         std::string& bytes = fileOf(handle).bytes;
         if (bytes.size() < open.position + count) bytes.resize(open.position + count);
-        std::copy_n(data.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(open.position));
+        std::copy_n(data.begin(), count,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(open.position));
         open.position += count;
         return count;
     }

@@ -16,7 +16,8 @@ namespace tav::test {
 class ScratchDirectory {
 public:
     explicit ScratchDirectory(std::string_view prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) return;
         path_ = pattern;
         std::filesystem::current_path(path_);
@@ -31,7 +32,8 @@ public:
         }
         if (!failed) std::filesystem::remove_all(path_, failed);
         // A destructor cannot throw: a clean-up that failed still fails the test.
-        if (failed) ADD_FAILURE() << "scratch directory " << path_ << " not removed: " << failed.message();
+        if (failed)
+            ADD_FAILURE() << "scratch directory " << path_ << " not removed: " << failed.message();
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/RuntimeError.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {
@@ -22,20 +22,24 @@ enum class Stage { Open, Line, Close, None };
 
 const char* nameOf(Stage stage) {
     switch (stage) {
-        case Stage::Open: return "open";
-        case Stage::Line: return "printLine";
-        case Stage::Close: return "closeAll";
-        case Stage::None: break;
+        case Stage::Open:
+            return "open";
+        case Stage::Line:
+            return "printLine";
+        case Stage::Close:
+            return "closeAll";
+        case Stage::None:
+            break;
     }
     return "nothing";
 }
 
-const char* const kindNames[] = {"not found",     "path not found",   "access denied", "sharing violation",
-                                 "no space",      "no free handle",   "short write",   "write-protected",
-                                 "not ready",     "unknown medium",   "write fault",   "invalid unit",
-                                 "other disk failure"};
+const char* const kIndNames[] = {
+    "not found",      "path not found", "access denied",     "sharing violation", "no space",
+    "no free handle", "short write",    "write-protected",   "not ready",         "unknown medium",
+    "write fault",    "invalid unit",   "other disk failure"};
 
-const std::string oldBytes = "OLD\r\n";
+const std::string kOldBytes = "OLD\r\n";
 
 struct FailureCase {
     std::string title;
@@ -57,9 +61,9 @@ struct KindCodes {
 };
 
 // Disk-level failures give the same number at every step.
-const std::vector<KindCodes> diskLevel = {
-    {K::WriteProtected, 70, 70}, {K::DriveNotReady, 71, 71}, {K::UnknownMedium, 72, 72},
-    {K::WriteFault, 25, 25},     {K::InvalidUnit, 68, 68},   {K::OtherDiskFailure, 57, 57},
+const std::vector<KindCodes> kDiskLevel = {
+    {K::WriteProtected, 70, 70},   {K::DriveNotReady, 71, 71}, {K::UnknownMedium, 72, 72},
+    {K::WriteFault, 25, 25},       {K::InvalidUnit, 68, 68},   {K::OtherDiskFailure, 57, 57},
     {K::SharingViolation, 70, 70},
 };
 
@@ -73,46 +77,114 @@ struct StepMatrix {
     std::vector<KindCodes> kinds;
 };
 
-const std::vector<OpenMode> bothModes = {OpenMode::Output, OpenMode::Append};
+const std::vector<OpenMode> kBothModes = {OpenMode::Output, OpenMode::Append};
 
-const StepMatrix matrices[] = {
-    {"first open", oldBytes, {HostCall::OpenExisting, K::NotFound, 1}, Stage::Open, oldBytes, bothModes,
-     {{K::PathNotFound, 76, 76}, {K::AccessDenied, 75, 75}, {K::NoSpace, 67, 75}, {K::NoFreeHandle, 67, 75}}},
-    {"create", std::nullopt, {HostCall::Create, K::NotFound, 1}, Stage::Open, std::nullopt, bothModes,
-     {{K::NotFound, 53, 53}, {K::AccessDenied, 75, 75}, {K::NoSpace, 67, 67}, {K::PathNotFound, 67, 75},
+const StepMatrix kMatrices[] = {
+    {"first open",
+     kOldBytes,
+     {HostCall::OpenExisting, K::NotFound, 1},
+     Stage::Open,
+     kOldBytes,
+     kBothModes,
+     {{K::PathNotFound, 76, 76},
+      {K::AccessDenied, 75, 75},
+      {K::NoSpace, 67, 75},
       {K::NoFreeHandle, 67, 75}}},
-    {"reopen after create", std::nullopt, {HostCall::OpenExisting, K::NotFound, 2}, Stage::Open, "", bothModes,
-     {{K::NotFound, 53, 53}, {K::AccessDenied, 75, 75}, {K::PathNotFound, 67, 75}, {K::NoFreeHandle, 67, 75}}},
-    {"length for appending", oldBytes, {HostCall::Length, K::NotFound, 1}, Stage::Open, oldBytes,
-     {OpenMode::Append}, {{K::AccessDenied, 63, 63}, {K::NotFound, 63, 63}}},
-    {"seek for appending", oldBytes, {HostCall::Seek, K::NotFound, 1}, Stage::Open, oldBytes,
-     {OpenMode::Append}, {{K::AccessDenied, 63, 63}, {K::NoFreeHandle, 63, 63}}},
-    {"second seek for appending", oldBytes, {HostCall::Seek, K::NotFound, 2}, Stage::Open, oldBytes,
-     {OpenMode::Append}, {{K::AccessDenied, 63, 63}}},
-    {"reading the tail", oldBytes, {HostCall::Read, K::NotFound, 1}, Stage::Open, oldBytes,
-     {OpenMode::Append}, {{K::AccessDenied, 75, 75}, {K::NoFreeHandle, 75, 75}}},
-    {"cutting at write-out", oldBytes, {HostCall::Truncate, K::NotFound, 1}, Stage::Close, oldBytes,
-     {OpenMode::Output}, {{K::AccessDenied, 75, 75}, {K::NoFreeHandle, 75, 75}}},
-    {"writing at close", std::nullopt, {HostCall::Write, K::NotFound, 1}, Stage::Close, "", bothModes,
+    {"create",
+     std::nullopt,
+     {HostCall::Create, K::NotFound, 1},
+     Stage::Open,
+     std::nullopt,
+     kBothModes,
+     {{K::NotFound, 53, 53},
+      {K::AccessDenied, 75, 75},
+      {K::NoSpace, 67, 67},
+      {K::PathNotFound, 67, 75},
+      {K::NoFreeHandle, 67, 75}}},
+    {"reopen after create",
+     std::nullopt,
+     {HostCall::OpenExisting, K::NotFound, 2},
+     Stage::Open,
+     "",
+     kBothModes,
+     {{K::NotFound, 53, 53},
+      {K::AccessDenied, 75, 75},
+      {K::PathNotFound, 67, 75},
+      {K::NoFreeHandle, 67, 75}}},
+    {"length for appending",
+     kOldBytes,
+     {HostCall::Length, K::NotFound, 1},
+     Stage::Open,
+     kOldBytes,
+     {OpenMode::Append},
+     {{K::AccessDenied, 63, 63}, {K::NotFound, 63, 63}}},
+    {"seek for appending",
+     kOldBytes,
+     {HostCall::Seek, K::NotFound, 1},
+     Stage::Open,
+     kOldBytes,
+     {OpenMode::Append},
+     {{K::AccessDenied, 63, 63}, {K::NoFreeHandle, 63, 63}}},
+    {"second seek for appending",
+     kOldBytes,
+     {HostCall::Seek, K::NotFound, 2},
+     Stage::Open,
+     kOldBytes,
+     {OpenMode::Append},
+     {{K::AccessDenied, 63, 63}}},
+    {"reading the tail",
+     kOldBytes,
+     {HostCall::Read, K::NotFound, 1},
+     Stage::Open,
+     kOldBytes,
+     {OpenMode::Append},
+     {{K::AccessDenied, 75, 75}, {K::NoFreeHandle, 75, 75}}},
+    {"cutting at write-out",
+     kOldBytes,
+     {HostCall::Truncate, K::NotFound, 1},
+     Stage::Close,
+     kOldBytes,
+     {OpenMode::Output},
+     {{K::AccessDenied, 75, 75}, {K::NoFreeHandle, 75, 75}}},
+    {"writing at close",
+     std::nullopt,
+     {HostCall::Write, K::NotFound, 1},
+     Stage::Close,
+     "",
+     kBothModes,
      {{K::AccessDenied, 75, 75}, {K::PathNotFound, 75, 75}, {K::NoSpace, 61, 61}}},
-    {"flushing at close", std::nullopt, {HostCall::Sync, K::NotFound, 1}, Stage::Close, "xxxxx\r\n", bothModes,
+    {"flushing at close",
+     std::nullopt,
+     {HostCall::Sync, K::NotFound, 1},
+     Stage::Close,
+     "xxxxx\r\n",
+     kBothModes,
      {{K::AccessDenied, 75, 75}, {K::NoSpace, 61, 61}}},
-    {"closing", std::nullopt, {HostCall::Close, K::NotFound, 1}, Stage::Close, "xxxxx\r\n", bothModes,
+    {"closing",
+     std::nullopt,
+     {HostCall::Close, K::NotFound, 1},
+     Stage::Close,
+     "xxxxx\r\n",
+     kBothModes,
      {{K::AccessDenied, 75, 75}, {K::NotFound, 75, 75}}},
 };
 
 std::vector<FailureCase> expand(const StepMatrix& matrix) {
     std::vector<FailureCase> cases;
     std::vector<KindCodes> kinds = matrix.kinds;
-    kinds.insert(kinds.end(), diskLevel.begin(), diskLevel.end());
+    kinds.insert(kinds.end(), kDiskLevel.begin(), kDiskLevel.end());
     for (const OpenMode mode : matrix.modes) {
         for (const auto& row : kinds) {
             Refusal refusal = matrix.where;
             refusal.kind = row.kind;
-            cases.push_back({std::string(matrix.step) + ", " + kindNames[static_cast<int>(row.kind)] +
+            cases.push_back({std::string(matrix.step) + ", " +
+                                 kIndNames[static_cast<int>(row.kind)] +
                                  (mode == OpenMode::Output ? ", output" : ", append"),
-                             mode, matrix.before, {refusal},
-                             mode == OpenMode::Output ? row.forOutput : row.forAppend, matrix.raisedAt,
+                             mode,
+                             matrix.before,
+                             {refusal},
+                             mode == OpenMode::Output ? row.forOutput : row.forAppend,
+                             matrix.raisedAt,
                              matrix.left});
         }
     }
@@ -122,29 +194,73 @@ std::vector<FailureCase> expand(const StepMatrix& matrix) {
 std::vector<FailureCase> singularCases() {
     const std::string x600(600, 'x');
     return {
-        {"append granted writing but not reading", OpenMode::Append, oldBytes,
-         {{HostCall::OpenExisting, K::AccessDenied, 1}}, 75, Stage::Open, oldBytes},
-        {"append refused for writing only as well", OpenMode::Append, oldBytes,
-         {{HostCall::OpenExisting, K::AccessDenied, 1}, {HostCall::OpenExisting, K::SharingViolation, 2}}, 70,
-         Stage::Open, oldBytes},
-        {"append after create granted writing only", OpenMode::Append, std::nullopt,
-         {{HostCall::OpenExisting, K::AccessDenied, 2}}, 75, Stage::Open, ""},
-        {"short write at close", OpenMode::Output, oldBytes, {}, 61, Stage::Close, "xxx", 5, 3},
-        {"nothing stored at close", OpenMode::Append, oldBytes, {}, 61, Stage::Close, oldBytes, 5, 0},
-        {"short write of a full buffer releases the channel", OpenMode::Output, std::nullopt, {}, 61, Stage::Line,
-         std::string(100, 'x'), 600, 100},
-        {"refused write of a full buffer keeps the channel", OpenMode::Output, std::nullopt,
-         {{HostCall::Write, K::AccessDenied, 1}}, 75, Stage::Line, "", 600,
-         std::nullopt, true},
-        {"lock violation on a full buffer keeps the channel", OpenMode::Append, oldBytes,
-         {{HostCall::Write, K::SharingViolation, 1}}, 70, Stage::Line, oldBytes, 600,
-         std::nullopt, true},
+        {"append granted writing but not reading",
+         OpenMode::Append,
+         kOldBytes,
+         {{HostCall::OpenExisting, K::AccessDenied, 1}},
+         75,
+         Stage::Open,
+         kOldBytes},
+        {"append refused for writing only as well",
+         OpenMode::Append,
+         kOldBytes,
+         {{HostCall::OpenExisting, K::AccessDenied, 1},
+          {HostCall::OpenExisting, K::SharingViolation, 2}},
+         70,
+         Stage::Open,
+         kOldBytes},
+        {"append after create granted writing only",
+         OpenMode::Append,
+         std::nullopt,
+         {{HostCall::OpenExisting, K::AccessDenied, 2}},
+         75,
+         Stage::Open,
+         ""},
+        {"short write at close", OpenMode::Output, kOldBytes, {}, 61, Stage::Close, "xxx", 5, 3},
+        {"nothing stored at close",
+         OpenMode::Append,
+         kOldBytes,
+         {},
+         61,
+         Stage::Close,
+         kOldBytes,
+         5,
+         0},
+        {"short write of a full buffer releases the channel",
+         OpenMode::Output,
+         std::nullopt,
+         {},
+         61,
+         Stage::Line,
+         std::string(100, 'x'),
+         600,
+         100},
+        {"refused write of a full buffer keeps the channel",
+         OpenMode::Output,
+         std::nullopt,
+         {{HostCall::Write, K::AccessDenied, 1}},
+         75,
+         Stage::Line,
+         "",
+         600,
+         std::nullopt,
+         true},
+        {"lock violation on a full buffer keeps the channel",
+         OpenMode::Append,
+         kOldBytes,
+         {{HostCall::Write, K::SharingViolation, 1}},
+         70,
+         Stage::Line,
+         kOldBytes,
+         600,
+         std::nullopt,
+         true},
     };
 }
 
 TEST(SeqFileFailures, EachRefusalRaisesItsNumberAndLeavesTheDiskAsItShould) {
     std::vector<FailureCase> cases = singularCases();
-    for (const auto& matrix : matrices) {
+    for (const auto& matrix : kMatrices) {
         const auto expanded = expand(matrix);
         cases.insert(cases.end(), expanded.begin(), expanded.end());
     }
@@ -178,7 +294,8 @@ TEST(SeqFileFailures, EachRefusalRaisesItsNumberAndLeavesTheDiskAsItShould) {
 
         files.closeAll();  // as the end of the run does
         EXPECT_EQ(host.openHandles(), 0u);
-        EXPECT_EQ(host.has("TAV.DAT") ? std::optional(host.bytesOf("TAV.DAT")) : std::nullopt, c.left);
+        EXPECT_EQ(host.has("TAV.DAT") ? std::optional(host.bytesOf("TAV.DAT")) : std::nullopt,
+                  c.left);
     }
 }
 
@@ -195,7 +312,7 @@ TEST(SeqFileFailures, FailedCloseLeavesOtherChannelsToTheNextCloseAll) {
         files.closeAll();
         ADD_FAILURE() << "closeAll raised nothing";
     } catch (const RuntimeError& error) {
-        EXPECT_EQ(error.code(), err::PathFileAccessError);
+        EXPECT_EQ(error.code(), err::kPathFileAccessError);
     }
     EXPECT_FALSE(files.isOpen(1));
     EXPECT_TRUE(files.isOpen(2));

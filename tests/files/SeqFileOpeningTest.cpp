@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/RuntimeError.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "base/RuntimeError.h"
 #include "support/Raised.h"
 
 namespace tav {
@@ -36,7 +36,7 @@ struct NameCase {
 
 // Only a to z change; the bytes next to them in the code page and every byte
 // above 127 stay as they are.
-const NameCase nameCases[] = {
+const NameCase kNameCases[] = {
     {"letters a to z upper-cased", "/door", "tav.dat", "/door/TAV.DAT"},
     {"the bytes around a to z unchanged", "/door", "`az{~.@AZ[", "/door/`AZ{~.@AZ["},
     {"bytes above 127 unchanged", "/door", "t\x82\xE1z.dat", "/door/T\x82\xE1Z.DAT"},
@@ -46,7 +46,7 @@ const NameCase nameCases[] = {
 
 TEST(SeqFileNames, ResolveToTheCurrentDirectoryAndTheUpperCasedName) {
     for (const bool append : {false, true}) {
-        for (const auto& c : nameCases) {
+        for (const auto& c : kNameCases) {
             SCOPED_TRACE(std::string(c.title) + (append ? " (append)" : " (output)"));
             FakeFileHost host;
             host.directory = c.directory;
@@ -74,15 +74,15 @@ struct AccessCase {
     int openCalls;
 };
 
-const AccessCase accessCases[] = {
+const AccessCase kAccessCases[] = {
     {"output to a file that cannot be read", false, true, false, std::nullopt, 1},
-    {"append to a file that cannot be read", false, true, true, err::PathFileAccessError, 2},
-    {"output to a read-only file", true, false, false, err::PathFileAccessError, 1},
-    {"append to a read-only file", true, false, true, err::PathFileAccessError, 2},
+    {"append to a file that cannot be read", false, true, true, err::kPathFileAccessError, 2},
+    {"output to a read-only file", true, false, false, err::kPathFileAccessError, 1},
+    {"append to a read-only file", true, false, true, err::kPathFileAccessError, 2},
 };
 
 TEST(SeqFileAccess, OutputWritesOnlyAppendReadsAndWrites) {
-    for (const auto& c : accessCases) {
+    for (const auto& c : kAccessCases) {
         SCOPED_TRACE(c.title);
         FakeFileHost host;
         host.put("TAV.DAT", "OLD\r\n");
@@ -126,10 +126,10 @@ struct TailCase {
     std::size_t read;
 };
 
-const TailCase tailCases[] = {{1, 1}, {127, 127}, {128, 128}, {129, 128}, {5000, 128}};
+const TailCase kTailCases[] = {{1, 1}, {127, 127}, {128, 128}, {129, 128}, {5000, 128}};
 
 TEST(SeqFileAppend, ReadsAtMostTheLast128Bytes) {
-    for (const auto& c : tailCases) {
+    for (const auto& c : kTailCases) {
         SCOPED_TRACE(c.length);
         ReadCountingHost host;
         host.put("TAV.DAT", std::string(c.length, 'a'));

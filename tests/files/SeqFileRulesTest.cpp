@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/RuntimeError.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
-#include "base/RuntimeError.h"
 #include "support/Raised.h"
 
 namespace tav {
@@ -28,7 +28,7 @@ struct BufferCase {
 };
 
 // One host write per 512 bytes buffered and one at close.
-const BufferCase bufferCases[] = {
+const BufferCase kBufferCases[] = {
     {0, {}, {2}},
     {510, {}, {512}},
     {511, {512}, {512, 1}},
@@ -36,7 +36,7 @@ const BufferCase bufferCases[] = {
 };
 
 TEST(SeqFileBuffer, HostSeesOneWritePer512BytesAndOneAtClose) {
-    for (const auto& c : bufferCases) {
+    for (const auto& c : kBufferCases) {
         SCOPED_TRACE(c.textLength);
         FakeFileHost host;
         host.put("TAV.DAT", std::string(1000, 'z'));
@@ -67,7 +67,8 @@ TEST(SeqFileBuffer, DeviceIsNeitherCutNorFlushedNorPositioned) {
         files.printLine(1, "A");
         files.closeAll();
         EXPECT_EQ(host.writeSizes, std::vector<std::size_t>{3});
-        for (const HostCall call : {HostCall::Truncate, HostCall::Sync, HostCall::Length, HostCall::Seek}) {
+        for (const HostCall call :
+             {HostCall::Truncate, HostCall::Sync, HostCall::Length, HostCall::Seek}) {
             EXPECT_EQ(host.calls(call), 0);
         }
     }
@@ -80,49 +81,59 @@ struct CallCase {
     std::size_t openAfter;
 };
 
-const CallCase callCases[] = {
-    {"output on channel 0", [](SeqFile& f) { f.openOutput("TAV.DAT", 0); }, err::BadFileNameOrNumber, 0},
-    {"output on channel 256", [](SeqFile& f) { f.openOutput("TAV.DAT", 256); }, err::BadFileNameOrNumber, 0},
-    {"append on channel 0", [](SeqFile& f) { f.openAppend("TAV.DAT", 0); }, err::BadFileNameOrNumber, 0},
-    {"append on channel 256", [](SeqFile& f) { f.openAppend("TAV.DAT", 256); }, err::BadFileNameOrNumber, 0},
+const CallCase kCallCases[] = {
+    {"output on channel 0", [](SeqFile& f) { f.openOutput("TAV.DAT", 0); },
+     err::kBadFileNameOrNumber, 0},
+    {"output on channel 256", [](SeqFile& f) { f.openOutput("TAV.DAT", 256); },
+     err::kBadFileNameOrNumber, 0},
+    {"append on channel 0", [](SeqFile& f) { f.openAppend("TAV.DAT", 0); },
+     err::kBadFileNameOrNumber, 0},
+    {"append on channel 256", [](SeqFile& f) { f.openAppend("TAV.DAT", 256); },
+     err::kBadFileNameOrNumber, 0},
     {"channels 1 and 255 are valid",
      [](SeqFile& f) {
          f.openOutput("A", 1);
          f.openAppend("B", 255);
      },
      std::nullopt, 2},
-    {"empty name for output", [](SeqFile& f) { f.openOutput("", 1); }, err::BadFileNameOrNumber, 0},
-    {"empty name for append", [](SeqFile& f) { f.openAppend("", 1); }, err::BadFileNameOrNumber, 0},
-    {"a name with a directory part", [](SeqFile& f) { f.openOutput("X/TAV.DAT", 1); }, err::BadFileNameOrNumber, 0},
-    {"line to a channel never opened", [](SeqFile& f) { f.printLine(1, "A"); }, err::BadFileNameOrNumber, 0},
-    {"line to channel 0", [](SeqFile& f) { f.printLine(0, "A"); }, err::BadFileNameOrNumber, 0},
-    {"line to channel 256", [](SeqFile& f) { f.printLine(256, "A"); }, err::BadFileNameOrNumber, 0},
+    {"empty name for output", [](SeqFile& f) { f.openOutput("", 1); }, err::kBadFileNameOrNumber,
+     0},
+    {"empty name for append", [](SeqFile& f) { f.openAppend("", 1); }, err::kBadFileNameOrNumber,
+     0},
+    {"a name with a directory part", [](SeqFile& f) { f.openOutput("X/TAV.DAT", 1); },
+     err::kBadFileNameOrNumber, 0},
+    {"line to a channel never opened", [](SeqFile& f) { f.printLine(1, "A"); },
+     err::kBadFileNameOrNumber, 0},
+    {"line to channel 0", [](SeqFile& f) { f.printLine(0, "A"); }, err::kBadFileNameOrNumber, 0},
+    {"line to channel 256", [](SeqFile& f) { f.printLine(256, "A"); }, err::kBadFileNameOrNumber,
+     0},
     {"line to a channel already closed",
      [](SeqFile& f) {
          f.openOutput("TAV.DAT", 1);
          f.closeAll();
          f.printLine(1, "A");
      },
-     err::BadFileNameOrNumber, 0},
+     err::kBadFileNameOrNumber, 0},
     {"output on a busy channel",
      [](SeqFile& f) {
          f.openOutput("TAV.DAT", 1);
          f.openOutput("TAV.CFG", 1);
      },
-     err::FileAlreadyOpen, 1},
+     err::kFileAlreadyOpen, 1},
     {"append on a busy channel",
      [](SeqFile& f) {
          f.openOutput("TAV.DAT", 1);
          f.openAppend("TAV.CFG", 1);
      },
-     err::FileAlreadyOpen, 1},
+     err::kFileAlreadyOpen, 1},
     {"the same name in other letter case",
      [](SeqFile& f) {
          f.openOutput("TAV.DAT", 1);
          f.openAppend("tav.Dat", 2);
      },
-     err::FileAlreadyOpen, 1},
-    {"the name is checked before the channel", [](SeqFile& f) { f.openOutput("", 0); }, err::BadFileNameOrNumber, 0},
+     err::kFileAlreadyOpen, 1},
+    {"the name is checked before the channel", [](SeqFile& f) { f.openOutput("", 0); },
+     err::kBadFileNameOrNumber, 0},
     {"closing with nothing open", [](SeqFile& f) { f.closeAll(); }, std::nullopt, 0},
     {"closing twice",
      [](SeqFile& f) {
@@ -134,7 +145,7 @@ const CallCase callCases[] = {
 };
 
 TEST(SeqFileCalls, OutOfOrderCallsRaiseTheirNumbers) {
-    for (const auto& c : callCases) {
+    for (const auto& c : kCallCases) {
         SCOPED_TRACE(c.title);
         FakeFileHost host;
         SeqFile files(host);
@@ -148,7 +159,7 @@ TEST(SeqFileCalls, UnreadableCurrentDirectoryComesBeforeTheChannelCheck) {
     FakeFileHost host;
     host.refuse({HostCall::CurrentDirectory, HostFailure::NotFound});
     SeqFile files(host);
-    EXPECT_EQ(codeRaisedBy([&] { files.openOutput("TAV.DAT", 0); }), err::DeviceUnavailable);
+    EXPECT_EQ(codeRaisedBy([&] { files.openOutput("TAV.DAT", 0); }), err::kDeviceUnavailable);
     EXPECT_EQ(host.calls(HostCall::OpenExisting), 0);
 }
 
@@ -156,7 +167,8 @@ TEST(SeqFileCalls, ClosingWithNothingOpenAsksTheHostNothing) {
     FakeFileHost host;
     SeqFile files(host);
     files.closeAll();
-    for (const HostCall call : {HostCall::Close, HostCall::Write, HostCall::Sync, HostCall::CurrentDirectory}) {
+    for (const HostCall call :
+         {HostCall::Close, HostCall::Write, HostCall::Sync, HostCall::CurrentDirectory}) {
         EXPECT_EQ(host.calls(call), 0);
     }
 }

@@ -1,6 +1,6 @@
 // The terminal layer against a real pseudo-terminal: the start-up question
-// about the cursor, and what is left in the terminal's input for the shell. Each case runs in a child that has the pseudo-terminal
-// as its controlling terminal, as the program has its /dev/tty.
+// about the cursor, and what is left in the terminal's input for the shell. Each case runs in a
+// child that has the pseudo-terminal as its controlling terminal, as the program has its /dev/tty.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,7 +48,8 @@ struct Pty {
     // Bytes the child sent, read until `wanted` has come or the time is up.
     std::string readUntil(const std::string& wanted, int milliseconds = 3000) const {
         std::string got;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (got.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < until) {
             pollfd probe{master, POLLIN, 0};
             if (::poll(&probe, 1, 50) > 0) {
@@ -71,13 +72,14 @@ struct Pty {
 // Runs `child` in a new session whose controlling terminal is the pty's slave,
 // while `parent` talks to the master end. Returns the child's exit code (0 is
 // success; anything else names the check that failed).
-int runWithControllingTerminal(Pty& pty, const std::function<int()>& child,
-                               const std::function<void()>& parent = [] {}) {
+int runWithControllingTerminal(
+    Pty& pty, const std::function<int()>& child, const std::function<void()>& parent = [] {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pty.master);
         ::setsid();
-        const int slave = ::open(pty.slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
+        const int slave =
+            ::open(pty.slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
         if (slave < 0) ::_exit(90);
         ::ioctl(slave, TIOCSCTTY, 0);
         ::_exit(child());
@@ -117,13 +119,13 @@ TEST(FrameAuditStart, CursorAnswerIsTakenAndKeysAroundItKeptInOrder) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const int result = runWithControllingTerminal(
-        pty,
-        withRawTerminalKeys([](Terminal& terminal, TerminalKeys& keys) {
+        pty, withRawTerminalKeys([](Terminal& terminal, TerminalKeys& keys) {
             const StartReport report = keys.queryStart(std::chrono::milliseconds(3000));
             int code = 0;
             if (!report.cursor || report.cursor->row != 12 || report.cursor->column != 7) {
                 code = 1;
-            } else if (keys.readKey() != Key::character('a') || keys.readKey() != Key::character('b') ||
+            } else if (keys.readKey() != Key::character('a') ||
+                       keys.readKey() != Key::character('b') ||
                        keys.readKey() != Key::character('c')) {
                 code = 2;
             }
@@ -145,8 +147,7 @@ TEST(FrameAuditPause, KeyThatEndsThePauseIsLeftWholeForTheShell) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const int result = runWithControllingTerminal(
-        pty,
-        withRawTerminalKeys([&](Terminal& terminal, TerminalKeys& keys) {
+        pty, withRawTerminalKeys([&](Terminal& terminal, TerminalKeys& keys) {
             const char go = 1;
             [[maybe_unused]] const auto w = ::write(ready[1], &go, 1);
             // A limit, so the test cannot hang if the key came before the pause.
@@ -166,9 +167,9 @@ TEST(FrameAuditPause, KeyThatEndsThePauseIsLeftWholeForTheShell) {
         });
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_EQ(result, 0) << "1: the key was taken by the pause; 2: giving the terminal back dropped it";
+    EXPECT_EQ(result, 0)
+        << "1: the key was taken by the pause; 2: giving the terminal back dropped it";
 }
-
 
 // Raw mode: no output translation either, so a line feed the display sends
 // reaches the terminal as one line feed, not as CR LF.
@@ -187,7 +188,6 @@ TEST(FrameAuditRawMode, LeavesNoOutputTranslation) {
     });
     EXPECT_EQ(result, 0) << "1: OPOST and ONLCR still on in raw mode";
 }
-
 
 // Only the controlling terminal is the console; another terminal device on a
 // standard handle is "any other device".
@@ -208,16 +208,13 @@ TEST(FrameAuditConsole, OnlyTheControllingTerminalIsTheConsole) {
     EXPECT_EQ(result, 0) << "1: the controlling terminal itself is not taken as the console";
 }
 
-
-
 // The wait after "Hit any key to return to system" takes one whole key; keys
 // typed after it are not the program's and stay for the shell.
 TEST(FrameAuditReturnPrompt, KeysAfterTheOneThatEndsTheWaitStayForTheShell) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const int result = runWithControllingTerminal(
-        pty,
-        withRawTerminalKeys([](Terminal& terminal, TerminalKeys& keys) {
+        pty, withRawTerminalKeys([](Terminal& terminal, TerminalKeys& keys) {
             if (!waitForPendingInput(terminal, 5)) return 1;
             if (keys.readKey() != Key::named(KeyCode::Up)) return 2;
             const std::size_t left = terminal.pendingInputBytes();
@@ -225,7 +222,8 @@ TEST(FrameAuditReturnPrompt, KeysAfterTheOneThatEndsTheWaitStayForTheShell) {
             return left == 2 ? 0 : 3;
         }),
         [&] { pty.send("\x1b[Ayz"); });
-    EXPECT_EQ(result, 0) << "2: not the whole cursor key; 3: the keys after it were taken from the terminal";
+    EXPECT_EQ(result, 0)
+        << "2: not the whole cursor key; 3: the keys after it were taken from the terminal";
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/RuntimeError.h"
 #include "files/ScratchDirectory.h"
 #include "files/SeqFile.h"
 #include "posix/PosixFileHost.h"
-#include "base/RuntimeError.h"
 
 namespace tav {
 namespace {

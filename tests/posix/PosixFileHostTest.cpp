@@ -14,20 +14,20 @@ struct ErrnoCase {
     HostFailure kind;
 };
 
-const ErrnoCase errnoCases[] = {
-    {ENOTDIR, HostFailure::PathNotFound},        {EACCES, HostFailure::AccessDenied},
-    {EPERM, HostFailure::AccessDenied},          {EISDIR, HostFailure::AccessDenied},
-    {EAGAIN, HostFailure::SharingViolation},     {EBUSY, HostFailure::SharingViolation},
-    {ETXTBSY, HostFailure::SharingViolation},    {EROFS, HostFailure::WriteProtected},
-    {ENOSPC, HostFailure::NoSpace},              {EDQUOT, HostFailure::NoSpace},
-    {EMFILE, HostFailure::NoFreeHandle},         {ENFILE, HostFailure::NoFreeHandle},
-    {ENOMEDIUM, HostFailure::DriveNotReady},     {EMEDIUMTYPE, HostFailure::UnknownMedium},
-    {ENXIO, HostFailure::InvalidUnit},           {ENODEV, HostFailure::InvalidUnit},
-    {EIO, HostFailure::OtherDiskFailure},        {EINVAL, HostFailure::OtherDiskFailure},
+const ErrnoCase kErrnoCases[] = {
+    {ENOTDIR, HostFailure::PathNotFound},     {EACCES, HostFailure::AccessDenied},
+    {EPERM, HostFailure::AccessDenied},       {EISDIR, HostFailure::AccessDenied},
+    {EAGAIN, HostFailure::SharingViolation},  {EBUSY, HostFailure::SharingViolation},
+    {ETXTBSY, HostFailure::SharingViolation}, {EROFS, HostFailure::WriteProtected},
+    {ENOSPC, HostFailure::NoSpace},           {EDQUOT, HostFailure::NoSpace},
+    {EMFILE, HostFailure::NoFreeHandle},      {ENFILE, HostFailure::NoFreeHandle},
+    {ENOMEDIUM, HostFailure::DriveNotReady},  {EMEDIUMTYPE, HostFailure::UnknownMedium},
+    {ENXIO, HostFailure::InvalidUnit},        {ENODEV, HostFailure::InvalidUnit},
+    {EIO, HostFailure::OtherDiskFailure},     {EINVAL, HostFailure::OtherDiskFailure},
 };
 
 TEST(PosixFileHostErrno, EachErrnoHasItsKind) {
-    for (const auto& c : errnoCases) {
+    for (const auto& c : kErrnoCases) {
         SCOPED_TRACE(c.error);
         EXPECT_EQ(failureOfErrno(c.error), c.kind);
     }

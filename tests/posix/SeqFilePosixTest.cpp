@@ -1,9 +1,9 @@
 // SeqFile on a real temporary directory, through the POSIX host.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,12 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/MessageTable.h"
+#include "base/RuntimeError.h"
 #include "files/ScratchDirectory.h"
 #include "files/SeqFile.h"
 #include "posix/PosixFileHost.h"
-#include "base/MessageTable.h"
 #include "runtime/Report.h"
-#include "base/RuntimeError.h"
 #include "support/Raised.h"
 
 namespace tav {
@@ -63,12 +63,14 @@ struct DiskCase {
     std::string after;
 };
 
-const std::string a511(511, 'a');
+const std::string kA511(511, 'a');
 
-const DiskCase diskCases[] = {
+const DiskCase kDiskCases[] = {
     {"empty text is CR LF alone", std::nullopt, {{OpenMode::Output, {""}}}, "\r\n"},
-    {"511 bytes stay one line", std::nullopt, {{OpenMode::Output, {a511}}}, a511 + "\r\n"},
-    {"output replaces a longer file", std::string(1000, 'z'), {{OpenMode::Output, {"ABC"}}},
+    {"511 bytes stay one line", std::nullopt, {{OpenMode::Output, {kA511}}}, kA511 + "\r\n"},
+    {"output replaces a longer file",
+     std::string(1000, 'z'),
+     {{OpenMode::Output, {"ABC"}}},
      "\x41\x42\x43\x0D\x0A"},
     {"output without a line empties", std::string(1000, 'z'), {{OpenMode::Output, {}}}, ""},
     {"output without a line creates", std::nullopt, {{OpenMode::Output, {}}}, ""},
@@ -76,24 +78,36 @@ const DiskCase diskCases[] = {
     {"append creates a missing file", std::nullopt, {{OpenMode::Append, {"X"}}}, "X\r\n"},
     {"append to an empty file", "", {{OpenMode::Append, {"X"}}}, "X\r\n"},
     {"append follows the last line", "L1\r\n", {{OpenMode::Append, {"L2"}}}, "L1\r\nL2\r\n"},
-    {"append overwrites a trailing mark", "L1\r\n\x1A", {{OpenMode::Append, {"X"}}},
-     "L1\r\nX\r\n"},
-    {"append cuts nothing after the mark", "AB\x1A" "CDEFG", {{OpenMode::Append, {"X"}}},
+    {"append overwrites a trailing mark", "L1\r\n\x1A", {{OpenMode::Append, {"X"}}}, "L1\r\nX\r\n"},
+    {"append cuts nothing after the mark",
+     "AB\x1A"
+     "CDEFG",
+     {{OpenMode::Append, {"X"}}},
      "ABX\r\nEFG"},
-    {"append starts at the first of several marks", "a\x1A" "b\x1A",
-     {{OpenMode::Append, {"X"}}}, "aX\r\n"},
+    {"append starts at the first of several marks",
+     "a\x1A"
+     "b\x1A",
+     {{OpenMode::Append, {"X"}}},
+     "aX\r\n"},
     {"a mark 128 bytes from the end counts",
-     std::string(10, 'a') + "\x1A" + std::string(127, 'b'), {{OpenMode::Append, {"X"}}},
+     std::string(10, 'a') + "\x1A" + std::string(127, 'b'),
+     {{OpenMode::Append, {"X"}}},
      std::string(10, 'a') + "X\r\n" + std::string(125, 'b')},
     {"a mark 129 bytes from the end is ignored",
-     std::string(9, 'a') + "\x1A" + std::string(128, 'b'), {{OpenMode::Append, {"X"}}},
+     std::string(9, 'a') + "\x1A" + std::string(128, 'b'),
+     {{OpenMode::Append, {"X"}}},
      std::string(9, 'a') + "\x1A" + std::string(128, 'b') + "X\r\n"},
-    {"a mark in a line is written and found again", std::nullopt,
-     {{OpenMode::Output, {"A\x1A" "B"}}, {OpenMode::Append, {"C"}}}, "AC\r\n\n"},
+    {"a mark in a line is written and found again",
+     std::nullopt,
+     {{OpenMode::Output,
+       {"A\x1A"
+        "B"}},
+      {OpenMode::Append, {"C"}}},
+     "AC\r\n\n"},
 };
 
 TEST_F(PosixSeqFileTest, LinesLandOnDiskAsTheyShould) {
-    for (const auto& c : diskCases) {
+    for (const auto& c : kDiskCases) {
         SCOPED_TRACE(c.title);
         if (c.before) {
             writeFile("TAV.DAT", *c.before);
@@ -118,7 +132,7 @@ TEST_F(PosixSeqFileTest, NamesResolveUpperCasedInTheCurrentDirectory) {
     files_.openOutput("tav.dat", 1);
     const auto other = raisedBy([&] { files_.openAppend("Tav.Dat", 2); });
     ASSERT_TRUE(other);
-    EXPECT_EQ(other->code(), err::FileAlreadyOpen);
+    EXPECT_EQ(other->code(), err::kFileAlreadyOpen);
     files_.printLine(1, "A");
     files_.closeAll();
     EXPECT_EQ(readFile("TAV.DAT"), "A\r\n");
@@ -141,7 +155,7 @@ TEST_F(PosixSeqFileTest, BusyChannelLeavesItsFileAsItWas) {
             }
         });
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), err::FileAlreadyOpen);
+        EXPECT_EQ(error->code(), err::kFileAlreadyOpen);
     }
     files_.printLine(1, "B");
     files_.closeAll();
@@ -156,30 +170,31 @@ struct RealFailure {
     std::uint16_t code;
 };
 
-const RealFailure realFailures[] = {
-    {"a directory under the name",
-     [](const fs::path&) { fs::create_directory("TAV.DAT"); }, err::PathFileAccessError},
+const RealFailure kRealFailures[] = {
+    {"a directory under the name", [](const fs::path&) { fs::create_directory("TAV.DAT"); },
+     err::kPathFileAccessError},
     {"a read-only file, also for root",
      [](const fs::path&) {
          std::ofstream("TAV.DAT", std::ios::binary) << "OLD\r\n";
          ::chmod("TAV.DAT", 0444);
      },
-     err::PathFileAccessError},
+     err::kPathFileAccessError},
     {"a full device", [](const fs::path&) { fs::create_symlink("/dev/full", "TAV.DAT"); },
-     err::DiskFull},
+     err::kDiskFull},
     {"a deleted current directory",
      [](const fs::path& directory) {
          fs::create_directory(directory / "gone");
          fs::current_path(directory / "gone");
          fs::remove(directory / "gone");
      },
-     err::DeviceUnavailable},
+     err::kDeviceUnavailable},
 };
 
 TEST_F(PosixSeqFileTest, HostRefusalsRaiseTheirNumbersAndReports) {
-    for (const auto& c : realFailures) {
+    for (const auto& c : kRealFailures) {
         for (const OpenMode mode : {OpenMode::Output, OpenMode::Append}) {
-            SCOPED_TRACE(std::string(c.title) + (mode == OpenMode::Output ? " (output)" : " (append)"));
+            SCOPED_TRACE(std::string(c.title) +
+                         (mode == OpenMode::Output ? " (output)" : " (append)"));
             TearDown();
             SetUp();
             c.prepare(scratch_->path());
@@ -197,7 +212,7 @@ TEST_F(PosixSeqFileTest, HostRefusalsRaiseTheirNumbersAndReports) {
             EXPECT_EQ(error->code(), c.code);
             EXPECT_EQ(reportLine(*error).substr(0, errorText(c.code).size()), errorText(c.code));
             EXPECT_EQ(files_.openCount(), 0u);
-            if (c.code == err::PathFileAccessError) {
+            if (c.code == err::kPathFileAccessError) {
                 EXPECT_EQ(readFile("TAV.DAT"), before);
             }
         }
@@ -208,7 +223,7 @@ TEST_F(PosixSeqFileTest, ErrorCarriesTheCallersSite) {
     const auto here = std::source_location::current();
     const auto error = raisedBy([&] { files_.openOutput("", 1, here); });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), err::BadFileNameOrNumber);
+    EXPECT_EQ(error->code(), err::kBadFileNameOrNumber);
     EXPECT_EQ(error->site(), Site::of(here));
 }
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/RuntimeError.h"
 #include "console/Key.h"
 #include "runtime/RunHost.h"
-#include "base/RuntimeError.h"
 
 namespace tav::testing {
 

@@ -5,22 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "console/TextScreen.h"
 #include "console/FakeStandardOutput.h"
 #include "console/ScreenText.h"
+#include "console/TextScreen.h"
 #include "runtime/FakeRunHost.h"
 #include "runtime/Runtime.h"
 
 namespace tav {
 namespace {
 
-using testing::CallLog;
-using testing::FakeRunHost;
 using test::FakeStandardOutput;
 using test::rowOf;
+using testing::CallLog;
+using testing::FakeRunHost;
 using testing::QueuedKeys;
 
-constexpr char hitAnyKey[] = "Hit any key to return to system";
+constexpr char kHitAnyKey[] = "Hit any key to return to system";
 
 // Notes when the display's cursor is shown again: the screen given back.
 class CursorWatch : public ScreenPresenter {
@@ -39,14 +39,17 @@ private:
 
 // One run with fakes around the real screen model.
 struct OneRun {
-    explicit OneRun(bool stdoutIsConsole = true, bool stdinIsConsole = true) : out(stdoutIsConsole) {
+    explicit OneRun(bool stdoutIsConsole = true, bool stdinIsConsole = true)
+        : out(stdoutIsConsole) {
         host.stdinIsConsole = stdinIsConsole;
         host.startCursor = {10, 1};
         screen.setPresenter(&watch);
     }
 
     std::string row(int r) const { return rowOf(screen, r); }
-    bool logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+    bool logged(const std::string& entry) const {
+        return std::find(log.begin(), log.end(), entry) != log.end();
+    }
     // The log from the first entry that is `from` on.
     CallLog logFrom(const std::string& from) const {
         return CallLog(std::find(log.begin(), log.end(), from), log.end());
@@ -65,7 +68,7 @@ struct OneRun {
     Runtime runtime{screen, out, keys, host};
 };
 
-const std::string diskNotReadyLine = "Disk not ready in module DAVAVEDA at address 1234:00AB";
+const std::string kDiskNotReadyLine = "Disk not ready in module DAVAVEDA at address 1234:00AB";
 
 // --- start-up ------------------------------------------------------------
 
@@ -74,7 +77,8 @@ TEST(StartUp, PreparesTheConsoleInOrderAndTakesOverTheCursorWithoutDrawing) {
     run.host.startCursor = {12, 40};
     run.runtime.startUp();
 
-    EXPECT_EQ(run.log, (CallLog{"installDiskFailureHandling", "breakCheck off", "installKeyWatcher"}));
+    EXPECT_EQ(run.log,
+              (CallLog{"installDiskFailureHandling", "breakCheck off", "installKeyWatcher"}));
     EXPECT_EQ(run.screen.cursorRow(), 12);
     EXPECT_EQ(run.screen.cursorColumn(), 40);
     EXPECT_FALSE(run.screen.used());
@@ -100,8 +104,8 @@ TEST(StartUp, NoRoomForTextStorageGivesThePlainReportAndThePrompt) {
 
     const int status = runGuarded(run.runtime, [&] { run.runtime.startUp(); });
 
-    EXPECT_EQ(status, exitStatus::AfterError);
-    EXPECT_EQ(run.out.written(), std::string("\r\nOut of memory\r\n\r\n") + hitAnyKey + "\r\n");
+    EXPECT_EQ(status, exitStatus::kAfterError);
+    EXPECT_EQ(run.out.written(), std::string("\r\nOut of memory\r\n\r\n") + kHitAnyKey + "\r\n");
     EXPECT_TRUE(run.logged("readKey"));
     EXPECT_FALSE(run.logged("breakCheck on"));
     EXPECT_FALSE(run.logged("installKeyWatcher"));
@@ -114,8 +118,8 @@ TEST(StartUp, NoRunMemoryGivesOutOfMemoryAndRestoresTheBreakCheck) {
 
     const int status = runGuarded(run.runtime, [&] { run.runtime.startUp(); });
 
-    EXPECT_EQ(status, exitStatus::AfterError);
-    EXPECT_EQ(run.runtime.recordedError(), err::OutOfMemory);
+    EXPECT_EQ(status, exitStatus::kAfterError);
+    EXPECT_EQ(run.runtime.recordedError(), err::kOutOfMemory);
     EXPECT_EQ(run.out.written().rfind("\r\nOut of memory in module DAVAVEDA at address ", 0), 0u);
     EXPECT_FALSE(run.logged("readKey"));  // standard output is redirected
     EXPECT_EQ(run.host.breakSetting, true);
@@ -126,27 +130,27 @@ TEST(StartUp, NoRunMemoryGivesOutOfMemoryAndRestoresTheBreakCheck) {
 TEST(Report, RedirectedOutputGetsTheExactBytesAndTheScreenNothing) {
     OneRun run(false, true);
     run.host.startCursor = {3, 7};
-    const int status = run.reportAfterStart(err::DiskNotReady);
+    const int status = run.reportAfterStart(err::kDiskNotReady);
 
-    EXPECT_EQ(status, exitStatus::AfterError);
-    EXPECT_EQ(run.out.written(), "\r\n" + diskNotReadyLine + "\r\n");
+    EXPECT_EQ(status, exitStatus::kAfterError);
+    EXPECT_EQ(run.out.written(), "\r\n" + kDiskNotReadyLine + "\r\n");
     EXPECT_FALSE(run.screen.used());
     EXPECT_EQ(run.screen.cursorRow(), 3);
     EXPECT_EQ(run.screen.cursorColumn(), 7);
-    EXPECT_EQ(run.runtime.recordedError(), err::DiskNotReady);
+    EXPECT_EQ(run.runtime.recordedError(), err::kDiskNotReady);
 }
 
 TEST(Report, ConsoleOutputGoesThroughTheScreenThenThePromptWaitsForAKey) {
     OneRun run;  // cursor at row 10, column 1
     run.keys.typedLater = {Key::character('x')};
-    const int status = run.reportAfterStart(err::DiskNotReady);
+    const int status = run.reportAfterStart(err::kDiskNotReady);
 
-    EXPECT_EQ(status, exitStatus::AfterError);
+    EXPECT_EQ(status, exitStatus::kAfterError);
     EXPECT_EQ(run.out.written(), "");
     EXPECT_EQ(run.row(10), "");
-    EXPECT_EQ(run.row(11), diskNotReadyLine);
+    EXPECT_EQ(run.row(11), kDiskNotReadyLine);
     EXPECT_EQ(run.row(12), "");
-    EXPECT_EQ(run.row(13), hitAnyKey);
+    EXPECT_EQ(run.row(13), kHitAnyKey);
     EXPECT_EQ(run.screen.cursorRow(), 14);
     EXPECT_EQ(run.screen.cursorColumn(), 1);
     EXPECT_EQ(run.keys.taken, std::vector<Key>{Key::character('x')});
@@ -155,7 +159,8 @@ TEST(Report, ConsoleOutputGoesThroughTheScreenThenThePromptWaitsForAKey) {
 TEST(Report, UnprintableErrorForANumberWithoutText) {
     OneRun run(false, false);
     run.reportAfterStart(1, {0x0001, 0x0203});
-    EXPECT_EQ(run.out.written(), "\r\nUnprintable error in module DAVAVEDA at address 0001:0203\r\n");
+    EXPECT_EQ(run.out.written(),
+              "\r\nUnprintable error in module DAVAVEDA at address 0001:0203\r\n");
 }
 
 // The bottom row of the scroll area stays the bottom row; the key-label row
@@ -164,15 +169,15 @@ TEST(Report, ReportAtTheBottomScrollsTheScrollArea) {
     OneRun run(true, false);
     run.host.startCursor = {24, 1};
     run.runtime.startUp();
-    run.screen.locate(TextScreen::height, 1);
+    run.screen.locate(TextScreen::kHeight, 1);
     run.screen.writeText("label row");
     run.screen.locate(24, 1);
     run.screen.writeText("last answer");
 
-    run.runtime.reportError(RuntimeError(err::DiskNotReady, {0x1234, 0x00AB}));
+    run.runtime.reportError(RuntimeError(err::kDiskNotReady, {0x1234, 0x00AB}));
 
     EXPECT_EQ(run.row(22), "last answer");
-    EXPECT_EQ(run.row(23), diskNotReadyLine);
+    EXPECT_EQ(run.row(23), kDiskNotReadyLine);
     EXPECT_EQ(run.row(24), "");
     EXPECT_EQ(run.row(25), "label row");
     EXPECT_EQ(run.screen.cursorRow(), 24);
@@ -193,7 +198,7 @@ TEST(Report, ConsoleOutputKeepsTheColoursOfTheCells) {
         run.screen.clearScreen();
         run.screen.setColors(2, 12);
 
-        run.runtime.reportError(RuntimeError(err::DiskFull, {}));
+        run.runtime.reportError(RuntimeError(err::kDiskFull, {}));
 
         for (int column = 1; column <= 9; ++column) {
             EXPECT_EQ(run.screen.cell(2, column).attr, c.cellAttribute) << "column " << column;
@@ -209,11 +214,13 @@ TEST(ReturnPrompt, ShownOnlyWhenBothStandardHandlesAreTheConsole) {
     struct Case {
         bool stdoutConsole, stdinConsole, prompt;
     };
-    const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    const Case cases[] = {
+        {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
     for (const Case& c : cases) {
         OneRun run(c.stdoutConsole, c.stdinConsole);
-        run.reportAfterStart(err::DiskFull);
-        const bool shown = run.out.written().find(hitAnyKey) != std::string::npos || run.row(13) == hitAnyKey;
+        run.reportAfterStart(err::kDiskFull);
+        const bool shown =
+            run.out.written().find(kHitAnyKey) != std::string::npos || run.row(13) == kHitAnyKey;
         EXPECT_EQ(shown, c.prompt) << c.stdoutConsole << c.stdinConsole;
         EXPECT_EQ(run.logged("readKey"), c.prompt) << c.stdoutConsole << c.stdinConsole;
     }
@@ -223,17 +230,18 @@ TEST(ReturnPrompt, DiscardsTypeAheadAfterTheShortWaitAndTakesOneWholeKey) {
     OneRun run;
     run.keys.typedAhead = {Key::character('a'), Key::control(13)};
     run.keys.typedLater = {Key::function(1), Key::character('x')};
-    run.reportAfterStart(err::DiskFull);
+    run.reportAfterStart(err::kDiskFull);
 
     const CallLog wait = run.logFrom("settle");
-    EXPECT_EQ(CallLog(wait.begin(), wait.begin() + 3), (CallLog{"settle", "discardTypeAhead", "readKey"}));
+    EXPECT_EQ(CallLog(wait.begin(), wait.begin() + 3),
+              (CallLog{"settle", "discardTypeAhead", "readKey"}));
     EXPECT_EQ(run.keys.taken, std::vector<Key>{Key::function(1)});
     EXPECT_EQ(run.keys.typedLater, std::deque<Key>{Key::character('x')});
 }
 
 TEST(ReturnPrompt, EndOfInputEndsTheWait) {
     OneRun run;  // no key will ever come
-    EXPECT_EQ(run.reportAfterStart(err::DiskFull), exitStatus::AfterError);
+    EXPECT_EQ(run.reportAfterStart(err::kDiskFull), exitStatus::kAfterError);
     EXPECT_EQ(run.screen.cursorRow(), 14);
     EXPECT_EQ(run.screen.cursorColumn(), 1);
 }
@@ -249,10 +257,10 @@ TEST(FinishRun, NormalEndRunsEveryStepInOrderWithoutPrompt) {
     run.screen.writeText("dialogue");
     const std::uint8_t dialogueAttribute = run.screen.cell(5, 20).attr;
 
-    EXPECT_EQ(run.runtime.endProgram(), exitStatus::Normal);
+    EXPECT_EQ(run.runtime.endProgram(), exitStatus::kNormal);
     EXPECT_EQ(run.logFrom("end action 1"),
-              (CallLog{"end action 1", "end action 2", "cursor shown", "removeWatchers", "releaseConsole",
-                       "breakCheck on", "removeDiskFailureHandling"}));
+              (CallLog{"end action 1", "end action 2", "cursor shown", "removeWatchers",
+                       "releaseConsole", "breakCheck on", "removeDiskFailureHandling"}));
     EXPECT_EQ(run.row(5), std::string(19, ' ') + "dialogue");
     EXPECT_EQ(run.screen.cell(5, 20).attr, dialogueAttribute);
     EXPECT_EQ(run.screen.cursorRow(), 5);
@@ -263,10 +271,10 @@ TEST(FinishRun, NormalEndRunsEveryStepInOrderWithoutPrompt) {
 TEST(FinishRun, AfterAnErrorTheEndActionsComeBeforeThePromptAndTheScreenAfter) {
     OneRun run;
     run.runtime.atEnd([&] { run.log.push_back("closeAll"); });
-    run.reportAfterStart(err::DiskFull);
-    EXPECT_EQ(run.logFrom("closeAll"), (CallLog{"closeAll", "settle", "discardTypeAhead", "readKey", "cursor shown",
-                                                "removeWatchers", "releaseConsole", "breakCheck on",
-                                                "removeDiskFailureHandling"}));
+    run.reportAfterStart(err::kDiskFull);
+    EXPECT_EQ(run.logFrom("closeAll"), (CallLog{"closeAll", "settle", "discardTypeAhead", "readKey",
+                                                "cursor shown", "removeWatchers", "releaseConsole",
+                                                "breakCheck on", "removeDiskFailureHandling"}));
 }
 
 TEST(FinishRun, BreakCheckIsRestoredOnlyWhereItWasSaved) {
@@ -281,12 +289,13 @@ TEST(FinishRun, RunsOnceLaterEndingsOnlyReturnTheStatus) {
     OneRun run(false, false);
     int actionRuns = 0;
     run.runtime.atEnd([&] { ++actionRuns; });
-    EXPECT_EQ(run.reportAfterStart(err::DiskFull), exitStatus::AfterError);
+    EXPECT_EQ(run.reportAfterStart(err::kDiskFull), exitStatus::kAfterError);
     const std::string bytes = run.out.written();
 
-    EXPECT_EQ(run.runtime.endProgram(), exitStatus::AfterError);
-    EXPECT_EQ(run.runtime.breakProgram(), exitStatus::AfterError);
-    EXPECT_EQ(run.runtime.reportError(RuntimeError(err::DiskNotReady, {})), exitStatus::AfterError);
+    EXPECT_EQ(run.runtime.endProgram(), exitStatus::kAfterError);
+    EXPECT_EQ(run.runtime.breakProgram(), exitStatus::kAfterError);
+    EXPECT_EQ(run.runtime.reportError(RuntimeError(err::kDiskNotReady, {})),
+              exitStatus::kAfterError);
     EXPECT_EQ(actionRuns, 1);
     EXPECT_EQ(run.out.written(), bytes);
 }
@@ -304,7 +313,7 @@ struct Channels {
             open.erase(open.begin());
             if (channel == failing) {
                 failing = 0;
-                raise(err::DiskFull);
+                raise(err::kDiskFull);
             }
             closed.push_back(channel);
         }
@@ -321,10 +330,10 @@ TEST(FinishRun, AFailingEndActionIsReportedAndTheSequenceBeginsAgain) {
 
     const int status = run.runtime.endProgram();
 
-    EXPECT_EQ(status, exitStatus::AfterError);
+    EXPECT_EQ(status, exitStatus::kAfterError);
     EXPECT_EQ(channels.closed, (std::vector<int>{1, 3}));
     EXPECT_EQ(laterActionRuns, 1);
-    EXPECT_EQ(run.runtime.recordedError(), err::DiskFull);
+    EXPECT_EQ(run.runtime.recordedError(), err::kDiskFull);
     EXPECT_EQ(run.out.written().rfind("\r\nDisk full in module DAVAVEDA at address ", 0), 0u);
     EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "removeWatchers"), 1);
 }
@@ -337,7 +346,7 @@ TEST(FinishRun, AFailingEndActionAfterANormalEndBringsThePrompt) {
     run.runtime.atEnd([&] { channels.closeAll(); });
     run.runtime.endProgram();
     EXPECT_EQ(run.row(11).rfind("Disk full in module DAVAVEDA", 0), 0u);
-    EXPECT_EQ(run.row(13), hitAnyKey);
+    EXPECT_EQ(run.row(13), kHitAnyKey);
     EXPECT_TRUE(run.logged("readKey"));
 }
 
@@ -345,10 +354,10 @@ TEST(FinishRun, AnEndActionThatAlwaysFailsCannotKeepTheRunFromEnding) {
     OneRun run(false, false);
     int laterActionRuns = 0;
     run.runtime.startUp();
-    run.runtime.atEnd([] { raise(err::DeviceIoError); });
+    run.runtime.atEnd([] { raise(err::kDeviceIoError); });
     run.runtime.atEnd([&] { ++laterActionRuns; });
 
-    EXPECT_EQ(run.runtime.endProgram(), exitStatus::AfterError);
+    EXPECT_EQ(run.runtime.endProgram(), exitStatus::kAfterError);
     EXPECT_EQ(laterActionRuns, 1);
     EXPECT_TRUE(run.runtime.ended());
     EXPECT_EQ(run.log.back(), "removeDiskFailureHandling");
@@ -364,9 +373,9 @@ TEST(Break, StarBreakRightAfterTheTypedTextThenThePromptOnTheNextLine) {
     run.screen.locate(7, 19);
     run.screen.writeText("File #1 path ? c:\\fi");
 
-    EXPECT_EQ(run.runtime.breakProgram(), exitStatus::AfterBreak);
+    EXPECT_EQ(run.runtime.breakProgram(), exitStatus::kAfterBreak);
     EXPECT_EQ(run.row(7), std::string(18, ' ') + "File #1 path ? c:\\fi*Break*");
-    EXPECT_EQ(run.row(8), hitAnyKey);
+    EXPECT_EQ(run.row(8), kHitAnyKey);
     EXPECT_EQ(run.runtime.recordedError(), 0x800D);
     EXPECT_EQ(run.keys.taken, std::vector<Key>{Key::character('k')});
     EXPECT_EQ(run.log.at(3), "discardTypeAhead");  // the first thing after start-up
@@ -375,7 +384,7 @@ TEST(Break, StarBreakRightAfterTheTypedTextThenThePromptOnTheNextLine) {
 TEST(Break, RedirectedOutputGetsStarBreakAlone) {
     OneRun run(false, true);
     run.runtime.startUp();
-    EXPECT_EQ(run.runtime.breakProgram(), exitStatus::AfterBreak);
+    EXPECT_EQ(run.runtime.breakProgram(), exitStatus::kAfterBreak);
     EXPECT_EQ(run.out.written(), "*Break*");
     EXPECT_FALSE(run.logged("readKey"));
 }
@@ -390,12 +399,15 @@ TEST(RunGuarded, EachWayOutHasItsStatus) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"return", [] {}, exitStatus::Normal, ""},
-        {"end", [] { throw EndRequest{}; }, exitStatus::Normal, ""},
-        {"break", [] { throw BreakRequest{}; }, exitStatus::AfterBreak, "*Break*"},
-        {"error", [] { throw RuntimeError(err::DiskFull, {0x0102, 0x0304}); }, exitStatus::AfterError,
-         "\r\nDisk full in module DAVAVEDA at address 0102:0304\r\n"},
-        {"memory", [] { throw std::bad_alloc(); }, exitStatus::AfterError,
+        {"return", [] {}, exitStatus::kNormal, ""},
+        {"end", [] { throw EndRequest{}; }, exitStatus::kNormal, ""},
+        {"break", [] { throw BreakRequest{}; }, exitStatus::kAfterBreak, "*Break*"},
+        {"error",
+         [] {
+             throw RuntimeError(err::kDiskFull, {0x0102, 0x0304});
+         },
+         exitStatus::kAfterError, "\r\nDisk full in module DAVAVEDA at address 0102:0304\r\n"},
+        {"memory", [] { throw std::bad_alloc(); }, exitStatus::kAfterError,
          "\r\nOut of memory in module DAVAVEDA at address 0000:0000\r\n"},
         {"SIGTERM", [] { throw SignalStop{15}; }, 143, ""},
         {"SIGHUP", [] { throw SignalStop{1}; }, 129, ""},
@@ -424,23 +436,25 @@ TEST(SignalStop, EndsWithoutPromptButGivesEverythingBack) {
     run.screen.writeText("typing");
 
     EXPECT_EQ(run.runtime.stopOnSignal(15), 143);
-    EXPECT_EQ(run.logFrom("closeAll"), (CallLog{"closeAll", "cursor shown", "removeWatchers", "releaseConsole",
-                                                "breakCheck on", "removeDiskFailureHandling"}));
+    EXPECT_EQ(run.logFrom("closeAll"),
+              (CallLog{"closeAll", "cursor shown", "removeWatchers", "releaseConsole",
+                       "breakCheck on", "removeDiskFailureHandling"}));
 }
 
 TEST(SignalStop, DuringTheWaitEndsTheWaitAndTheRestStillRuns) {
     OneRun run;
     run.keys.stopOnRead = 15;
-    EXPECT_EQ(run.reportAfterStart(err::DiskFull), 143);
-    EXPECT_EQ(run.logFrom("readKey"), (CallLog{"readKey", "cursor shown", "removeWatchers", "releaseConsole",
-                                               "breakCheck on", "removeDiskFailureHandling"}));
+    EXPECT_EQ(run.reportAfterStart(err::kDiskFull), 143);
+    EXPECT_EQ(run.logFrom("readKey"),
+              (CallLog{"readKey", "cursor shown", "removeWatchers", "releaseConsole",
+                       "breakCheck on", "removeDiskFailureHandling"}));
 }
 
 TEST(SignalStop, DeadStandardOutputEndsTheRunWithoutSpinning) {
     OneRun run(false, true);
     run.out.failWith = 1;
     run.runtime.startUp();
-    EXPECT_EQ(run.runtime.reportError(RuntimeError(err::DiskFull, {})), 129);
+    EXPECT_EQ(run.runtime.reportError(RuntimeError(err::kDiskFull, {})), 129);
     EXPECT_EQ(run.log.back(), "removeDiskFailureHandling");
 }
 

@@ -8,16 +8,20 @@
 
 namespace tav {
 
-void PrintTo(const InputEvent& event, std::ostream* os) {
+void PrintTo(  // NOLINT(readability-identifier-naming): GoogleTest looks it up by this name
+    const InputEvent& event, std::ostream* os) {
     switch (event.kind) {
         case InputEvent::Kind::Key:
-            *os << "Key{code " << static_cast<int>(event.key.code) << ", byte " << static_cast<int>(event.key.byte)
-                << ", mods " << static_cast<int>(event.key.mods) << "}";
+            *os << "Key{code " << static_cast<int>(event.key.code) << ", byte "
+                << static_cast<int>(event.key.byte) << ", mods " << static_cast<int>(event.key.mods)
+                << "}";
             break;
         case InputEvent::Kind::CursorReport:
             *os << "CursorReport{" << event.cursor.row << ";" << event.cursor.column << "}";
             break;
-        case InputEvent::Kind::CursorShapeReport: *os << "CursorShapeReport{\"" << event.shapeReport << "\"}"; break;
+        case InputEvent::Kind::CursorShapeReport:
+            *os << "CursorShapeReport{\"" << event.shapeReport << "\"}";
+            break;
     }
 }
 
@@ -28,17 +32,31 @@ using Clock = KeyDecoder::Clock;
 
 constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t Shift = mod::Shift;
-constexpr std::uint8_t Alt = mod::Alt;
-constexpr std::uint8_t Ctrl = mod::Ctrl;
+constexpr std::uint8_t kShift = mod::kShift;
+constexpr std::uint8_t kAlt = mod::kAlt;
+constexpr std::uint8_t kCtrl = mod::kCtrl;
 
-InputEvent ch(std::uint8_t b, std::uint8_t m = 0) { return InputEvent::ofKey(Key::character(b, m)); }
-InputEvent ctl(std::uint8_t b, std::uint8_t m = 0) { return InputEvent::ofKey(Key::control(b, m)); }
-InputEvent key(KeyCode c, std::uint8_t m = 0) { return InputEvent::ofKey(Key::named(c, m)); }
-InputEvent fkey(std::uint8_t n, std::uint8_t m = 0) { return InputEvent::ofKey(Key::function(n, m)); }
-InputEvent unknown() { return key(KeyCode::Unknown); }
-InputEvent cursorAt(int row, int column) { return InputEvent::ofCursor(row, column); }
-InputEvent shape(std::string body) { return InputEvent::ofShape(std::move(body)); }
+InputEvent ch(std::uint8_t b, std::uint8_t m = 0) {
+    return InputEvent::ofKey(Key::character(b, m));
+}
+InputEvent ctl(std::uint8_t b, std::uint8_t m = 0) {
+    return InputEvent::ofKey(Key::control(b, m));
+}
+InputEvent key(KeyCode c, std::uint8_t m = 0) {
+    return InputEvent::ofKey(Key::named(c, m));
+}
+InputEvent fkey(std::uint8_t n, std::uint8_t m = 0) {
+    return InputEvent::ofKey(Key::function(n, m));
+}
+InputEvent unknown() {
+    return key(KeyCode::Unknown);
+}
+InputEvent cursorAt(int row, int column) {
+    return InputEvent::ofCursor(row, column);
+}
+InputEvent shape(std::string body) {
+    return InputEvent::ofShape(std::move(body));
+}
 
 // One read from the terminal, `afterMs` after the previous one.
 struct Read {
@@ -54,87 +72,117 @@ struct Case {
     bool expectCursorReport = false;
 };
 
-std::string bytes(std::initializer_list<unsigned char> list) { return std::string(list.begin(), list.end()); }
+std::string bytes(std::initializer_list<unsigned char> list) {
+    return std::string(list.begin(), list.end());
+}
 
 const std::vector<Case>& cases() {
-    static const std::vector<Case> all = {
+    static const std::vector<Case> kAll = {
         // Plain bytes
         {"PrintableAscii", {{"a Z~"}}, {ch('a'), ch(' '), ch('Z'), ch('~')}},
         {"EnterIsCarriageReturn", {{"\r"}}, {ctl(13)}},
         {"LineFeedIsCtrlJ", {{"\n"}}, {ctl(10)}},
         {"TabIsCtrlI", {{"\t"}}, {ctl(9)}},
-        {"ControlBytes", {{bytes({0x00, 0x01, 0x03, 0x1A, 0x1D, 0x1F})}},
+        {"ControlBytes",
+         {{bytes({0x00, 0x01, 0x03, 0x1A, 0x1D, 0x1F})}},
          {ctl(0), ctl(1), ctl(3), ctl(26), ctl(29), ctl(31)}},
         {"DelIsBackspaceWhenErase", {{"\x7f\x08"}}, {key(KeyCode::Backspace), ctl(8)}},
         {"BsIsBackspaceWhenErase", {{"\x08\x7f"}}, {key(KeyCode::Backspace), ch(127)}, kBs},
 
         // Cursor keys, Home/End in every form, the editing block
-        {"CsiArrows", {{"\x1b[A\x1b[B\x1b[C\x1b[D"}},
+        {"CsiArrows",
+         {{"\x1b[A\x1b[B\x1b[C\x1b[D"}},
          {key(KeyCode::Up), key(KeyCode::Down), key(KeyCode::Right), key(KeyCode::Left)}},
-        {"Ss3Arrows", {{"\x1bOA\x1bOB\x1bOC\x1bOD"}},
+        {"Ss3Arrows",
+         {{"\x1bOA\x1bOB\x1bOC\x1bOD"}},
          {key(KeyCode::Up), key(KeyCode::Down), key(KeyCode::Right), key(KeyCode::Left)}},
-        {"HomeEveryForm", {{"\x1b[H\x1b[1~\x1b[7~\x1bOH"}},
+        {"HomeEveryForm",
+         {{"\x1b[H\x1b[1~\x1b[7~\x1bOH"}},
          {key(KeyCode::Home), key(KeyCode::Home), key(KeyCode::Home), key(KeyCode::Home)}},
-        {"EndEveryForm", {{"\x1b[F\x1b[4~\x1b[8~\x1bOF"}},
+        {"EndEveryForm",
+         {{"\x1b[F\x1b[4~\x1b[8~\x1bOF"}},
          {key(KeyCode::End), key(KeyCode::End), key(KeyCode::End), key(KeyCode::End)}},
-        {"EditingBlock", {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}},
-         {key(KeyCode::Insert), key(KeyCode::Delete), key(KeyCode::PageUp), key(KeyCode::PageDown)}},
+        {"EditingBlock",
+         {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}},
+         {key(KeyCode::Insert), key(KeyCode::Delete), key(KeyCode::PageUp),
+          key(KeyCode::PageDown)}},
 
         // Function keys
         {"F1ToF4Ss3", {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}}, {fkey(1), fkey(2), fkey(3), fkey(4)}},
-        {"F1ToF5Rxvt", {{"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~"}}, {fkey(1), fkey(2), fkey(3), fkey(4), fkey(5)}},
-        {"F6ToF12", {{"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"}},
+        {"F1ToF5Rxvt",
+         {{"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~"}},
+         {fkey(1), fkey(2), fkey(3), fkey(4), fkey(5)}},
+        {"F6ToF12",
+         {{"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"}},
          {fkey(6), fkey(7), fkey(8), fkey(9), fkey(10), fkey(11), fkey(12)}},
-        {"F1ToF5LinuxConsole", {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}},
+        {"F1ToF5LinuxConsole",
+         {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}},
          {fkey(1), fkey(2), fkey(3), fkey(4), fkey(5)}},
         {"GapsInTildeNumbersAreUnknown", {{"\x1b[16~\x1b[22~"}}, {unknown(), unknown()}},
 
         // Modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4
-        {"CtrlArrows", {{"\x1b[1;5C\x1b[1;5D\x1b[1;5A"}},
-         {key(KeyCode::Right, Ctrl), key(KeyCode::Left, Ctrl), key(KeyCode::Up, Ctrl)}},
-        {"EveryModifierCombination", {{"\x1b[1;2H\x1b[1;3H\x1b[1;4H\x1b[1;5H\x1b[1;6H\x1b[1;7H\x1b[1;8H"}},
-         {key(KeyCode::Home, Shift), key(KeyCode::Home, Alt), key(KeyCode::Home, Shift | Alt),
-          key(KeyCode::Home, Ctrl), key(KeyCode::Home, Shift | Ctrl), key(KeyCode::Home, Alt | Ctrl),
-          key(KeyCode::Home, Shift | Alt | Ctrl)}},
-        {"ModifiedTildeKeys", {{"\x1b[3;5~\x1b[5;5~\x1b[4;5~\x1b[2;3~\x1b[15;2~\x1b[24;6~"}},
-         {key(KeyCode::Delete, Ctrl), key(KeyCode::PageUp, Ctrl), key(KeyCode::End, Ctrl), key(KeyCode::Insert, Alt),
-          fkey(5, Shift), fkey(12, Shift | Ctrl)}},
-        {"ModifiedF1ToF4", {{"\x1b[1;2P\x1b[1;5S\x1bO2Q\x1bO1;3R"}},
-         {fkey(1, Shift), fkey(4, Ctrl), fkey(2, Shift), fkey(3, Alt)}},
-        {"ModifierParameterOfOneIsNone", {{"\x1b[1;1D\x1b[6;1~"}}, {key(KeyCode::Left), key(KeyCode::PageDown)}},
+        {"CtrlArrows",
+         {{"\x1b[1;5C\x1b[1;5D\x1b[1;5A"}},
+         {key(KeyCode::Right, kCtrl), key(KeyCode::Left, kCtrl), key(KeyCode::Up, kCtrl)}},
+        {"EveryModifierCombination",
+         {{"\x1b[1;2H\x1b[1;3H\x1b[1;4H\x1b[1;5H\x1b[1;6H\x1b[1;7H\x1b[1;8H"}},
+         {key(KeyCode::Home, kShift), key(KeyCode::Home, kAlt), key(KeyCode::Home, kShift | kAlt),
+          key(KeyCode::Home, kCtrl), key(KeyCode::Home, kShift | kCtrl),
+          key(KeyCode::Home, kAlt | kCtrl), key(KeyCode::Home, kShift | kAlt | kCtrl)}},
+        {"ModifiedTildeKeys",
+         {{"\x1b[3;5~\x1b[5;5~\x1b[4;5~\x1b[2;3~\x1b[15;2~\x1b[24;6~"}},
+         {key(KeyCode::Delete, kCtrl), key(KeyCode::PageUp, kCtrl), key(KeyCode::End, kCtrl),
+          key(KeyCode::Insert, kAlt), fkey(5, kShift), fkey(12, kShift | kCtrl)}},
+        {"ModifiedF1ToF4",
+         {{"\x1b[1;2P\x1b[1;5S\x1bO2Q\x1bO1;3R"}},
+         {fkey(1, kShift), fkey(4, kCtrl), fkey(2, kShift), fkey(3, kAlt)}},
+        {"ModifierParameterOfOneIsNone",
+         {{"\x1b[1;1D\x1b[6;1~"}},
+         {key(KeyCode::Left), key(KeyCode::PageDown)}},
         {"ModifierOutOfRangeIsUnknown", {{"\x1b[1;9C\x1b[3;0~"}}, {unknown(), unknown()}},
-        {"ModifiedF3WhileNoCursorReportAsked", {{"\x1b[1;5R"}}, {fkey(3, Ctrl)}},
+        {"ModifiedF3WhileNoCursorReportAsked", {{"\x1b[1;5R"}}, {fkey(3, kCtrl)}},
 
         // rxvt's own forms
-        {"RxvtSuffixes", {{"\x1b[7$\x1b[8^\x1b[3@\x1b[5^\x1b[2$\x1b[13$"}},
-         {key(KeyCode::Home, Shift), key(KeyCode::End, Ctrl), key(KeyCode::Delete, Shift | Ctrl),
-          key(KeyCode::PageUp, Ctrl), key(KeyCode::Insert, Shift), fkey(3, Shift)}},
-        {"RxvtShiftAndCtrlArrows", {{"\x1b[a\x1b[d\x1bOc\x1bOb"}},
-         {key(KeyCode::Up, Shift), key(KeyCode::Left, Shift), key(KeyCode::Right, Ctrl), key(KeyCode::Down, Ctrl)}},
-        {"RxvtAltIsEscBeforeTheSequence", {{"\x1b\x1b[A\x1b\x1bOd\x1b\x1b[3~"}},
-         {key(KeyCode::Up, Alt), key(KeyCode::Left, Ctrl | Alt), key(KeyCode::Delete, Alt)}},
+        {"RxvtSuffixes",
+         {{"\x1b[7$\x1b[8^\x1b[3@\x1b[5^\x1b[2$\x1b[13$"}},
+         {key(KeyCode::Home, kShift), key(KeyCode::End, kCtrl),
+          key(KeyCode::Delete, kShift | kCtrl), key(KeyCode::PageUp, kCtrl),
+          key(KeyCode::Insert, kShift), fkey(3, kShift)}},
+        {"RxvtShiftAndCtrlArrows",
+         {{"\x1b[a\x1b[d\x1bOc\x1bOb"}},
+         {key(KeyCode::Up, kShift), key(KeyCode::Left, kShift), key(KeyCode::Right, kCtrl),
+          key(KeyCode::Down, kCtrl)}},
+        {"RxvtAltIsEscBeforeTheSequence",
+         {{"\x1b\x1b[A\x1b\x1bOd\x1b\x1b[3~"}},
+         {key(KeyCode::Up, kAlt), key(KeyCode::Left, kCtrl | kAlt), key(KeyCode::Delete, kAlt)}},
 
         // Shift-Tab and the keypad centre
-        {"ShiftTab", {{"\x1b[Z"}}, {ctl(9, Shift)}},
-        {"KeypadCentre", {{"\x1b[E\x1b[G\x1bOE"}},
+        {"ShiftTab", {{"\x1b[Z"}}, {ctl(9, kShift)}},
+        {"KeypadCentre",
+         {{"\x1b[E\x1b[G\x1bOE"}},
          {key(KeyCode::KeypadCentre), key(KeyCode::KeypadCentre), key(KeyCode::KeypadCentre)}},
 
         // Alt as an ESC prefix, and the lone Esc
-        {"AltLetter", {{"\x1b" "a\x1bZ"}}, {ch('a', Alt), ch('Z', Alt)}},
-        {"AltLetterInTwoReadsBeforeTimeout", {{"\x1b"}, {"x", 10}}, {ch('x', Alt)}},
-        {"AltWithControlKeys", {{"\x1b\r\x1b\x7f\x1b\t"}}, {ctl(13, Alt), key(KeyCode::Backspace, Alt), ctl(9, Alt)}},
-        {"AltWithTypedUtf8", {{"\x1b\xc3\xa9"}}, {ch(130, Alt)}},
+        {"AltLetter",
+         {{"\x1b"
+           "a\x1bZ"}},
+         {ch('a', kAlt), ch('Z', kAlt)}},
+        {"AltLetterInTwoReadsBeforeTimeout", {{"\x1b"}, {"x", 10}}, {ch('x', kAlt)}},
+        {"AltWithControlKeys",
+         {{"\x1b\r\x1b\x7f\x1b\t"}},
+         {ctl(13, kAlt), key(KeyCode::Backspace, kAlt), ctl(9, kAlt)}},
+        {"AltWithTypedUtf8", {{"\x1b\xc3\xa9"}}, {ch(130, kAlt)}},
         {"LoneEscAfterTimeout", {{"\x1b"}}, {ctl(27)}},
         {"EscThenLetterAfterTimeout", {{"\x1b"}, {"a", 30}}, {ctl(27), ch('a')}},
         {"EscExactlyAtTimeoutIsLone", {{"\x1b"}, {"a", 25}}, {ctl(27), ch('a')}},
         {"EscThenSequenceAfterTimeout", {{"\x1b"}, {"\x1b[B", 40}}, {ctl(27), key(KeyCode::Down)}},
-        {"DoubleEscAfterTimeout", {{"\x1b\x1b"}}, {ctl(27, Alt)}},
-        {"EscBracketAloneIsAltBracket", {{"\x1b["}}, {ch('[', Alt)}},
-        {"EscOAloneIsAltO", {{"\x1bO"}}, {ch('O', Alt)}},
-        {"EscPAloneIsAltP", {{"\x1bP"}}, {ch('P', Alt)}},
+        {"DoubleEscAfterTimeout", {{"\x1b\x1b"}}, {ctl(27, kAlt)}},
+        {"EscBracketAloneIsAltBracket", {{"\x1b["}}, {ch('[', kAlt)}},
+        {"EscOAloneIsAltO", {{"\x1bO"}}, {ch('O', kAlt)}},
+        {"EscPAloneIsAltP", {{"\x1bP"}}, {ch('P', kAlt)}},
 
         // A sequence arriving in two reads
-        {"SplitModifiedArrow", {{"\x1b[1;5"}, {"C"}}, {key(KeyCode::Right, Ctrl)}},
+        {"SplitModifiedArrow", {{"\x1b[1;5"}, {"C"}}, {key(KeyCode::Right, kCtrl)}},
         {"SplitAfterEsc", {{"\x1b"}, {"[A"}}, {key(KeyCode::Up)}},
         {"SplitAfterSs3", {{"\x1bO"}, {"P"}}, {fkey(1)}},
         {"SplitLinuxConsoleF", {{"\x1b[["}, {"C"}}, {fkey(3)}},
@@ -156,19 +204,36 @@ const std::vector<Case>& cases() {
         {"Utf8Accents", {{"\xc3\xa9\xc3\xa4\xc2\xbd"}}, {ch(130), ch(132), ch(171)}},
         {"Utf8SuperscriptTwo", {{"\xc2\xb2"}}, {ch(253)}},
         {"Utf8BoxAndBlock", {{"\xe2\x95\x90\xe2\x96\x88"}}, {ch(0xCD), ch(0xDB)}},
-        {"Utf8WithoutCodePageByteIgnored", {{"a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c"}}, {ch('a'), ch('b'), ch('c')}},
-        {"InvalidBytesDropped", {{"a\xff\xfe\x80" "b"}}, {ch('a'), ch('b')}},
+        {"Utf8WithoutCodePageByteIgnored",
+         {{"a\xe2\x82\xac"
+           "b\xf0\x9f\x98\x80"
+           "c"}},
+         {ch('a'), ch('b'), ch('c')}},
+        {"InvalidBytesDropped",
+         {{"a\xff\xfe\x80"
+           "b"}},
+         {ch('a'), ch('b')}},
         {"LeadWithoutContinuationDropped", {{"\xc3(\xe2\x82z"}}, {ch('('), ch('z')}},
         {"OverlongAndSurrogateDropped", {{"\xc0\xaf\xe0\x80\xaf\xed\xa0\x80x"}}, {ch('x')}},
         {"IncompleteUtf8TimesOut", {{"\xe2\x95"}, {"y", 30}}, {ch('y')}},
 
         // Answers to our queries
-        {"CursorReportBetweenTypedKeys", {{"ab\x1b[12;40Rc\r"}}, {ch('a'), ch('b'), cursorAt(12, 40), ch('c'), ctl(13)},
-         kDel, true},
+        {"CursorReportBetweenTypedKeys",
+         {{"ab\x1b[12;40Rc\r"}},
+         {ch('a'), ch('b'), cursorAt(12, 40), ch('c'), ctl(13)},
+         kDel,
+         true},
         {"CursorReportTakesPrecedenceOverF3", {{"\x1b[1;5R"}}, {cursorAt(1, 5)}, kDel, true},
-        {"CursorReportSplit", {{"x\x1b[25;"}, {"1Ry"}}, {ch('x'), cursorAt(25, 1), ch('y')}, kDel, true},
-        {"KeysStillDecodeWhileCursorReportAsked", {{"\x1b[1;5C\x1bOR"}}, {key(KeyCode::Right, Ctrl), fkey(3)},
-         kDel, true},
+        {"CursorReportSplit",
+         {{"x\x1b[25;"}, {"1Ry"}},
+         {ch('x'), cursorAt(25, 1), ch('y')},
+         kDel,
+         true},
+        {"KeysStillDecodeWhileCursorReportAsked",
+         {{"\x1b[1;5C\x1bOR"}},
+         {key(KeyCode::Right, kCtrl), fkey(3)},
+         kDel,
+         true},
         {"ShapeAnswer", {{"k\x1bP1$r4 q\x1b\\m"}}, {ch('k'), shape("4 q"), ch('m')}},
         {"ShapeNotUnderstood", {{"\x1bP0$r\x1b\\"}}, {shape("")}},
         {"ShapeAnswerOfAnotherSetting", {{"\x1bP1$r0;1m\x1b\\"}}, {shape("")}},
@@ -180,7 +245,7 @@ const std::vector<Case>& cases() {
         {"StringCutByNewSequence", {{"\x1bP1$r2\x1b[D"}}, {key(KeyCode::Left)}},
         {"IncompleteStringTimesOut", {{"\x1b]11;rgb"}, {"q", 30}}, {ch('q')}},
     };
-    return all;
+    return kAll;
 }
 
 enum class Drain { AfterEveryRead, OnlyAtEnd };
@@ -216,7 +281,9 @@ TEST_P(KeyDecoderTable, SameEventsWhenAskedOnlyAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyDecoderTable, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             return param.param.name;
+                         });
 
 class KeyDecoderTiming : public ::testing::Test {
 protected:
@@ -241,7 +308,7 @@ TEST_F(KeyDecoderTiming, DeadlineCountsFromTheLastRead) {
     EXPECT_EQ(decoder.deadline(), start + 20ms + KeyDecoder::kEscapeTimeout);
     EXPECT_EQ(decoder.next(start + 30ms), std::nullopt);
     decoder.feed("D", start + 40ms);
-    EXPECT_EQ(decoder.next(start + 40ms), key(KeyCode::Left, Ctrl));
+    EXPECT_EQ(decoder.next(start + 40ms), key(KeyCode::Left, kCtrl));
 }
 
 TEST_F(KeyDecoderTiming, CompleteKeysNeedNoDeadline) {
@@ -270,7 +337,7 @@ TEST_F(KeyDecoderTiming, CursorReportOnlyWhileAsked) {
     EXPECT_EQ(decoder.next(start), cursorAt(3, 7));
     decoder.expectCursorReport(false);
     decoder.feed("\x1b[1;2R", start);
-    EXPECT_EQ(decoder.next(start), fkey(3, Shift));
+    EXPECT_EQ(decoder.next(start), fkey(3, kShift));
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/TextScreen.h"
@@ -102,24 +102,24 @@ private:
 
     void control(unsigned char byte) {
         switch (byte) {
-        case '\r':
-            column_ = 1;
-            pending_ = false;
-            return;
-        case '\n':
-            if (pending_) {
-                error("LF while a wrap is pending");
-            }
-            lineFeed();
-            return;
-        case '\b':
-            if (pending_) {
-                error("BS while a wrap is pending");
-            }
-            column_ = std::max(1, column_ - 1);
-            return;
-        default:
-            error("raw control byte " + std::to_string(byte));
+            case '\r':
+                column_ = 1;
+                pending_ = false;
+                return;
+            case '\n':
+                if (pending_) {
+                    error("LF while a wrap is pending");
+                }
+                lineFeed();
+                return;
+            case '\b':
+                if (pending_) {
+                    error("BS while a wrap is pending");
+                }
+                column_ = std::max(1, column_ - 1);
+                return;
+            default:
+                error("raw control byte " + std::to_string(byte));
         }
     }
 
@@ -202,44 +202,52 @@ private:
         const std::vector<int> p = numbers(parameters);
         const int n = std::max(1, p[0]);
         switch (final) {
-        case 'H':
-            row_ = std::clamp(n, 1, rows_);
-            column_ = std::clamp(p.size() > 1 ? std::max(1, p[1]) : 1, 1, columns_);
-            pending_ = false;
-            return;
-        case 'A': relativeMove(-n, 0); return;
-        case 'B': relativeMove(n, 0); return;
-        case 'C': relativeMove(0, n); return;
-        case 'D': relativeMove(0, -n); return;
-        case 'G':
-            column_ = std::clamp(n, 1, columns_);
-            pending_ = false;
-            return;
-        case 'X':
-            for (int c = column_; c < column_ + n && c <= columns_; ++c) {
-                cellAt(row_, c) = erased();
-            }
-            return;
-        case 'J':
-            if (p[0] != 2) {
-                error("ED other than 2");
-            }
-            for (VtCell& c : cells_) {
-                c = erased();
-            }
-            return;
-        case 'm':
-            sgr(p);
-            return;
-        case 'r':
-            topMargin_ = n;
-            bottomMargin_ = p.size() > 1 && p[1] != 0 ? p[1] : 0;
-            row_ = 1;
-            column_ = 1;
-            pending_ = false;
-            return;
-        default:
-            error(std::string("unknown final ") + final);
+            case 'H':
+                row_ = std::clamp(n, 1, rows_);
+                column_ = std::clamp(p.size() > 1 ? std::max(1, p[1]) : 1, 1, columns_);
+                pending_ = false;
+                return;
+            case 'A':
+                relativeMove(-n, 0);
+                return;
+            case 'B':
+                relativeMove(n, 0);
+                return;
+            case 'C':
+                relativeMove(0, n);
+                return;
+            case 'D':
+                relativeMove(0, -n);
+                return;
+            case 'G':
+                column_ = std::clamp(n, 1, columns_);
+                pending_ = false;
+                return;
+            case 'X':
+                for (int c = column_; c < column_ + n && c <= columns_; ++c) {
+                    cellAt(row_, c) = erased();
+                }
+                return;
+            case 'J':
+                if (p[0] != 2) {
+                    error("ED other than 2");
+                }
+                for (VtCell& c : cells_) {
+                    c = erased();
+                }
+                return;
+            case 'm':
+                sgr(p);
+                return;
+            case 'r':
+                topMargin_ = n;
+                bottomMargin_ = p.size() > 1 && p[1] != 0 ? p[1] : 0;
+                row_ = 1;
+                column_ = 1;
+                pending_ = false;
+                return;
+            default:
+                error(std::string("unknown final ") + final);
         }
     }
 
@@ -318,7 +326,9 @@ private:
 
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr int rgb(int red, int green, int blue) { return 0x1000000 | (red << 16) | (green << 8) | blue; }
+constexpr int rgb(int red, int green, int blue) {
+    return 0x1000000 | (red << 16) | (green << 8) | blue;
+}
 
 constexpr std::array<int, 16> kVga = {
     rgb(0x00, 0x00, 0x00), rgb(0x00, 0x00, 0xAA), rgb(0x00, 0xAA, 0x00), rgb(0x00, 0xAA, 0xAA),
@@ -369,12 +379,12 @@ DisplayOptions startingAt(int row, int column) {
 
 // The terminal shows the model: every cell of the grid it has room for,
 // and the cursor at the logical cursor (a pending wrap in the last column).
-void expectTerminalShows(const TextScreen& screen, const VtTerminal& vt, int terminalRows, int terminalColumns,
-                         bool trueColor = false) {
+void expectTerminalShows(const TextScreen& screen, const VtTerminal& vt, int terminalRows,
+                         int terminalColumns, bool trueColor = false) {
     ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
     ASSERT_TRUE(vt.marginsReset());
-    for (int r = 1; r <= std::min(terminalRows, TextScreen::height); ++r) {
-        for (int c = 1; c <= std::min(terminalColumns, TextScreen::width); ++c) {
+    for (int r = 1; r <= std::min(terminalRows, TextScreen::kHeight); ++r) {
+        for (int c = 1; c <= std::min(terminalColumns, TextScreen::kWidth); ++c) {
             const Cell& model = screen.cell(r, c);
             const VtTerminal::VtCell& shown = vt.at(r, c);
             const char32_t glyph = expectedGlyph(model.ch);
@@ -387,19 +397,24 @@ void expectTerminalShows(const TextScreen& screen, const VtTerminal& vt, int ter
         }
     }
     EXPECT_EQ(vt.row(), std::min(screen.cursorRow(), terminalRows));
-    EXPECT_EQ(vt.column(), std::min({screen.cursorColumn(), TextScreen::width, terminalColumns}));
+    EXPECT_EQ(vt.column(), std::min({screen.cursorColumn(), TextScreen::kWidth, terminalColumns}));
     EXPECT_EQ(vt.visible(), screen.cursorVisible());
 }
 
 struct Rig {
     explicit Rig(DisplayOptions options = {})
-        : vt(options.terminalRows, options.terminalColumns), output(vt),
-          display(output, options), counter(display), trueColor(options.trueColor) {
+        : vt(options.terminalRows, options.terminalColumns),
+          output(vt),
+          display(output, options),
+          counter(display),
+          trueColor(options.trueColor) {
         vt.setCursor(options.startRow, options.startColumn);
         screen.initScreen(options.startRow, options.startColumn);
         screen.setPresenter(&counter);
     }
-    std::string lastFrame() const { return output.frames.empty() ? std::string() : output.frames.back(); }
+    std::string lastFrame() const {
+        return output.frames.empty() ? std::string() : output.frames.back();
+    }
     std::size_t frameCount() const { return output.frames.size(); }
 
     void expectMirrors(int terminalRows, int terminalColumns) const {
@@ -417,10 +432,12 @@ struct Rig {
 TEST(TerminalDisplayGlyphs, ControlBytesShowAsTheirPcGlyphsAndNeverGoOutRaw) {
     Rig rig;
     rig.screen.clearScreen();
-    const Text bytes{'\x01', '\x7F', '\x00', '\xFF', 'A', '\xB0', '\x1B', '\x0D', '\x0A', '\x08', '\x9B'};
+    const Text bytes{'\x01', '\x7F', '\x00', '\xFF', 'A',   '\xB0',
+                     '\x1B', '\x0D', '\x0A', '\x08', '\x9B'};
     rig.screen.writeText(bytes);
 
-    const std::array<char32_t, 11> glyphs = {U'☺', U'⌂', U' ', U' ', U'A', U'░', U'←', U'♪', U'◙', U'◘', U'¢'};
+    const std::array<char32_t, 11> glyphs = {U'☺', U'⌂', U' ', U' ', U'A', U'░',
+                                             U'←', U'♪', U'◙', U'◘', U'¢'};
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         EXPECT_EQ(rig.vt.at(1, static_cast<int>(i) + 1).glyph, glyphs[i]) << "byte " << i;
     }
@@ -458,8 +475,13 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"BlinkIsSgrBlinkNotBrightBackground", 23, 0, false, {37, 40, true}},
         ColourCase{"BrightWhiteBlinkOnWhite", 31, 15, false, {97, 47, true}},
         ColourCase{"TrueColourBrown", 6, 0, true, {rgb(0xAA, 0x55, 0x00), rgb(0, 0, 0), false}},
-        ColourCase{"TrueColourYellowOnBlue", 14, 1, true, {rgb(0xFF, 0xFF, 0x55), rgb(0, 0, 0xAA), false}},
-        ColourCase{"TrueColourGreyBlink", 23, 7, true, {rgb(0xAA, 0xAA, 0xAA), rgb(0xAA, 0xAA, 0xAA), true}}),
+        ColourCase{
+            "TrueColourYellowOnBlue", 14, 1, true, {rgb(0xFF, 0xFF, 0x55), rgb(0, 0, 0xAA), false}},
+        ColourCase{"TrueColourGreyBlink",
+                   23,
+                   7,
+                   true,
+                   {rgb(0xAA, 0xAA, 0xAA), rgb(0xAA, 0xAA, 0xAA), true}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(TerminalDisplayColours, BlinkIsTurnedOffAgainWhenTheAttributeLosesIt) {
@@ -604,7 +626,8 @@ TEST(TerminalDisplayScroll, TheTerminalScrollsTheAreaAndKeepsTheRowsBelow) {
         rig.screen.clearScreen();
         rig.screen.toggleKeyLabels();
         for (int line = 1; line <= 24; ++line) {
-            rig.screen.printText("Line " + std::to_string(line) + " of the text, long enough to matter", true);
+            rig.screen.printText(
+                "Line " + std::to_string(line) + " of the text, long enough to matter", true);
         }
         const std::size_t before = rig.vt.regionScrolls();
         rig.screen.printText("one more line", true);
@@ -654,7 +677,7 @@ protected:
     void expectOutsideBlankInDefaultColours() const {
         for (int r = 1; r <= kRows; ++r) {
             for (int c = 1; c <= kColumns; ++c) {
-                if (r <= TextScreen::height && c <= TextScreen::width) {
+                if (r <= TextScreen::kHeight && c <= TextScreen::kWidth) {
                     continue;
                 }
                 const VtTerminal::VtCell& cell = rig.vt.at(r, c);
@@ -736,8 +759,8 @@ TEST(TerminalDisplayCost, AFullClearCostsFarLessThanItsCells) {
         std::size_t most;
     };
     const std::array<Case, 4> cases = {{
-        {25, 80, false, 40},    // one erase of the display
-        {25, 80, true, 120},    // plus the key labels
+        {25, 80, false, 40},  // one erase of the display
+        {25, 80, true, 120},  // plus the key labels
         {24, 80, false, 40},
         {40, 120, false, 400},  // each grid row erased on its own
     }};
@@ -774,10 +797,13 @@ TEST(TerminalDisplayMirror, RandomOperationsKeepTheTerminalInStep) {
         int columns;
         bool trueColor;
     };
-    const std::array<Size, 5> sizes = {{{25, 80, false}, {24, 80, false}, {30, 100, false}, {25, 80, true}, {20, 70, false}}};
+    const std::array<Size, 5> sizes = {
+        {{25, 80, false}, {24, 80, false}, {30, 100, false}, {25, 80, true}, {20, 70, false}}};
     for (const Size& size : sizes) {
         std::mt19937 random(static_cast<unsigned>(size.rows * 1000 + size.columns));
-        const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        const auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
         DisplayOptions options = sized(size.rows, size.columns);
         options.trueColor = size.trueColor;
         options.startRow = 5;
@@ -786,28 +812,46 @@ TEST(TerminalDisplayMirror, RandomOperationsKeepTheTerminalInStep) {
         rig.screen.clearScreen();
         for (int step = 0; step < 600; ++step) {
             switch (pick(0, 11)) {
-            case 0: rig.screen.setColors(pick(0, 31), pick(0, 15)); break;
-            case 1: rig.screen.locate(pick(1, 24), pick(1, 80)); break;
-            case 2: rig.screen.moveCursor(pick(1, 25), pick(1, 81)); break;
-            case 3: rig.screen.newLine(); break;
-            case 4: rig.screen.printSpaces(pick(0, 100)); break;
-            case 5:
-                if (pick(0, 8) == 0) {
-                    rig.screen.clearScreen();
+                case 0:
+                    rig.screen.setColors(pick(0, 31), pick(0, 15));
+                    break;
+                case 1:
+                    rig.screen.locate(pick(1, 24), pick(1, 80));
+                    break;
+                case 2:
+                    rig.screen.moveCursor(pick(1, 25), pick(1, 81));
+                    break;
+                case 3:
+                    rig.screen.newLine();
+                    break;
+                case 4:
+                    rig.screen.printSpaces(pick(0, 100));
+                    break;
+                case 5:
+                    if (pick(0, 8) == 0) {
+                        rig.screen.clearScreen();
+                    }
+                    break;
+                case 6:
+                    rig.screen.toggleKeyLabels();
+                    break;
+                case 7:
+                    rig.screen.showCursor(pick(0, 12), 12);
+                    break;
+                case 8:
+                    rig.screen.hideCursor();
+                    break;
+                case 9: {
+                    Text text;
+                    for (int k = pick(0, 90); k > 0; --k) {
+                        text += static_cast<char>(pick(0, 255));
+                    }
+                    rig.screen.printText(text, pick(0, 1) == 1);
+                    break;
                 }
-                break;
-            case 6: rig.screen.toggleKeyLabels(); break;
-            case 7: rig.screen.showCursor(pick(0, 12), 12); break;
-            case 8: rig.screen.hideCursor(); break;
-            case 9: {
-                Text text;
-                for (int k = pick(0, 90); k > 0; --k) {
-                    text += static_cast<char>(pick(0, 255));
-                }
-                rig.screen.printText(text, pick(0, 1) == 1);
-                break;
-            }
-            default: rig.screen.writeChar(static_cast<std::uint8_t>(pick(0, 255))); break;
+                default:
+                    rig.screen.writeChar(static_cast<std::uint8_t>(pick(0, 255)));
+                    break;
             }
             rig.expectMirrors(size.rows, size.columns);
             if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {
