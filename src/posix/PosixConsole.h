@@ -44,15 +44,12 @@ public:
     // Where answers come from: the keyboard, or redirected standard input.
     KeySource& answerKeys();
 
-    // RunHost.
+    // RunHost. A failing system call returns its errno and never asks the
+    // user anything: no disk-failure handling to install or remove.
     void installDiskFailureHandling() override {}
     void removeDiskFailureHandling() override {}
     CursorPosition cursorAtStart() override;
     bool inputIsConsole() override { return stdinIsConsole_; }
-    std::optional<bool> breakCheck() override { return std::nullopt; }
-    void setBreakCheck(bool) override {}
-    void installKeyWatcher() override {}
-    void removeWatchers() override {}
     void releaseConsole() override;
 
 private:

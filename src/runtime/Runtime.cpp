@@ -1,6 +1,8 @@
 #include "runtime/Runtime.h"
 
+#include <chrono>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "base/MessageTable.h"
@@ -11,35 +13,37 @@ namespace tav {
 namespace {
 
 constexpr std::string_view kLineEndBytes = "\r\n";
+// After "Hit any key to return to system": a key already on its way when the
+// prompt appears is dropped with the type-ahead and does not end the wait.
+constexpr auto kSettleBeforeKey = std::chrono::milliseconds(100);
 
 }  // namespace
 
 Runtime::Runtime(TextScreen& screen, StandardOutput& out, KeySource& keys, RunHost& host)
     : screen_(screen), out_(out), keys_(keys), host_(host) {}
 
-void Runtime::startUp(const std::source_location& where) {
+void Runtime::startUp() {
     host_.installDiskFailureHandling();
     diskHandlingInstalled_ = true;
 
     const CursorPosition cursor = host_.cursorAtStart();
     screen_.initScreen(cursor.row, cursor.column);
 
-    if (!host_.roomForTextStorage()) {
-        throw RuntimeError(err::kOutOfMemoryAtStart, Site::of(where));
-    }
+    // Room for text storage: nothing to check; texts live in the free store,
+    // where running out throws std::bad_alloc, reported as "Out of memory".
 
     outputIsConsole_ = out_.isConsole();
     inputIsConsole_ = host_.inputIsConsole();
     consoleKnown_ = true;
 
-    savedBreakCheck_ = host_.breakCheck();
-    host_.setBreakCheck(false);
+    // The break-check setting: none to save and switch off; the console mode
+    // the host took over with already delivers Ctrl-C and Ctrl-Break as keys.
 
-    if (!host_.reserveRunMemory()) {
-        throw RuntimeError(err::kOutOfMemory, Site::of(where));
-    }
+    // The run's memory: nothing to reserve; it is taken when needed, and
+    // running out there is reported as "Out of memory" like anywhere else.
 
-    host_.installKeyWatcher();
+    // The keyboard watcher: none to install; the keyboard itself counts
+    // key-downs for the pause while it is read.
     phase_ = Phase::Running;
 }
 
@@ -102,13 +106,9 @@ void Runtime::endSequence(bool mayFail) {
         },
         mayFail);
     endStep([&] { screen_.releaseScreen(); }, mayFail);
-    endStep([&] { host_.removeWatchers(); }, mayFail);
+    // The watchers: none to remove, as none were installed (see startUp).
     endStep([&] { host_.releaseConsole(); }, mayFail);
-    endStep(
-        [&] {
-            if (savedBreakCheck_) host_.setBreakCheck(*savedBreakCheck_);
-        },
-        mayFail);
+    // The break-check setting: none to restore, as none was changed.
     endStep(
         [&] {
             if (diskHandlingInstalled_) host_.removeDiskFailureHandling();
@@ -169,7 +169,7 @@ bool Runtime::promptWanted() const {
 void Runtime::returnPrompt() {
     lineEnd();
     emit(pieceText(msg::kHitAnyKey));
-    host_.settleBeforeKey();
+    std::this_thread::sleep_for(kSettleBeforeKey);
     keys_.discardTypeAhead();
     (void)keys_.readKey();  // any key, the end of redirected input included
     lineEnd();

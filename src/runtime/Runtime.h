@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <source_location>
 #include <string_view>
 #include <vector>
 
@@ -38,10 +36,9 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    // Prepares the console before the dialogue's first step. Raises
-    // RuntimeError when the run cannot have its memory; run it inside
-    // runGuarded, which then reports and ends the run.
-    void startUp(const std::source_location& where = std::source_location::current());
+    // Prepares the console before the dialogue's first step; run it inside
+    // runGuarded, like the dialogue, so that a failure ends the run.
+    void startUp();
 
     // Registers an action that the end of the run calls first, in order.
     void atEnd(std::function<void()> action);
@@ -103,7 +100,6 @@ private:
     bool consoleKnown_ = false;
     bool inputIsConsole_ = false;
     bool outputIsConsole_ = false;
-    std::optional<bool> savedBreakCheck_;
     bool diskHandlingInstalled_ = false;
     bool signalled_ = false;
     bool outputMuted_ = false;

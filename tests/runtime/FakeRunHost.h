@@ -22,25 +22,12 @@ public:
 
     CursorPosition startCursor{1, 1};
     bool stdinIsConsole = true;
-    std::optional<bool> breakSetting = true;  // nothing: the platform has none
-    bool textStorage = true;
-    bool runMemory = true;
 
     void installDiskFailureHandling() override { log_.push_back("installDiskFailureHandling"); }
     void removeDiskFailureHandling() override { log_.push_back("removeDiskFailureHandling"); }
     CursorPosition cursorAtStart() override { return startCursor; }
     bool inputIsConsole() override { return stdinIsConsole; }
-    std::optional<bool> breakCheck() override { return breakSetting; }
-    void setBreakCheck(bool on) override {
-        breakSetting = on;
-        log_.push_back(on ? "breakCheck on" : "breakCheck off");
-    }
-    void installKeyWatcher() override { log_.push_back("installKeyWatcher"); }
-    void removeWatchers() override { log_.push_back("removeWatchers"); }
     void releaseConsole() override { log_.push_back("releaseConsole"); }
-    bool roomForTextStorage() override { return textStorage; }
-    bool reserveRunMemory() override { return runMemory; }
-    void settleBeforeKey() override { log_.push_back("settle"); }
 
 private:
     CallLog& log_;

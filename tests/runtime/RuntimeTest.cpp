@@ -22,19 +22,25 @@ using testing::QueuedKeys;
 
 constexpr char kHitAnyKey[] = "Hit any key to return to system";
 
-// Notes when the display's cursor is shown again: the screen given back.
+// Notes when the display's cursor is shown again (the screen given back) and
+// when the return prompt first appears on it.
 class CursorWatch : public ScreenPresenter {
 public:
     explicit CursorWatch(CallLog& log) : log_(log) {}
     void present(TextScreen& screen) override {
         if (screen.cursorVisible() && !wasVisible_) log_.push_back("cursor shown");
         wasVisible_ = screen.cursorVisible();
+        if (!promptSeen_ && rowOf(screen, screen.cursorRow()) == kHitAnyKey) {
+            promptSeen_ = true;
+            log_.push_back("prompt shown");
+        }
         screen.clearDamage();
     }
 
 private:
     CallLog& log_;
     bool wasVisible_ = true;
+    bool promptSeen_ = false;
 };
 
 // One run with fakes around the real screen model.
@@ -77,8 +83,7 @@ TEST(StartUp, PreparesTheConsoleInOrderAndTakesOverTheCursorWithoutDrawing) {
     run.host.startCursor = {12, 40};
     run.runtime.startUp();
 
-    EXPECT_EQ(run.log,
-              (CallLog{"installDiskFailureHandling", "breakCheck off", "installKeyWatcher"}));
+    EXPECT_EQ(run.log, CallLog{"installDiskFailureHandling"});
     EXPECT_EQ(run.screen.cursorRow(), 12);
     EXPECT_EQ(run.screen.cursorColumn(), 40);
     EXPECT_FALSE(run.screen.used());
@@ -94,35 +99,37 @@ TEST(StartUp, ConsoleIsTakenFromEachStandardHandle) {
     EXPECT_TRUE(run.runtime.inputIsConsole());
 }
 
-// No room for text storage: found before the console is, so the plain report
-// is followed by the prompt even with both handles redirected; the break
-// check was never saved, so it is not restored.
-TEST(StartUp, NoRoomForTextStorageGivesThePlainReportAndThePrompt) {
+// A failure before start-up has looked at the console: the plain report is
+// followed by the prompt even with both handles redirected, and only what
+// start-up did is undone.
+TEST(StartUp, AFailureBeforeTheConsoleIsKnownGivesThePromptRegardless) {
     OneRun run(false, false);
-    run.host.textStorage = false;
     run.keys.typedLater = {Key::character('q')};
 
-    const int status = runGuarded(run.runtime, [&] { run.runtime.startUp(); });
+    const int status =
+        runGuarded(run.runtime, [&] { throw RuntimeError(err::kOutOfMemoryAtStart, {}); });
 
     EXPECT_EQ(status, exitStatus::kAfterError);
     EXPECT_EQ(run.out.written(), std::string("\r\nOut of memory\r\n\r\n") + kHitAnyKey + "\r\n");
     EXPECT_TRUE(run.logged("readKey"));
-    EXPECT_FALSE(run.logged("breakCheck on"));
-    EXPECT_FALSE(run.logged("installKeyWatcher"));
-    EXPECT_EQ(run.log.back(), "removeDiskFailureHandling");
+    EXPECT_FALSE(run.logged("removeDiskFailureHandling"));
+    EXPECT_EQ(run.log.back(), "releaseConsole");
 }
 
-TEST(StartUp, NoRunMemoryGivesOutOfMemoryAndRestoresTheBreakCheck) {
+// Memory running out during start-up is error 7, located, like anywhere else.
+TEST(StartUp, NoMemoryDuringStartUpGivesOutOfMemory) {
     OneRun run(false, true);
-    run.host.runMemory = false;
 
-    const int status = runGuarded(run.runtime, [&] { run.runtime.startUp(); });
+    const int status = runGuarded(run.runtime, [&] {
+        run.runtime.startUp();
+        throw std::bad_alloc();
+    });
 
     EXPECT_EQ(status, exitStatus::kAfterError);
     EXPECT_EQ(run.runtime.recordedError(), err::kOutOfMemory);
     EXPECT_EQ(run.out.written().rfind("\r\nOut of memory in module DAVAVEDA at address ", 0), 0u);
     EXPECT_FALSE(run.logged("readKey"));  // standard output is redirected
-    EXPECT_EQ(run.host.breakSetting, true);
+    EXPECT_EQ(run.log.back(), "removeDiskFailureHandling");
 }
 
 // --- the report, console and redirected ----------------------------------
@@ -226,15 +233,15 @@ TEST(ReturnPrompt, ShownOnlyWhenBothStandardHandlesAreTheConsole) {
     }
 }
 
-TEST(ReturnPrompt, DiscardsTypeAheadAfterTheShortWaitAndTakesOneWholeKey) {
+TEST(ReturnPrompt, DiscardsTypeAheadAfterThePromptAndTakesOneWholeKey) {
     OneRun run;
     run.keys.typedAhead = {Key::character('a'), Key::control(13)};
     run.keys.typedLater = {Key::function(1), Key::character('x')};
     run.reportAfterStart(err::kDiskFull);
 
-    const CallLog wait = run.logFrom("settle");
+    const CallLog wait = run.logFrom("prompt shown");
     EXPECT_EQ(CallLog(wait.begin(), wait.begin() + 3),
-              (CallLog{"settle", "discardTypeAhead", "readKey"}));
+              (CallLog{"prompt shown", "discardTypeAhead", "readKey"}));
     EXPECT_EQ(run.keys.taken, std::vector<Key>{Key::function(1)});
     EXPECT_EQ(run.keys.typedLater, std::deque<Key>{Key::character('x')});
 }
@@ -259,8 +266,8 @@ TEST(FinishRun, NormalEndRunsEveryStepInOrderWithoutPrompt) {
 
     EXPECT_EQ(run.runtime.endProgram(), exitStatus::kNormal);
     EXPECT_EQ(run.logFrom("end action 1"),
-              (CallLog{"end action 1", "end action 2", "cursor shown", "removeWatchers",
-                       "releaseConsole", "breakCheck on", "removeDiskFailureHandling"}));
+              (CallLog{"end action 1", "end action 2", "cursor shown", "releaseConsole",
+                       "removeDiskFailureHandling"}));
     EXPECT_EQ(run.row(5), std::string(19, ' ') + "dialogue");
     EXPECT_EQ(run.screen.cell(5, 20).attr, dialogueAttribute);
     EXPECT_EQ(run.screen.cursorRow(), 5);
@@ -272,17 +279,9 @@ TEST(FinishRun, AfterAnErrorTheEndActionsComeBeforeThePromptAndTheScreenAfter) {
     OneRun run;
     run.runtime.atEnd([&] { run.log.push_back("closeAll"); });
     run.reportAfterStart(err::kDiskFull);
-    EXPECT_EQ(run.logFrom("closeAll"), (CallLog{"closeAll", "settle", "discardTypeAhead", "readKey",
-                                                "cursor shown", "removeWatchers", "releaseConsole",
-                                                "breakCheck on", "removeDiskFailureHandling"}));
-}
-
-TEST(FinishRun, BreakCheckIsRestoredOnlyWhereItWasSaved) {
-    OneRun run;
-    run.host.breakSetting.reset();
-    run.runtime.startUp();
-    run.runtime.endProgram();
-    EXPECT_FALSE(run.logged("breakCheck on"));
+    EXPECT_EQ(run.logFrom("closeAll"),
+              (CallLog{"closeAll", "prompt shown", "discardTypeAhead", "readKey", "cursor shown",
+                       "releaseConsole", "removeDiskFailureHandling"}));
 }
 
 TEST(FinishRun, RunsOnceLaterEndingsOnlyReturnTheStatus) {
@@ -335,7 +334,7 @@ TEST(FinishRun, AFailingEndActionIsReportedAndTheSequenceBeginsAgain) {
     EXPECT_EQ(laterActionRuns, 1);
     EXPECT_EQ(run.runtime.recordedError(), err::kDiskFull);
     EXPECT_EQ(run.out.written().rfind("\r\nDisk full in module DAVAVEDA at address ", 0), 0u);
-    EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "removeWatchers"), 1);
+    EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "releaseConsole"), 1);
 }
 
 // After a normal end the failure's report makes the prompt due.
@@ -378,7 +377,7 @@ TEST(Break, StarBreakRightAfterTheTypedTextThenThePromptOnTheNextLine) {
     EXPECT_EQ(run.row(8), kHitAnyKey);
     EXPECT_EQ(run.runtime.recordedError(), 0x800D);
     EXPECT_EQ(run.keys.taken, std::vector<Key>{Key::character('k')});
-    EXPECT_EQ(run.log.at(3), "discardTypeAhead");  // the first thing after start-up
+    EXPECT_EQ(run.log.at(1), "discardTypeAhead");  // the first thing after start-up
 }
 
 TEST(Break, RedirectedOutputGetsStarBreakAlone) {
@@ -437,8 +436,7 @@ TEST(SignalStop, EndsWithoutPromptButGivesEverythingBack) {
 
     EXPECT_EQ(run.runtime.stopOnSignal(15), 143);
     EXPECT_EQ(run.logFrom("closeAll"),
-              (CallLog{"closeAll", "cursor shown", "removeWatchers", "releaseConsole",
-                       "breakCheck on", "removeDiskFailureHandling"}));
+              (CallLog{"closeAll", "cursor shown", "releaseConsole", "removeDiskFailureHandling"}));
 }
 
 TEST(SignalStop, DuringTheWaitEndsTheWaitAndTheRestStillRuns) {
@@ -446,8 +444,7 @@ TEST(SignalStop, DuringTheWaitEndsTheWaitAndTheRestStillRuns) {
     run.keys.stopOnRead = 15;
     EXPECT_EQ(run.reportAfterStart(err::kDiskFull), 143);
     EXPECT_EQ(run.logFrom("readKey"),
-              (CallLog{"readKey", "cursor shown", "removeWatchers", "releaseConsole",
-                       "breakCheck on", "removeDiskFailureHandling"}));
+              (CallLog{"readKey", "cursor shown", "releaseConsole", "removeDiskFailureHandling"}));
 }
 
 TEST(SignalStop, DeadStandardOutputEndsTheRunWithoutSpinning) {
