@@ -42,7 +42,7 @@ PosixConsole::PosixConsole()
       stdinKeys_(signals_) {}
 
 PosixConsole::~PosixConsole() {
-    if (screen_) screen_->setPresenter(nullptr);
+    detach();
     terminal_.restore(releaseBytes());
 }
 
@@ -87,6 +87,11 @@ void PosixConsole::attach(TextScreen& screen) {
     options.startColumn = at.column;
     display_ = std::make_unique<TerminalDisplay>(terminal_, options);
     screen.setPresenter(display_.get());
+}
+
+void PosixConsole::detach() {
+    if (screen_) screen_->setPresenter(nullptr);
+    screen_ = nullptr;
 }
 
 KeySource& PosixConsole::answerKeys() {

@@ -8,7 +8,7 @@
 #include "posix/StandardStreams.h"
 #include "posix/Terminal.h"
 #include "posix/TerminalKeys.h"
-#include "runtime/RunHost.h"
+#include "runtime/ConsoleHost.h"
 #include "terminal/TerminalDisplay.h"
 
 namespace tav {
@@ -19,7 +19,7 @@ class TextScreen;
 // keyboard, the signal watch, and the standard streams. Built before the
 // dialogue, given back by the end of the run (and by its destructor on any
 // other way out).
-class PosixConsole : public RunHost {
+class PosixConsole : public ConsoleHost {
 public:
     static constexpr int kNeededColumns = 80;
     static constexpr int kNeededRows = 24;
@@ -29,20 +29,16 @@ public:
     PosixConsole(const PosixConsole&) = delete;
     PosixConsole& operator=(const PosixConsole&) = delete;
 
-    // Raw mode and the start-up questions to the terminal. A stop signal that
-    // comes meanwhile is returned; the run must then end with it.
-    std::optional<int> takeOver();
-    // Why the pages cannot be shown here, if they cannot: the terminal is too
-    // small even after asking it to grow.
-    std::optional<std::string> sizeProblem();
-    // Mirrors the screen model on the terminal from now on.
-    void attach(TextScreen& screen);
-
-    StandardOutput& standardOutput() { return stdout_; }
-    // The keyboard: where the "Hit any key" wait and the pause look.
-    TerminalKeys& keyboard() { return keys_; }
-    // Where answers come from: the keyboard, or redirected standard input.
-    KeySource& answerKeys();
+    // ConsoleHost: raw mode and the start-up questions to the terminal; the
+    // terminal asked to grow when it is too small.
+    std::optional<int> takeOver() override;
+    std::optional<std::string> sizeProblem() override;
+    void attach(TextScreen& screen) override;
+    void detach() override;
+    StandardOutput& standardOutput() override { return stdout_; }
+    KeySource& keyboard() override { return keys_; }
+    PauseHost& pauseHost() override { return keys_; }
+    KeySource& answerKeys() override;
 
     // RunHost. A failing system call returns its errno and never asks the
     // user anything: no disk-failure handling to install or remove.

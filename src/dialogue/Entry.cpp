@@ -1,0 +1,54 @@
+#include "dialogue/Entry.h"
+
+#include <cstdio>
+
+#include "console/LineInput.h"
+#include "console/TextScreen.h"
+#include "dialogue/ConfigDialogue.h"
+#include "dialogue/DoorFileWriter.h"
+#include "files/SeqFile.h"
+#include "runtime/Runtime.h"
+
+namespace tav {
+
+namespace {
+
+// The screen model is mirrored on the console for exactly as long as it lives.
+class Attachment {
+public:
+    Attachment(ConsoleHost& console, TextScreen& screen) : console_(console) {
+        console_.attach(screen);
+    }
+    ~Attachment() { console_.detach(); }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+private:
+    ConsoleHost& console_;
+};
+
+}  // namespace
+
+int runDialogue(ConsoleHost& console, FileHost& files) {
+    if (const auto stop = console.takeOver()) return exitStatus::afterSignal(*stop);
+    if (const auto problem = console.sizeProblem()) {
+        console.releaseConsole();
+        std::fputs(problem->c_str(), stderr);
+        return exitStatus::kAfterError;
+    }
+    TextScreen screen;
+    const Attachment attachment(console, screen);
+    SeqFile seqFile(files);
+    Runtime runtime(screen, console.standardOutput(), console.keyboard(), console);
+    LineInput input(screen, console.answerKeys(), console.standardOutput(),
+                    console.inputIsConsole());
+    DoorFileWriter writer(seqFile);
+    ConfigDialogue dialogue(screen, input, writer, console.pauseHost());
+    return runGuarded(runtime, [&] {
+        runtime.startUp();
+        runtime.atEnd([&] { seqFile.closeAll(); });
+        dialogue.run();
+    });
+}
+
+}  // namespace tav
