@@ -21,12 +21,11 @@ LineInput::LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out, b
       editor_(screen, keys, out, stdinIsConsole ? KeyOrigin::Console : KeyOrigin::RedirectedInput) {
 }
 
-Text LineInput::inputLine(const Text& prompt, bool suppressQuestionMark, bool keepCursorOnLine,
-                          const std::source_location& where) {
+Text LineInput::inputLine(const Text& prompt, const std::source_location& where) {
     for (;;) {
-        writePrompt(prompt, suppressQuestionMark);
+        writePrompt(prompt);
         const Text line = editor_.readLine(where);
-        finishLine(line, keepCursorOnLine);
+        finishLine(line);
         Text item;
         if (convert(line, item)) return item;
     }
@@ -44,16 +43,15 @@ Text LineInput::toUpper(const Text& text, const std::source_location& where) {
     }
 }
 
-void LineInput::writePrompt(const Text& prompt, bool suppressQuestionMark) {
+void LineInput::writePrompt(const Text& prompt) {
     TextScreen::Batch frame(screen_);
     say(prompt);
-    if (!suppressQuestionMark) say(Text(kQuestionMark));
+    say(Text(kQuestionMark));
 }
 
 // A redirected standard output gets the finished text, the screen only its echo.
-void LineInput::finishLine(const Text& line, bool keepCursorOnLine) {
+void LineInput::finishLine(const Text& line) {
     if (!out_.isConsole()) out_.write(line);
-    if (keepCursorOnLine) return;
     if (!out_.isConsole()) out_.write(kStandardOutputLineEnd);
     screen_.newLine();
 }

@@ -12,16 +12,16 @@
 
 namespace tav {
 
-// The dialogue's only way to read an answer: a prompt, "? ", one edited line,
-// and exactly one text item out of it, asking again until the line holds one.
+// The dialogue's only way to read an answer: a prompt, "? ", one edited line
+// and a line end, and exactly one text item out of it, asking again until the
+// line holds one.
 class LineInput {
 public:
     LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out, bool stdinIsConsole);
 
     // Ctrl-C / Ctrl-Break throws BreakRequest; standard input running out raises
     // err::InputPastEndOfFile at `where`.
-    Text inputLine(const Text& prompt, bool suppressQuestionMark = false,
-                   bool keepCursorOnLine = false,
+    Text inputLine(const Text& prompt,
                    const std::source_location& where = std::source_location::current());
 
     // a..z to A..Z, every other byte unchanged. Lack of storage for the new
@@ -36,8 +36,8 @@ public:
     LineEditor& editor() { return editor_; }
 
 private:
-    void writePrompt(const Text& prompt, bool suppressQuestionMark);
-    void finishLine(const Text& line, bool keepCursorOnLine);
+    void writePrompt(const Text& prompt);
+    void finishLine(const Text& line);
     // True with `item` set, or false after the refusal has been written.
     bool convert(const Text& line, Text& item);
     void refuse();

@@ -543,16 +543,6 @@ TEST(LineAuditRedirected, StandardOutputGetsPromptAndFinalTextTheScreenTheEchoAn
     EXPECT_EQ(rig.screen.cursorColumn(), 1);
 }
 
-TEST(LineAuditRedirected, KeepCursorOnLineWritesNoLineEndAnywhere) {
-    InputRig rig(false);
-    rig.screen.locate(3, 1);
-    rig.keys.typed("ab").typed({kEnter});
-    EXPECT_EQ(rig.input.inputLine("N", true, true), "ab");
-    EXPECT_EQ(rig.out.written(), "Nab");
-    EXPECT_EQ(rig.screen.cursorRow(), 3);
-    EXPECT_EQ(rig.screen.cursorColumn(), 3);
-}
-
 // The display is a mirror of the model: a group typed ahead of a beeping key
 // is on the display when the BEL sounds, not only in the model.
 TEST(LineAuditDisplay, TheGroupIsOnTheDisplayBeforeTheBeepSounds) {

@@ -17,37 +17,26 @@ using test::kEnter;
 struct PromptCase {
     const char* name;
     Text prompt;
-    bool suppressQuestionMark;
     std::string shown;
 };
 
-TEST(LineInputPrompt, IsFollowedByQuestionMarkAndBlankUnlessSuppressed) {
+TEST(LineInputPrompt, IsFollowedByQuestionMarkAndBlank) {
     const std::vector<PromptCase> cases{
-        {"a prompt ending in a blank", "Name of BBS ", false, "Name of BBS ? abc"},
-        {"a prompt without one", "File name #3", false, "File name #3? abc"},
-        {"suppressed", "Name ", true, "Name abc"},
-        {"an empty prompt", "", false, "? abc"},
+        {"a prompt ending in a blank", "Name of BBS ", "Name of BBS ? abc"},
+        {"a prompt without one", "File name #3", "File name #3? abc"},
+        {"an empty prompt", "", "? abc"},
     };
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(c.name);
         InputRig rig;
         rig.screen.locate(7, 19);
         rig.keys.typed("abc").typed({kEnter});
-        EXPECT_EQ(rig.input.inputLine(c.prompt, c.suppressQuestionMark), "abc");
+        EXPECT_EQ(rig.input.inputLine(c.prompt), "abc");
         EXPECT_EQ(rig.cells(7, 19, static_cast<int>(c.shown.size())), c.shown);
         EXPECT_EQ(rig.screen.cursorRow(), 8);
         EXPECT_EQ(rig.screen.cursorColumn(), 1);
         EXPECT_FALSE(rig.screen.cursorVisible());
     }
-}
-
-TEST(LineInputPrompt, KeepCursorOnLineLeavesTheCursorAfterTheText) {
-    InputRig rig;
-    rig.screen.locate(7, 19);
-    rig.keys.typed("abc").typed({kEnter});
-    EXPECT_EQ(rig.input.inputLine("X", false, true), "abc");
-    EXPECT_EQ(rig.screen.cursorRow(), 7);
-    EXPECT_EQ(rig.screen.cursorColumn(), 25);
 }
 
 TEST(LineInputPrompt, ATextEndingInColumn80LeavesTheCursorTwoRowsDown) {
@@ -117,7 +106,7 @@ TEST(LineInputEnd, BreakAndEndOfInputLeaveInputLine) {
     redirected.keys.typed({Key::named(KeyCode::EndOfInput)});
     const auto where = std::source_location::current();
     try {
-        redirected.input.inputLine("Name ", false, false, where);
+        redirected.input.inputLine("Name ", where);
         FAIL() << "no error raised";
     } catch (const RuntimeError& error) {
         EXPECT_EQ(error.code(), err::kInputPastEndOfFile);
