@@ -172,17 +172,10 @@ Meaning meaningOf(const Key& key) {
     return {Action::Ignore};
 }
 
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
-
-bool isControlByte(const Key& key, std::uint8_t byte) {
-    return key.code == KeyCode::Control && key.byte == byte && key.mods == 0;
-}
-
 }  // namespace
 
-LineEditor::LineEditor(TextScreen& screen, KeySource& keys, StandardOutput& out, KeyOrigin origin)
-    : screen_(screen), keys_(keys), out_(out), origin_(origin) {}
+LineEditor::LineEditor(TextScreen& screen, KeySource& keys, StandardOutput& out)
+    : screen_(screen), keys_(keys), out_(out) {}
 
 Text LineEditor::readLine(const std::source_location& where) {
     {
@@ -240,18 +233,8 @@ void LineEditor::servePause() {
     while (key.code == KeyCode::Insert || key.code == KeyCode::Pause) key = keys_.readKey();
 }
 
-bool LineEditor::swallowsLineFeed(const Key& key) {
-    const bool afterCarriageReturn = lastWasCarriageReturn_;
-    lastWasCarriageReturn_ = isControlByte(key, kCarriageReturn);
-    return afterCarriageReturn && isControlByte(key, kLineFeed);
-}
-
 void LineEditor::act(const Key& key, const std::source_location& where) {
-    Meaning meaning = meaningOf(key);
-    if (origin_ == KeyOrigin::RedirectedInput) {
-        if (swallowsLineFeed(key)) return;
-        if (isControlByte(key, kLineFeed)) meaning = {Action::Finish};
-    }
+    const Meaning meaning = meaningOf(key);
     if (meaning.action == Action::Character) {
         addPending(meaning.byte);
         return;

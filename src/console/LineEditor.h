@@ -21,10 +21,6 @@ struct CursorShapes {
 inline constexpr CursorShapes kColourCursorShapes{7, 7, 4, 7};
 inline constexpr CursorShapes kMonochromeCursorShapes{12, 12, 4, 12};
 
-// Where the editor's keys come from. Redirected standard input differs only
-// in its line ends: a lone LF finishes a line too, and CR LF is one line end.
-enum class KeyOrigin { Console, RedirectedInput };
-
 // Edits one line of up to 255 bytes on the screen, starting where the cursor
 // stands, until Enter. Keys typed faster than they are echoed are entered in
 // groups of up to 16 bytes with one rewrite of the screen.
@@ -33,8 +29,7 @@ public:
     static constexpr std::size_t kMaxLength = 255;
     static constexpr std::size_t kMaxGroup = 16;
 
-    LineEditor(TextScreen& screen, KeySource& keys, StandardOutput& out,
-               KeyOrigin origin = KeyOrigin::Console);
+    LineEditor(TextScreen& screen, KeySource& keys, StandardOutput& out);
 
     void setCursorShapes(const CursorShapes& shapes) { shapes_ = shapes; }
 
@@ -85,7 +80,6 @@ private:
     void start();
     void act(const Key& key, const std::source_location& where);
     void perform(Action action, const std::source_location& where);
-    bool swallowsLineFeed(const Key& key);
 
     void addPending(std::uint8_t byte);
     void enterPending();
@@ -107,7 +101,6 @@ private:
     TextScreen& screen_;
     KeySource& keys_;
     StandardOutput& out_;
-    KeyOrigin origin_;
     CursorShapes shapes_ = kColourCursorShapes;
 
     Text text_;
@@ -117,7 +110,6 @@ private:
     Text pending_;
     int beepsOwed_ = 0;
     bool printerCopy_ = false;
-    bool lastWasCarriageReturn_ = false;
 
     // Screen cell of byte 0; the row moves up as the scroll area scrolls.
     int startRow_ = 1;

@@ -15,11 +15,8 @@ constexpr std::string_view kStandardOutputLineEnd = "\n";
 
 }  // namespace
 
-LineInput::LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out, bool stdinIsConsole)
-    : screen_(screen),
-      out_(out),
-      editor_(screen, keys, out, stdinIsConsole ? KeyOrigin::Console : KeyOrigin::RedirectedInput) {
-}
+LineInput::LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out)
+    : screen_(screen), out_(out), editor_(screen, keys, out) {}
 
 Text LineInput::inputLine(const Text& prompt, const std::source_location& where) {
     for (;;) {

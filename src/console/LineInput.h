@@ -17,7 +17,7 @@ namespace tav {
 // line holds one.
 class LineInput {
 public:
-    LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out, bool stdinIsConsole);
+    LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out);
 
     // Ctrl-C / Ctrl-Break throws BreakRequest; standard input running out raises
     // err::InputPastEndOfFile at `where`.

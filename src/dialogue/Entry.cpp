@@ -40,8 +40,7 @@ int runDialogue(ConsoleHost& console, FileHost& files) {
     const Attachment attachment(console, screen);
     SeqFile seqFile(files);
     Runtime runtime(screen, console.standardOutput(), console.keyboard(), console);
-    LineInput input(screen, console.answerKeys(), console.standardOutput(),
-                    console.inputIsConsole());
+    LineInput input(screen, console.answerKeys(), console.standardOutput());
     DoorFileWriter writer(seqFile);
     ConfigDialogue dialogue(screen, input, writer, console.pauseHost());
     return runGuarded(runtime, [&] {

@@ -1,6 +1,7 @@
 #include "posix/StandardStreams.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <poll.h>
 #include <termios.h>
@@ -56,14 +57,51 @@ bool StdinKeys::fill(bool wait) {
     }
 }
 
-Key StdinKeys::readKey() {
-    if (!fill(true)) return Key::named(KeyCode::EndOfInput);
-    const auto byte = static_cast<std::uint8_t>(buffer_[next_++]);
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr Key kEnter = Key::control(kCarriageReturn);
+
+}  // namespace
+
+std::optional<Key> PipedLineEnds::keyFor(std::uint8_t byte) {
+    const bool afterCarriageReturn = std::exchange(afterCarriageReturn_, byte == kCarriageReturn);
+    if (byte == kLineFeed || byte == kCarriageReturn) {
+        lineBegun_ = false;
+        if (byte == kLineFeed && afterCarriageReturn) return std::nullopt;
+        return kEnter;
+    }
+    lineBegun_ = true;
     return byte < 32 ? Key::control(byte) : Key::character(byte);
 }
 
+Key PipedLineEnds::atEnd() {
+    if (std::exchange(lineBegun_, false)) return kEnter;
+    return Key::named(KeyCode::EndOfInput);
+}
+
+Key StdinKeys::readKey() {
+    for (;;) {
+        if (!fill(true)) return lineEnds_.atEnd();
+        if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(buffer_[next_++]))) {
+            return *key;
+        }
+    }
+}
+
+// The LF of a CR LF is no key: it is taken here so that a key is waiting only
+// when readKey has one to give without a wait.
 bool StdinKeys::keyWaiting() {
-    return fill(false);
+    for (;;) {
+        if (!fill(false)) return ended_ && lineEnds_.endFinishesLine();
+        const auto byte = static_cast<std::uint8_t>(buffer_[next_]);
+        if (byte != kLineFeed) return true;
+        PipedLineEnds probe = lineEnds_;
+        if (probe.keyFor(byte)) return true;
+        lineEnds_ = probe;
+        ++next_;
+    }
 }
 
 }  // namespace tav

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/Key.h"
@@ -24,8 +26,25 @@ private:
     bool console_;
 };
 
-// Redirected standard input as the line editor's keyboard: every byte is the
-// key with that byte, with no escape decoding and no timeout.
+// The line ends of an answers file, as editors save them: CR, LF and CR LF
+// each finish a line as Enter does, and input that ends inside a line
+// finishes that line too. Every other byte is the key with that byte.
+class PipedLineEnds {
+public:
+    // The key for the next byte; nothing for the LF of a CR LF.
+    std::optional<Key> keyFor(std::uint8_t byte);
+    // The key once the input has ended: Enter for a line begun, then the end.
+    Key atEnd();
+    // Whether the end of the input still has an Enter to give.
+    bool endFinishesLine() const { return lineBegun_; }
+
+private:
+    bool afterCarriageReturn_ = false;
+    bool lineBegun_ = false;
+};
+
+// Redirected standard input as the line editor's keyboard: the bytes as keys,
+// with no escape decoding and no timeout, and the line ends above.
 class StdinKeys : public KeySource {
 public:
     explicit StdinKeys(SignalWatch& signals);
@@ -38,6 +57,7 @@ private:
     bool fill(bool wait);
 
     SignalWatch& signals_;
+    PipedLineEnds lineEnds_;
     std::string buffer_;
     std::size_t next_ = 0;
     bool ended_ = false;

@@ -37,11 +37,11 @@ struct EditorRig {
     }
 };
 
-// Prompted input on a fresh screen, fed from a script; standard input and
-// output are the console unless told otherwise.
+// Prompted input on a fresh screen, fed from a script; standard output is the
+// console unless told otherwise.
 struct InputRig {
-    explicit InputRig(bool stdoutIsConsole = true, bool stdinIsConsole = true)
-        : out(stdoutIsConsole), input(screen, keys, out, stdinIsConsole) {}
+    explicit InputRig(bool stdoutIsConsole = true)
+        : out(stdoutIsConsole), input(screen, keys, out) {}
 
     TextScreen screen;
     ScriptedKeys keys;

@@ -466,9 +466,9 @@ TEST(LineAuditRedo, ARefusedLineAsksNoStorageAndAQuotedItemAsksForItsOwnLength) 
 
 // ---- Redirected standard input and output ----------------------------------
 
-TEST(LineAuditRedirected, CrLfIsOneLineEndAlsoAcrossARefusal) {
-    InputRig rig(true, false);
-    rig.keys.input("a,b\r\nok\r\nnext\n");
+TEST(LineAuditRedirected, ARefusedLineIsAskedAgainBelowItsMessage) {
+    InputRig rig;
+    rig.keys.input("a,b\rok\rnext\r");
     EXPECT_EQ(rig.input.inputLine("A "), "ok");
     EXPECT_EQ(rig.input.inputLine("B "), "next");
     EXPECT_EQ(rig.row(1), "A ? a,b");
@@ -502,14 +502,14 @@ TEST(LineAuditRedirected, BytesActAsTheKeysWithThoseBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        InputRig rig(true, false);
+        InputRig rig;
         rig.keys.input(c.bytes);
         EXPECT_EQ(rig.input.inputLine(""), c.line);
     }
 }
 
 TEST(LineAuditRedirected, Byte3BreaksOff) {
-    InputRig rig(true, false);
+    InputRig rig;
     rig.keys.input(
         "ab\x03"
         "cd\r");
@@ -518,7 +518,7 @@ TEST(LineAuditRedirected, Byte3BreaksOff) {
 }
 
 TEST(LineAuditRedirected, RunningOutMovesTheCursorToTheEndOfTheText) {
-    InputRig rig(true, false);
+    InputRig rig;
     rig.screen.locate(3, 1);
     rig.keys.input("abcd\x1d\x1d");
     rig.keys.typed({Key::named(KeyCode::EndOfInput)});

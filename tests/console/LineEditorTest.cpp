@@ -370,35 +370,9 @@ TEST(LineEditorBreak, InputRunningOutRaisesError62AtTheCallersSite) {
     EXPECT_EQ(rig.screen.cursorColumn(), 13);
 }
 
-struct RedirectedCase {
-    const char* name;
-    std::string bytes;
-    std::vector<std::string> lines;
-};
-
-TEST(LineEditorRedirected, BytesActAsKeysAndBothLineEndsFinish) {
-    const std::vector<RedirectedCase> cases{
-        {"CR ends lines", "ab\rcd\r", {"ab", "cd"}},
-        {"LF ends lines", "ab\ncd\n", {"ab", "cd"}},
-        {"CR LF is one line end", "ab\r\ncd\r\n", {"ab", "cd"}},
-        {"an empty line between CR LF pairs", "ab\r\n\r\ncd\r\n", {"ab", "", "cd"}},
-        {"LF CR is two line ends", "ab\n\rcd\n", {"ab", "", "cd"}},
-        {"8 deletes, 27 clears", "abc\bd\r\x1bxy\r", {"abd", "xy"}},
-        {"127 is a byte", "a\x7f\r", {"a\x7f"}},
-    };
-    for (const RedirectedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextScreen screen;
-        ScriptedKeys keys;
-        FakeStandardOutput out;
-        LineEditor editor(screen, keys, out, KeyOrigin::RedirectedInput);
-        keys.input(c.bytes);
-        for (const std::string& line : c.lines) EXPECT_EQ(editor.readLine(), line);
-        EXPECT_THROW(editor.readLine(), ScriptEnded);
-    }
-}
-
-TEST(LineEditorRedirected, TheConsoleKeepsLineFeedDoingNothing) {
+// Line ends of redirected input are the piped key source's: to the editor
+// LF is Ctrl-J, which does nothing.
+TEST(LineEditorKeys, LineFeedDoesNothing) {
     EditorRig rig;
     rig.keys.input("ab\ncd\r");
     EXPECT_EQ(rig.editor.readLine(), "abcd");

@@ -101,7 +101,7 @@ TEST(LineInputEnd, BreakAndEndOfInputLeaveInputLine) {
     rig.keys.typed("ab").typed({Key::control(3)});
     EXPECT_THROW(rig.input.inputLine("Name "), BreakRequest);
 
-    InputRig redirected(true, false);
+    InputRig redirected;
     redirected.keys.input("ab");
     redirected.keys.typed({Key::named(KeyCode::EndOfInput)});
     const auto where = std::source_location::current();
@@ -113,18 +113,6 @@ TEST(LineInputEnd, BreakAndEndOfInputLeaveInputLine) {
         EXPECT_EQ(error.site(), Site::of(where));
     }
     EXPECT_EQ(redirected.row(1), "Name ? ab");
-}
-
-TEST(LineInputRedirected, AnswersFilesWithEitherLineEnd) {
-    for (const std::string bytes : {"one\r\ntwo\r\n", "one\ntwo\n", "one\rtwo\r"}) {
-        SCOPED_TRACE(bytes);
-        InputRig rig(true, false);
-        rig.keys.input(bytes);
-        EXPECT_EQ(rig.input.inputLine("A "), "one");
-        EXPECT_EQ(rig.input.inputLine("B "), "two");
-        EXPECT_EQ(rig.row(1), "A ? one");
-        EXPECT_EQ(rig.row(2), "B ? two");
-    }
 }
 
 TEST(LineInputRedirected, StandardOutputGetsPromptTextAndLineEnds) {

@@ -236,7 +236,7 @@ protected:
     ClearRecorder clears_;
     ScriptedKeys keys_;
     FakeStandardOutput out_;
-    LineInput input_{screen_, keys_, out_, true};
+    LineInput input_{screen_, keys_, out_};
     FakeFileHost host_;
     SeqFile files_{host_};
     DoorFileWriter writer_{files_};
@@ -381,7 +381,7 @@ TEST_F(ConfigDialogueRun, RefusedAndWrappingAnswersAreNotRedrawn) {
         SCOPED_TRACE(c.title);
         TextScreen screen;
         ScriptedKeys keys;
-        LineInput input{screen, keys, out_, true};
+        LineInput input{screen, keys, out_};
         FakeFileHost host;
         SeqFile files{host};
         DoorFileWriter writer{files};

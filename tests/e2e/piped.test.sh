@@ -1,5 +1,6 @@
 # Answers piped on standard input, with no terminal in the way: both line-end
-# conventions, too few answers, and a data file that cannot be opened.
+# conventions, a last line without a line end, too few answers, and a data
+# file that cannot be opened.
 source "$(dirname "$0")/lib.sh"
 
 ANSWERS=(games.zip "Fun games" 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files\'
@@ -8,24 +9,33 @@ DAT='GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\n
 CFG='C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
 
 
-for ending in '\n' '\r\n'; do
+# Each line end, with and without one after the last answer (as many editors
+# save a file).
+for form in '\n|' '\r\n|' '\n|last' '\r\n|last'; do
+    IFS='|' read -r ending last <<< "$form"
     rm -f TAV.DAT TAV.CFG
     status=0
-    printf "%s$ending" "${ANSWERS[@]}" | setsid -w "$TAV" >out.txt 2>err.txt || status=$?
-    [[ $status == 0 ]] || { cat out.txt err.txt >&2; fail "answers ending in $ending: status $status"; }
+    printf "%s$ending" "${ANSWERS[@]}" > answers.txt
+    [[ -n $last ]] && truncate -s -"$(printf "$ending" | wc -c)" answers.txt
+    setsid -w "$TAV" < answers.txt >out.txt 2>err.txt || status=$?
+    [[ $status == 0 ]] || { cat out.txt err.txt >&2; fail "answers ending in $ending ${last:+(none after the last)}: status $status"; }
     expect_bytes TAV.DAT "$DAT"
     expect_bytes TAV.CFG "$CFG"
     grep -qF 'File name #1 ? games.zip' out.txt || fail "prompt and answer not echoed to standard output"
 done
 
-# Too few answers: the located report, status 1, nothing written.
-rm -f TAV.DAT TAV.CFG
-status=0
-printf 'a\r\nb\r\n' | setsid -w "$TAV" >out.txt 2>&1 || status=$?
-[[ $status == 1 ]] || fail "too few answers: status $status"
-grep -qE $'^Input past end of file in module DAVAVEDA at address [0-9A-F]{4}:[0-9A-F]{4}\r$' out.txt \
-    || { cat -A out.txt >&2; fail "no located report for the missing answers"; }
-[[ ! -e TAV.DAT && ! -e TAV.CFG ]] || fail "a door file was written although page 1 was not complete"
+# Too few answers: the located report, status 1, nothing written; also when
+# the last answer given has no line end.
+for few in 'a\r\nb\r\n' 'a\r\nb'; do
+    rm -f TAV.DAT TAV.CFG
+    status=0
+    printf "$few" | setsid -w "$TAV" >out.txt 2>&1 || status=$?
+    [[ $status == 1 ]] || fail "too few answers ($few): status $status"
+    grep -qE $'^Input past end of file in module DAVAVEDA at address [0-9A-F]{4}:[0-9A-F]{4}\r$' out.txt \
+        || { cat -A out.txt >&2; fail "no located report for the missing answers ($few)"; }
+    grep -qF '? b' out.txt || fail "the last answer without a line end was not taken ($few)"
+    [[ ! -e TAV.DAT && ! -e TAV.CFG ]] || fail "a door file was written although page 1 was not complete"
+done
 
 # TAV.DAT is a directory: access error, TAV.CFG never created.
 rm -f TAV.DAT TAV.CFG; mkdir TAV.DAT
