@@ -1,17 +1,38 @@
-# The command line: --help and --version answer and end; anything else is a
+# The command line: -h, --help and --version answer and end (status 1 when the
+# answer cannot be written); `--` alone is no argument; anything else is a
 # usage error. None of them draws, reads the keyboard or touches a file.
 source "$(dirname "$0")/lib.sh"
 
-for argument in --help --version; do
+for argument in --help -h --version "--help --"; do
     status=0
-    setsid -w "$TAV" "$argument" </dev/null >out.txt 2>err.txt || status=$?
+    # shellcheck disable=SC2086
+    setsid -w "$TAV" $argument </dev/null >out.txt 2>err.txt || status=$?
     [[ $status == 0 ]] || fail "$argument: status $status"
     [[ -s out.txt && ! -s err.txt ]] || fail "$argument: nothing on stdout, or something on stderr"
     ! grep -q $'\e' out.txt || fail "$argument: control sequences written"
 done
+grep -q '^usage: tavconfig' out.txt || fail "--help --: $(cat out.txt)"
+setsid -w "$TAV" --version </dev/null >out.txt
 grep -q '^tavconfig [0-9]' out.txt || fail "--version: $(cat out.txt)"
 
-for arguments in "-x" "extra" "--help extra" "--versions"; do
+# An answer that cannot be written fails, with a word on standard error.
+for argument in --help -h --version; do
+    status=0
+    setsid -w "$TAV" "$argument" </dev/null >/dev/full 2>err.txt || status=$?
+    [[ $status == 1 ]] || fail "$argument > /dev/full: status $status"
+    grep -q 'tavconfig: .*standard output' err.txt || fail "$argument > /dev/full: stderr [$(cat err.txt)]"
+done
+rm -f out.txt err.txt
+
+# `--` alone: the dialogue runs on the piped answers.
+printf '%s\n' a b c d e f g h i j k l m n o p q > answers.txt
+status=0
+setsid -w "$TAV" -- <answers.txt >out.txt 2>err.txt || status=$?
+[[ $status == 0 ]] || { cat out.txt err.txt >&2; fail "--: status $status"; }
+[[ -s TAV.DAT && -s TAV.CFG ]] || fail "--: the door files were not written"
+rm -f answers.txt out.txt err.txt TAV.DAT TAV.CFG
+
+for arguments in "-x" "extra" "--help extra" "--versions" "-- extra" "-- --help" "-h -h"; do
     status=0
     # shellcheck disable=SC2086
     setsid -w "$TAV" $arguments </dev/null >out.txt 2>err.txt || status=$?
