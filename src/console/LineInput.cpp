@@ -10,13 +10,11 @@ namespace tav {
 namespace {
 
 constexpr std::string_view kQuestionMark = "? ";
-// Standard output, when it is a file or a pipe, gets this host's line end.
-constexpr std::string_view kStandardOutputLineEnd = "\n";
 
 }  // namespace
 
-LineInput::LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out)
-    : screen_(screen), out_(out), editor_(screen, keys, out) {}
+LineInput::LineInput(TextScreen& screen, KeySource& keys, ProgramText& text)
+    : screen_(screen), text_(text), editor_(screen, keys, text.standardOutput()) {}
 
 Text LineInput::inputLine(const Text& prompt, const std::source_location& where) {
     for (;;) {
@@ -43,14 +41,11 @@ Text LineInput::toUpper(const Text& text, const std::source_location& where) {
 void LineInput::writePrompt(const Text& prompt) {
     TextScreen::Batch frame(screen_);
     say(prompt);
-    say(Text(kQuestionMark));
+    say(kQuestionMark);
 }
 
-// A redirected standard output gets the finished text, the screen only its echo.
 void LineInput::finishLine(const Text& line) {
-    if (!out_.isConsole()) out_.write(line);
-    if (!out_.isConsole()) out_.write(kStandardOutputLineEnd);
-    screen_.newLine();
+    text_.finishAnswer(line);
 }
 
 bool LineInput::convert(const Text& line, Text& item) {
@@ -64,7 +59,7 @@ bool LineInput::convert(const Text& line, Text& item) {
         if (error.code() != err::kOutOfStringSpace) throw;
         TextScreen::Batch frame(screen_);
         lineEnd();
-        say(Text(errorText(err::kOutOfStringSpace)));
+        say(errorText(err::kOutOfStringSpace));
     }
     refuse();
     return false;
@@ -74,25 +69,16 @@ bool LineInput::convert(const Text& line, Text& item) {
 void LineInput::refuse() {
     TextScreen::Batch frame(screen_);
     lineEnd();
-    say(Text(pieceText(msg::kRedoFromStart)));
+    say(pieceText(msg::kRedoFromStart));
     lineEnd();
 }
 
-// Program text (prompts and messages) goes where standard output goes.
-void LineInput::say(const Text& text) {
-    if (out_.isConsole()) {
-        screen_.writeText(text);
-    } else {
-        out_.write(text);
-    }
+void LineInput::say(std::string_view text) {
+    text_.write(ProgramText::Voice::Dialogue, text);
 }
 
 void LineInput::lineEnd() {
-    if (out_.isConsole()) {
-        screen_.newLine();
-    } else {
-        out_.write(kStandardOutputLineEnd);
-    }
+    text_.lineEnd(ProgramText::Voice::Dialogue);
 }
 
 }  // namespace tav

@@ -7,7 +7,7 @@
 #include "console/ItemConversion.h"
 #include "console/Key.h"
 #include "console/LineEditor.h"
-#include "console/StandardOutput.h"
+#include "console/ProgramText.h"
 #include "console/TextScreen.h"
 
 namespace tav {
@@ -17,7 +17,9 @@ namespace tav {
 // line holds one.
 class LineInput {
 public:
-    LineInput(TextScreen& screen, KeySource& keys, StandardOutput& out);
+    // Prompts, messages and finished answers go out through `text`; the
+    // editor's beep goes straight to its standard output.
+    LineInput(TextScreen& screen, KeySource& keys, ProgramText& text);
 
     // Ctrl-C / Ctrl-Break throws BreakRequest; standard input running out raises
     // err::InputPastEndOfFile at `where`.
@@ -41,11 +43,11 @@ private:
     // True with `item` set, or false after the refusal has been written.
     bool convert(const Text& line, Text& item);
     void refuse();
-    void say(const Text& text);
+    void say(std::string_view text);
     void lineEnd();
 
     TextScreen& screen_;
-    StandardOutput& out_;
+    ProgramText& text_;
     LineEditor editor_;
     TextStorage storage_;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/LineInput.h"
+#include "console/ProgramText.h"
 #include "console/TextScreen.h"
 #include "dialogue/ConfigDialogue.h"
 #include "dialogue/DoorFileWriter.h"
@@ -39,8 +40,9 @@ int runDialogue(ConsoleHost& console, FileHost& files) {
     TextScreen screen;
     const Attachment attachment(console, screen);
     SeqFile seqFile(files);
-    Runtime runtime(screen, console.standardOutput(), console.keyboard(), console);
-    LineInput input(screen, console.answerKeys(), console.standardOutput());
+    ProgramText text(screen, console.standardOutput());
+    Runtime runtime(screen, text, console.keyboard(), console);
+    LineInput input(screen, console.answerKeys(), text);
     DoorFileWriter writer(seqFile);
     ConfigDialogue dialogue(screen, input, writer, console.pauseHost());
     return runGuarded(runtime, [&] {

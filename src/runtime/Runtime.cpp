@@ -12,15 +12,14 @@ namespace tav {
 
 namespace {
 
-constexpr std::string_view kLineEndBytes = "\r\n";
 // After "Hit any key to return to system": a key already on its way when the
 // prompt appears is dropped with the type-ahead and does not end the wait.
 constexpr auto kSettleBeforeKey = std::chrono::milliseconds(100);
 
 }  // namespace
 
-Runtime::Runtime(TextScreen& screen, StandardOutput& out, KeySource& keys, RunHost& host)
-    : screen_(screen), out_(out), keys_(keys), host_(host) {}
+Runtime::Runtime(TextScreen& screen, ProgramText& text, KeySource& keys, RunHost& host)
+    : screen_(screen), text_(text), keys_(keys), host_(host) {}
 
 void Runtime::startUp() {
     host_.installDiskFailureHandling();
@@ -32,7 +31,7 @@ void Runtime::startUp() {
     // Room for text storage: nothing to check; texts live in the free store,
     // where running out throws std::bad_alloc, reported as "Out of memory".
 
-    outputIsConsole_ = out_.isConsole();
+    outputIsConsole_ = text_.toScreen();
     inputIsConsole_ = host_.inputIsConsole();
     consoleKnown_ = true;
 
@@ -175,38 +174,20 @@ void Runtime::returnPrompt() {
     lineEnd();
 }
 
-bool Runtime::outputToScreen() const {
-    return consoleKnown_ ? outputIsConsole_ : out_.isConsole();
-}
-
 void Runtime::emit(std::string_view bytes) {
-    deliver(bytes, false);
+    say([&] { text_.write(ProgramText::Voice::Run, bytes); });
 }
 
 void Runtime::lineEnd() {
-    deliver(kLineEndBytes, true);
+    say([&] { text_.lineEnd(ProgramText::Voice::Run); });
 }
 
-// A standard output that cannot take more (the terminal gone) ends the run
-// like a stop signal, and nothing more is sent to it.
-void Runtime::deliver(std::string_view bytes, bool isLineEnd) {
-    if (outputMuted_ || bytes.empty()) return;
+template <class Piece>
+void Runtime::say(const Piece& piece) {
     try {
-        if (!outputToScreen()) {
-            out_.write(bytes);
-            return;
-        }
-        TextScreen::Batch piece(screen_);
-        if (isLineEnd) {
-            screen_.newLine();
-        } else {
-            // Output to the console sets no colour: the dialogue's colours stay.
-            for (const char byte : bytes)
-                screen_.writeCharInCellColours(static_cast<std::uint8_t>(byte));
-        }
+        piece();
     } catch (const SignalStop& stop) {
         noteSignal(stop.signal);
-        outputMuted_ = true;
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "base/RuntimeError.h"
 #include "console/Key.h"
-#include "console/StandardOutput.h"
+#include "console/ProgramText.h"
 #include "console/TextScreen.h"
 #include "runtime/RunHost.h"
 
@@ -30,9 +30,9 @@ constexpr int afterSignal(int signal) {
 // program's entry returns it and tests can look at everything afterwards.
 class Runtime {
 public:
-    // `keys` is the keyboard the "Hit any key" wait reads; `out` is standard
-    // output, which is the screen when it is the console.
-    Runtime(TextScreen& screen, StandardOutput& out, KeySource& keys, RunHost& host);
+    // `keys` is the keyboard the "Hit any key" wait reads; the report,
+    // "*Break*" and the wait's prompt go out through `text`.
+    Runtime(TextScreen& screen, ProgramText& text, KeySource& keys, RunHost& host);
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
@@ -84,14 +84,15 @@ private:
     bool promptWanted() const;
     void returnPrompt();
 
-    // Standard output: the screen model when it is the console, else the bytes.
-    bool outputToScreen() const;
     void emit(std::string_view bytes);
     void lineEnd();
-    void deliver(std::string_view bytes, bool isLineEnd);
+    // A standard output that cannot take more (the terminal gone) ends the
+    // run like a stop signal.
+    template <class Piece>
+    void say(const Piece& piece);
 
     TextScreen& screen_;
-    StandardOutput& out_;
+    ProgramText& text_;
     KeySource& keys_;
     RunHost& host_;
 
@@ -102,7 +103,6 @@ private:
     bool outputIsConsole_ = false;
     bool diskHandlingInstalled_ = false;
     bool signalled_ = false;
-    bool outputMuted_ = false;
     int status_ = exitStatus::kNormal;
     std::vector<std::function<void()>> endActions_;
 };

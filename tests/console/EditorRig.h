@@ -41,11 +41,12 @@ struct EditorRig {
 // console unless told otherwise.
 struct InputRig {
     explicit InputRig(bool stdoutIsConsole = true)
-        : out(stdoutIsConsole), input(screen, keys, out) {}
+        : out(stdoutIsConsole), input(screen, keys, text) {}
 
     TextScreen screen;
     ScriptedKeys keys;
     FakeStandardOutput out;
+    ProgramText text{screen, out};
     LineInput input;
 
     std::string cells(int row, int column, int count) const {

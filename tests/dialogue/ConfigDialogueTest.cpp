@@ -16,6 +16,7 @@
 #include "console/FakeStandardOutput.h"
 #include "console/LineInput.h"
 #include "console/Pause.h"
+#include "console/ProgramText.h"
 #include "console/ScriptedKeys.h"
 #include "console/TextScreen.h"
 #include "dialogue/DoorFileWriter.h"
@@ -236,7 +237,8 @@ protected:
     ClearRecorder clears_;
     ScriptedKeys keys_;
     FakeStandardOutput out_;
-    LineInput input_{screen_, keys_, out_};
+    ProgramText text_{screen_, out_};
+    LineInput input_{screen_, keys_, text_};
     FakeFileHost host_;
     SeqFile files_{host_};
     DoorFileWriter writer_{files_};
@@ -381,7 +383,8 @@ TEST_F(ConfigDialogueRun, RefusedAndWrappingAnswersAreNotRedrawn) {
         SCOPED_TRACE(c.title);
         TextScreen screen;
         ScriptedKeys keys;
-        LineInput input{screen, keys, out_};
+        ProgramText programText{screen, out_};
+        LineInput input{screen, keys, programText};
         FakeFileHost host;
         SeqFile files{host};
         DoorFileWriter writer{files};

@@ -71,7 +71,8 @@ struct OneRun {
     FakeRunHost host{log};
     FakeStandardOutput out;
     QueuedKeys keys{log};
-    Runtime runtime{screen, out, keys, host};
+    ProgramText text{screen, out};
+    Runtime runtime{screen, text, keys, host};
 };
 
 const std::string kDiskNotReadyLine = "Disk not ready in module DAVAVEDA at address 1234:00AB";
