@@ -10,9 +10,9 @@ cd "$(dirname "$0")/.."
 
 llvm_version=16
 cxx="clang++-${llvm_version}"
-seconds="${TAV_FUZZ_SECONDS:-30}"
+seconds="${TAV_FUZZ_SECONDS:-60}"
 build_dir="${TAV_FUZZ_BUILD_DIR:-build-fuzz}"
-targets=(fuzz_line_editor fuzz_item_conversion fuzz_seqfile_append)
+targets=(fuzz_line_editor fuzz_item_conversion fuzz_seqfile_append fuzz_terminal_display)
 
 fuzzer_runtime() {
     local dir

@@ -410,6 +410,11 @@ void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
         pen_->foreground | (pen_->background << 4) | (pen_->blink ? 0x80 : 0));
     for (int c = from; c < column; ++c) {
         const Cell& cell = screen.cell(row, c);
+        // Only what the terminal is known to show may be written again: a cell
+        // the model never wrote still shows what was there at start.
+        if (!shown(row, c).known) {
+            return;
+        }
         const bool oneByte = isBlank(cell.ch) || (cell.ch > 0x20 && cell.ch < 0x7F);
         if (pen_->foreground == kDefault || pen_->background == kDefault || !oneByte ||
             !looksAlike(cell, Cell{cell.ch, penAttr})) {

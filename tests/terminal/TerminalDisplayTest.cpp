@@ -8,287 +8,14 @@
 #include <vector>
 
 #include "console/TextScreen.h"
+#include "support/Cp437Chart.h"
+#include "support/VtEmulator.h"
 #include "terminal/Cp437.h"
 
 namespace tav {
 namespace {
 
-// A small xterm-like terminal: enough of ECMA-48 to show what the frames draw.
-// It is strict where terminals differ: a relative move, BS or LF while a wrap
-// is pending counts as an error, as does any sequence it does not know.
-class VtTerminal {
-public:
-    struct Pen {
-        int foreground = kDefault;  // SGR code (30-37, 90-97) or 0x1000000 | rgb
-        int background = kDefault;  // SGR code (40-47) or 0x1000000 | rgb
-        bool blink = false;
-        friend bool operator==(const Pen&, const Pen&) = default;
-    };
-    struct VtCell {
-        char32_t glyph = U'?';
-        Pen pen;
-    };
-    static constexpr int kDefault = -1;
-
-    VtTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
-        cells_.assign(static_cast<std::size_t>(rows * columns), VtCell{});
-    }
-
-    void feed(std::string_view bytes) {
-        for (std::size_t i = 0; i < bytes.size();) {
-            const auto byte = static_cast<unsigned char>(bytes[i]);
-            if (byte == 0x1B) {
-                i = escape(bytes, i);
-            } else if (byte < 0x20 || byte == 0x7F) {
-                control(byte);
-                ++i;
-            } else {
-                i = printable(bytes, i);
-            }
-        }
-    }
-
-    const VtCell& at(int row, int column) const {
-        return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-    }
-    // Fills the whole terminal with something no display draws.
-    void scribble() {
-        for (VtCell& c : cells_) {
-            c = VtCell{U'#', Pen{31, 42, false}};
-        }
-    }
-    int row() const { return row_; }
-    int column() const { return column_; }
-    void setCursor(int row, int column) {
-        row_ = row;
-        column_ = column;
-    }
-    bool visible() const { return visible_; }
-    const std::string& shape() const { return shape_; }
-    // Scrolls of the whole terminal (not of a region within it).
-    int scrolls() const { return screenScrolls_; }
-    int regionScrolls() const { return scrolls_ - screenScrolls_; }
-    bool marginsReset() const { return topMargin_ == 1 && bottomMargin_ == 0; }
-    const std::vector<std::string>& errors() const { return errors_; }
-
-private:
-    VtCell& cellAt(int row, int column) {
-        return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-    }
-    VtCell erased() const { return VtCell{U' ', Pen{kDefault, pen_.background, false}}; }
-
-    void error(const std::string& what) { errors_.push_back(what); }
-
-    // A line feed at the bottom margin scrolls the region between the margins.
-    void lineFeed() {
-        const int bottom = bottomMargin_ == 0 ? rows_ : bottomMargin_;
-        if (row_ != bottom) {
-            row_ = std::min(row_ + 1, rows_);
-            return;
-        }
-        ++scrolls_;
-        if (bottomMargin_ == 0) {
-            ++screenScrolls_;
-        }
-        for (int r = topMargin_; r < bottom; ++r) {
-            for (int c = 1; c <= columns_; ++c) {
-                cellAt(r, c) = at(r + 1, c);
-            }
-        }
-        for (int c = 1; c <= columns_; ++c) {
-            cellAt(bottom, c) = erased();
-        }
-    }
-
-    void control(unsigned char byte) {
-        switch (byte) {
-            case '\r':
-                column_ = 1;
-                pending_ = false;
-                return;
-            case '\n':
-                if (pending_) {
-                    error("LF while a wrap is pending");
-                }
-                lineFeed();
-                return;
-            case '\b':
-                if (pending_) {
-                    error("BS while a wrap is pending");
-                }
-                column_ = std::max(1, column_ - 1);
-                return;
-            default:
-                error("raw control byte " + std::to_string(byte));
-        }
-    }
-
-    std::size_t printable(std::string_view bytes, std::size_t i) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        }
-        if (pending_) {
-            column_ = 1;
-            pending_ = false;
-            lineFeed();
-        }
-        cellAt(row_, column_) = VtCell{code, pen_};
-        if (column_ == columns_) {
-            pending_ = true;
-        } else {
-            ++column_;
-        }
-        return i + length;
-    }
-
-    std::size_t escape(std::string_view bytes, std::size_t i) {
-        if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
-            error("ESC not followed by [");
-            return i + 1;
-        }
-        std::size_t j = i + 2;
-        std::string parameters;
-        std::string intermediate;
-        while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7E)) {
-            (bytes[j] >= 0x20 && bytes[j] < 0x30 ? intermediate : parameters) += bytes[j];
-            ++j;
-        }
-        if (j >= bytes.size()) {
-            error("sequence cut off");
-            return j;
-        }
-        csi(parameters, intermediate, bytes[j]);
-        return j + 1;
-    }
-
-    static std::vector<int> numbers(const std::string& parameters) {
-        std::vector<int> values;
-        std::string current;
-        for (char ch : parameters + ';') {
-            if (ch == ';') {
-                values.push_back(current.empty() ? 0 : std::stoi(current));
-                current.clear();
-            } else {
-                current += ch;
-            }
-        }
-        return values;
-    }
-
-    void relativeMove(int rows, int columns) {
-        if (pending_) {
-            error("relative move while a wrap is pending");
-        }
-        row_ = std::clamp(row_ + rows, 1, rows_);
-        column_ = std::clamp(column_ + columns, 1, columns_);
-    }
-
-    void csi(const std::string& parameters, const std::string& intermediate, char final) {
-        if (intermediate == " " && final == 'q') {
-            shape_ = parameters.empty() ? "0" : parameters;
-            return;
-        }
-        if (parameters == "?25" && (final == 'h' || final == 'l')) {
-            visible_ = final == 'h';
-            return;
-        }
-        if (!intermediate.empty() || (!parameters.empty() && parameters[0] == '?')) {
-            error("unknown sequence " + parameters + intermediate + final);
-            return;
-        }
-        const std::vector<int> p = numbers(parameters);
-        const int n = std::max(1, p[0]);
-        switch (final) {
-            case 'H':
-                row_ = std::clamp(n, 1, rows_);
-                column_ = std::clamp(p.size() > 1 ? std::max(1, p[1]) : 1, 1, columns_);
-                pending_ = false;
-                return;
-            case 'A':
-                relativeMove(-n, 0);
-                return;
-            case 'B':
-                relativeMove(n, 0);
-                return;
-            case 'C':
-                relativeMove(0, n);
-                return;
-            case 'D':
-                relativeMove(0, -n);
-                return;
-            case 'G':
-                column_ = std::clamp(n, 1, columns_);
-                pending_ = false;
-                return;
-            case 'X':
-                for (int c = column_; c < column_ + n && c <= columns_; ++c) {
-                    cellAt(row_, c) = erased();
-                }
-                return;
-            case 'J':
-                if (p[0] != 2) {
-                    error("ED other than 2");
-                }
-                for (VtCell& c : cells_) {
-                    c = erased();
-                }
-                return;
-            case 'm':
-                sgr(p);
-                return;
-            case 'r':
-                topMargin_ = n;
-                bottomMargin_ = p.size() > 1 && p[1] != 0 ? p[1] : 0;
-                row_ = 1;
-                column_ = 1;
-                pending_ = false;
-                return;
-            default:
-                error(std::string("unknown final ") + final);
-        }
-    }
-
-    void sgr(const std::vector<int>& p) {
-        for (std::size_t k = 0; k < p.size(); ++k) {
-            const int v = p[k];
-            if (v == 0) {
-                pen_ = Pen{};
-            } else if (v == 5) {
-                pen_.blink = true;
-            } else if (v == 25) {
-                pen_.blink = false;
-            } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
-                pen_.foreground = v;
-            } else if (v >= 40 && v <= 47) {
-                pen_.background = v;
-            } else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
-                const int rgb = 0x1000000 | (p[k + 2] << 16) | (p[k + 3] << 8) | p[k + 4];
-                (v == 38 ? pen_.foreground : pen_.background) = rgb;
-                k += 4;
-            } else {
-                error("unknown SGR " + std::to_string(v));
-            }
-        }
-    }
-
-    int rows_;
-    int columns_;
-    std::vector<VtCell> cells_;
-    int row_ = 1;
-    int column_ = 1;
-    bool pending_ = false;
-    Pen pen_;
-    bool visible_ = true;
-    std::string shape_ = "start";
-    int scrolls_ = 0;
-    int screenScrolls_ = 0;
-    int topMargin_ = 1;
-    int bottomMargin_ = 0;  // 0: the last row
-    std::vector<std::string> errors_;
-};
+using test::VtEmulator;
 
 class RecordingOutput : public TerminalOutput {
 public:
@@ -299,7 +26,7 @@ public:
 // Feeds every frame to the terminal as it is written.
 class TerminalOutputs : public TerminalOutput {
 public:
-    explicit TerminalOutputs(VtTerminal& vt) : vt_(vt) {}
+    explicit TerminalOutputs(VtEmulator& vt) : vt_(vt) {}
     void writeFrame(std::string_view bytes) override {
         frames.emplace_back(bytes);
         vt_.feed(bytes);
@@ -307,7 +34,7 @@ public:
     std::vector<std::string> frames;
 
 private:
-    VtTerminal& vt_;
+    VtEmulator& vt_;
 };
 
 // Counts presentations and passes them on, so frames can be set against them.
@@ -327,7 +54,7 @@ private:
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int rgb(int red, int green, int blue) {
-    return 0x1000000 | (red << 16) | (green << 8) | blue;
+    return VtEmulator::rgb(red, green, blue);
 }
 
 constexpr std::array<int, 16> kVga = {
@@ -336,18 +63,19 @@ constexpr std::array<int, 16> kVga = {
     rgb(0x55, 0x55, 0x55), rgb(0x55, 0x55, 0xFF), rgb(0x55, 0xFF, 0x55), rgb(0x55, 0xFF, 0xFF),
     rgb(0xFF, 0x55, 0x55), rgb(0xFF, 0x55, 0xFF), rgb(0xFF, 0xFF, 0x55), rgb(0xFF, 0xFF, 0xFF)};
 
-VtTerminal::Pen expectedPen(std::uint8_t attr, bool trueColor) {
+VtEmulator::Pen expectedPen(std::uint8_t attr, bool trueColor) {
     const auto fg = static_cast<std::size_t>(attr & 0x0F);
     const auto bg = static_cast<std::size_t>((attr >> 4) & 0x07);
     const bool blink = (attr & 0x80) != 0;
     if (trueColor) {
-        return VtTerminal::Pen{kVga[fg], kVga[bg], blink};
+        return VtEmulator::Pen{kVga[fg], kVga[bg], blink};
     }
-    return VtTerminal::Pen{(fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7], 40 + kAnsiOfPc[bg], blink};
+    return VtEmulator::Pen{(fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7], 40 + kAnsiOfPc[bg], blink};
 }
 
+// From the chart, not from the display's own table.
 char32_t expectedGlyph(std::uint8_t byte) {
-    return byte == 0x00 || byte == 0xFF ? U' ' : cp437Glyph(byte);
+    return test::shownGlyph(byte);
 }
 
 // Display options for a terminal of the given size (the rest as at start).
@@ -379,17 +107,17 @@ DisplayOptions startingAt(int row, int column) {
 
 // The terminal shows the model: every cell of the grid it has room for,
 // and the cursor at the logical cursor (a pending wrap in the last column).
-void expectTerminalShows(const TextScreen& screen, const VtTerminal& vt, int terminalRows,
+void expectTerminalShows(const TextScreen& screen, const VtEmulator& vt, int terminalRows,
                          int terminalColumns, bool trueColor = false) {
     ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
     ASSERT_TRUE(vt.marginsReset());
     for (int r = 1; r <= std::min(terminalRows, TextScreen::kHeight); ++r) {
         for (int c = 1; c <= std::min(terminalColumns, TextScreen::kWidth); ++c) {
             const Cell& model = screen.cell(r, c);
-            const VtTerminal::VtCell& shown = vt.at(r, c);
+            const VtEmulator::VtCell& shown = vt.at(r, c);
             const char32_t glyph = expectedGlyph(model.ch);
             ASSERT_EQ(shown.glyph, glyph) << "row " << r << " column " << c;
-            const VtTerminal::Pen pen = expectedPen(model.attr, trueColor);
+            const VtEmulator::Pen pen = expectedPen(model.attr, trueColor);
             ASSERT_EQ(shown.pen.background, pen.background) << "row " << r << " column " << c;
             if (glyph != U' ') {
                 ASSERT_EQ(shown.pen, pen) << "row " << r << " column " << c;
@@ -421,7 +149,7 @@ struct Rig {
         expectTerminalShows(screen, vt, terminalRows, terminalColumns, trueColor);
     }
 
-    VtTerminal vt;
+    VtEmulator vt;
     TerminalOutputs output;
     TerminalDisplay display;
     CountingPresenter counter;
@@ -450,7 +178,7 @@ struct ColourCase {
     int foreground;
     int background;
     bool trueColor;
-    VtTerminal::Pen pen;
+    VtEmulator::Pen pen;
 };
 
 class TerminalDisplayColours : public ::testing::TestWithParam<ColourCase> {};
@@ -491,7 +219,7 @@ TEST(TerminalDisplayColours, BlinkIsTurnedOffAgainWhenTheAttributeLosesIt) {
     rig.screen.setColors(4, 1);
     rig.screen.writeChar('N');
     EXPECT_TRUE(rig.vt.at(1, 1).pen.blink);
-    EXPECT_EQ(rig.vt.at(1, 2).pen, (VtTerminal::Pen{31, 44, false}));
+    EXPECT_EQ(rig.vt.at(1, 2).pen, (VtEmulator::Pen{31, 44, false}));
 }
 
 // What the line editor's echo sends, after the prompt and the text typed so far.
@@ -578,14 +306,14 @@ TEST(TerminalDisplayCursor, ReleaseBytesGiveTheTerminalBack) {
     for (const Case& c : {Case{"", "0"}, Case{"3", "3"}}) {
         RecordingOutput out;
         TerminalDisplay display(out, withStartShape(c.startShape));
-        VtTerminal vt(25, 80);
+        VtEmulator vt(25, 80);
         vt.feed("\x1b[?25l\x1b[4 q\x1b[5;93;44m");
         vt.feed(display.releaseBytes());
         EXPECT_TRUE(vt.errors().empty());
         EXPECT_TRUE(vt.visible());
         EXPECT_EQ(vt.shape(), c.shapeAfter);
         vt.feed("z");
-        EXPECT_EQ(vt.at(1, 1).pen, VtTerminal::Pen{});
+        EXPECT_EQ(vt.at(1, 1).pen, VtEmulator::Pen{});
     }
 }
 
@@ -603,6 +331,17 @@ TEST(TerminalDisplayCursor, StartsFromTheTerminalsCursorPositionAndKeepsWhatItSh
     EXPECT_EQ(rig.vt.at(10, 30).glyph, U'h');
     EXPECT_EQ(rig.vt.at(10, 33).glyph, U'e');
     EXPECT_EQ(rig.lastFrame().find("\x1b[10;30H"), std::string::npos) << "no move needed";
+}
+
+TEST(TerminalDisplayCursor, MovingPastCellsNeverWrittenLeavesThemAsTheyWere) {
+    Rig rig(startingAt(10, 30));
+    rig.vt.scribble();
+    rig.screen.writeText("ab");
+    rig.screen.moveCursor(10, 34);
+    rig.screen.writeChar('c');
+    EXPECT_EQ(rig.vt.at(10, 32).glyph, U'#');
+    EXPECT_EQ(rig.vt.at(10, 33).glyph, U'#');
+    EXPECT_EQ(rig.vt.at(10, 34).glyph, U'c');
 }
 
 TEST(TerminalDisplayWrap, TextEndingInTheLastColumnIsRepositionedExplicitly) {
@@ -680,9 +419,9 @@ protected:
                 if (r <= TextScreen::kHeight && c <= TextScreen::kWidth) {
                     continue;
                 }
-                const VtTerminal::VtCell& cell = rig.vt.at(r, c);
+                const VtEmulator::VtCell& cell = rig.vt.at(r, c);
                 ASSERT_EQ(cell.glyph, U' ') << r << "," << c;
-                ASSERT_EQ(cell.pen.background, VtTerminal::kDefault) << r << "," << c;
+                ASSERT_EQ(cell.pen.background, VtEmulator::kDefault) << r << "," << c;
             }
         }
     }
@@ -734,7 +473,7 @@ TEST(TerminalDisplayRepaint, RedrawsEveryCellAndTheCursorAfterTheTerminalLostThe
 }
 
 TEST(TerminalDisplayRepaint, AfterTheTerminalGrewTheNewlyVisibleCellsAreDrawn) {
-    VtTerminal vt(25, 80);
+    VtEmulator vt(25, 80);
     TerminalOutputs out(vt);
     TerminalDisplay display(out, sized(24, 70));
     TextScreen screen;
