@@ -261,9 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     NullOutput out;
     drawScene(screen, setup);
     const std::uint8_t used = screen.attribute();
-    tav::LineEditor editor(
-        screen, keys, out,
-        setup.redirected ? tav::KeyOrigin::RedirectedInput : tav::KeyOrigin::Console);
+    tav::LineEditor editor(screen, keys, out);
     try {
         const tav::Text line = editor.readLine();
         check(line == editor.text(), "returned line differs from the editor's text");

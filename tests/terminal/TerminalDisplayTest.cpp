@@ -10,7 +10,6 @@
 #include "console/TextScreen.h"
 #include "support/Cp437Chart.h"
 #include "support/VtEmulator.h"
-#include "terminal/Cp437.h"
 
 namespace tav {
 namespace {
