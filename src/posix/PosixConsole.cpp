@@ -109,7 +109,7 @@ void PosixConsole::releaseConsole() {
     terminal_.restore(releaseBytes());
 }
 
-std::string PosixConsole::releaseBytes() const {
+std::string PosixConsole::releaseBytes() {
     // Nothing drawn, nothing to put back but the settings.
     return display_ ? display_->releaseBytes() : std::string();
 }

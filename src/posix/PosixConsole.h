@@ -51,7 +51,7 @@ public:
 private:
     void repaint();
     void suspend();
-    std::string releaseBytes() const;
+    std::string releaseBytes();
 
     Terminal terminal_;
     SignalWatch signals_;

@@ -17,6 +17,7 @@ namespace {
 struct SignalState {
     std::atomic<int> stopSignal{0};
     std::atomic<bool> repaint{false};
+    std::atomic<bool> resumed{false};
     std::atomic<bool> suspend{false};
     int pipeRead = -1;
     int pipeWrite = -1;
@@ -29,8 +30,45 @@ struct SignalState {
 
 SignalState state;
 
-constexpr int kRecorded[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGCONT, SIGTSTP};
-constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// What a signal means for the run. Every signal whose default action ends the
+// process is an Ending here (the real-time ones are added by range), so the
+// run ends through its one end-of-run sequence and gives the terminal back.
+enum class SignalRole : std::uint8_t {
+    Ending,   // the run ends with status 128+n
+    Resize,   // repaint
+    Resumed,  // raw mode again, then repaint
+    Suspend,  // give the terminal back and stop
+    Ignored,  // a reader gone (EPIPE), a file-size limit (EFBIG): the call fails instead
+    Crash,    // restore async-signal-safely and re-raise
+};
+
+struct SignalRule {
+    int signo;
+    SignalRole role;
+};
+
+constexpr SignalRule kSignalRules[] = {
+    {SIGTERM, SignalRole::Ending},   {SIGHUP, SignalRole::Ending},
+    {SIGINT, SignalRole::Ending},    {SIGQUIT, SignalRole::Ending},
+    {SIGUSR1, SignalRole::Ending},   {SIGUSR2, SignalRole::Ending},
+    {SIGALRM, SignalRole::Ending},   {SIGVTALRM, SignalRole::Ending},
+    {SIGPROF, SignalRole::Ending},   {SIGXCPU, SignalRole::Ending},
+    {SIGTRAP, SignalRole::Ending},   {SIGSYS, SignalRole::Ending},
+#ifdef SIGPWR
+    {SIGPWR, SignalRole::Ending},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, SignalRole::Ending},
+#endif
+#ifdef SIGPOLL
+    {SIGPOLL, SignalRole::Ending},
+#endif
+    {SIGWINCH, SignalRole::Resize},  {SIGCONT, SignalRole::Resumed},
+    {SIGTSTP, SignalRole::Suspend},  {SIGPIPE, SignalRole::Ignored},
+    {SIGXFSZ, SignalRole::Ignored},  {SIGSEGV, SignalRole::Crash},
+    {SIGABRT, SignalRole::Crash},    {SIGBUS, SignalRole::Crash},
+    {SIGFPE, SignalRole::Crash},     {SIGILL, SignalRole::Crash},
+};
 
 void wake() {
     const char byte = 1;
@@ -39,21 +77,33 @@ void wake() {
     }
 }
 
-extern "C" void onRecorded(int signo) {
+// The handlers only record and wake the main line.
+extern "C" void onEnding(int signo) {
     const int savedErrno = errno;
-    switch (signo) {
-        case SIGWINCH:
-        case SIGCONT:
-            state.repaint = true;
-            break;
-        case SIGTSTP:
-            state.suspend = true;
-            break;
-        default: {
-            int expected = 0;
-            state.stopSignal.compare_exchange_strong(expected, signo);
-        }
-    }
+    int expected = 0;
+    state.stopSignal.compare_exchange_strong(expected, signo);
+    wake();
+    errno = savedErrno;
+}
+
+extern "C" void onResize(int) {
+    const int savedErrno = errno;
+    state.repaint = true;
+    wake();
+    errno = savedErrno;
+}
+
+extern "C" void onResumed(int) {
+    const int savedErrno = errno;
+    state.resumed = true;
+    state.repaint = true;
+    wake();
+    errno = savedErrno;
+}
+
+extern "C" void onSuspend(int) {
+    const int savedErrno = errno;
+    state.suspend = true;
     wake();
     errno = savedErrno;
 }
@@ -68,7 +118,36 @@ extern "C" void onCrash(int signo) {
     ::raise(signo);
 }
 
-void install(int signo, void (*handler)(int)) {
+using Handler = void (*)(int);
+
+Handler handlerFor(SignalRole role) {
+    switch (role) {
+        case SignalRole::Ending:
+            return onEnding;
+        case SignalRole::Resize:
+            return onResize;
+        case SignalRole::Resumed:
+            return onResumed;
+        case SignalRole::Suspend:
+            return onSuspend;
+        case SignalRole::Ignored:
+            return SIG_IGN;
+        case SignalRole::Crash:
+            return onCrash;
+    }
+    return SIG_DFL;
+}
+
+// Every signal of the table, then the real-time range, with its role.
+template <class Visit>
+void forEachRule(Visit visit) {
+    for (const SignalRule& rule : kSignalRules) visit(rule.signo, rule.role);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) visit(signo, SignalRole::Ending);
+}
+
+// Interrupted calls are resumed by the code that made them; SA_RESTART only
+// spares it the retry where the system can do it.
+void install(int signo, Handler handler) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -79,13 +158,6 @@ void install(int signo, void (*handler)(int)) {
 void setNonBlocking(int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-sigset_t recordedSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signo : kRecorded) sigaddset(&set, signo);
-    return set;
 }
 
 }  // namespace
@@ -101,21 +173,25 @@ SignalWatch::SignalWatch(int ttyFd, const termios* saved, std::string_view resto
     state.ttyFd = ttyFd;
     state.haveSaved = saved != nullptr;
     if (saved) state.saved = *saved;
-    state.restoreLength = std::min(restoreBytes.size(), sizeof state.restoreBytes);
-    std::memcpy(state.restoreBytes, restoreBytes.data(), state.restoreLength);
-    for (const int signo : kRecorded) install(signo, onRecorded);
-    for (const int signo : kCrashes) install(signo, onCrash);
-    // A reader that went away must not kill the run before the terminal is back.
-    ::signal(SIGPIPE, SIG_IGN);
+    setRestoreBytes(restoreBytes);
+    forEachRule([](int signo, SignalRole role) { install(signo, handlerFor(role)); });
 }
 
 SignalWatch::~SignalWatch() {
-    for (const int signo : kRecorded) ::signal(signo, SIG_DFL);
-    for (const int signo : kCrashes) ::signal(signo, SIG_DFL);
+    forEachRule([](int signo, SignalRole) { ::signal(signo, SIG_DFL); });
     if (state.pipeRead >= 0) ::close(state.pipeRead);
     if (state.pipeWrite >= 0) ::close(state.pipeWrite);
     state.pipeRead = state.pipeWrite = state.ttyFd = -1;
     state.haveSaved = false;
+}
+
+void SignalWatch::setRestoreBytes(std::string_view bytes) {
+    // Not while a crash handler could be reading them: the copy is short, and
+    // a crash in the middle of it would give back a shorter sequence at worst.
+    state.restoreLength = 0;
+    const std::size_t length = std::min(bytes.size(), sizeof state.restoreBytes);
+    std::memcpy(state.restoreBytes, bytes.data(), length);
+    state.restoreLength = length;
 }
 
 int SignalWatch::wakeFd() const {
@@ -132,6 +208,10 @@ bool SignalWatch::takeRepaint() {
     return state.repaint.exchange(false);
 }
 
+bool SignalWatch::takeResumed() {
+    return state.resumed.exchange(false);
+}
+
 bool SignalWatch::takeSuspend() {
     return state.suspend.exchange(false);
 }
@@ -145,17 +225,8 @@ void SignalWatch::drainWake() {
 void SignalWatch::suspendSelf() {
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);
-    // Running again: SIGCONT has been recorded and asks for a repaint.
-    install(SIGTSTP, onRecorded);
-}
-
-SignalWatch::Block::Block() {
-    const sigset_t set = recordedSet();
-    ::sigprocmask(SIG_BLOCK, &set, &saved_);
-}
-
-SignalWatch::Block::~Block() {
-    ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    // Running again: SIGCONT has been recorded and asks for raw mode and a repaint.
+    install(SIGTSTP, onSuspend);
 }
 
 }  // namespace tav

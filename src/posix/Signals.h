@@ -25,30 +25,25 @@ public:
     // The read end of the self-pipe: readable whenever a signal was recorded.
     int wakeFd() const;
 
-    // SIGTERM, SIGHUP or SIGINT, if one came: the run must end.
+    // The first signal that ends the run, if one came (SIGTERM, SIGHUP, SIGINT,
+    // SIGQUIT, SIGUSR1 ... every one whose default action would end the process).
     std::optional<int> pendingStop() const;
     // SIGWINCH or SIGCONT since the last call: the display must be repainted.
     bool takeRepaint();
+    // SIGCONT since the last call: whatever stopped the process, the shell may
+    // have put its own terminal settings in place meanwhile.
+    bool takeResumed();
     // SIGTSTP from outside since the last call: the terminal must be given back
     // and the process stopped.
     bool takeSuspend();
     // Empties the self-pipe once its causes have been taken.
     void drainWake();
 
+    // What a crash handler writes to the terminal before the saved settings.
+    void setRestoreBytes(std::string_view bytes);
+
     // Stops the process with the default action of SIGTSTP; returns on SIGCONT.
     static void suspendSelf();
-
-    // Blocks the recorded signals for the lifetime of the guard (one frame).
-    class Block {
-    public:
-        Block();
-        ~Block();
-        Block(const Block&) = delete;
-        Block& operator=(const Block&) = delete;
-
-    private:
-        sigset_t saved_;
-    };
 };
 
 }  // namespace tav

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,15 @@ namespace tav {
 bool isConsoleHandle(int fd) {
     // tcgetsid answers only for the terminal that controls our session.
     return ::isatty(fd) == 1 && ::tcgetsid(fd) != -1;
+}
+
+void openClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is the closed one.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) ::close(opened);
+    }
 }
 
 PosixStandardOutput::PosixStandardOutput() : console_(isConsoleHandle(STDOUT_FILENO)) {}

@@ -16,6 +16,11 @@ class SignalWatch;
 // terminal itself, not a file, a pipe, /dev/null or some other terminal.
 bool isConsoleHandle(int fd);
 
+// Puts /dev/null on each of standard input, output and error that is closed,
+// so that no descriptor the program opens later (the terminal, the signal
+// pipe, a door file) becomes one of them. Call it before anything else opens one.
+void openClosedStandardStreams();
+
 class PosixStandardOutput : public StandardOutput {
 public:
     PosixStandardOutput();

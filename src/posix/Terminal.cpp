@@ -7,8 +7,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "posix/Signals.h"
-
 namespace tav {
 
 Terminal::Terminal() {
@@ -47,7 +45,14 @@ void Terminal::enterRawMode() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd_, TCSANOW, &raw) == 0) raw_ = true;
+    if (::tcsetattr(fd_, TCSANOW, &raw) == 0) {
+        raw_ = true;
+        rawSettings_ = raw;
+    }
+}
+
+void Terminal::reapplyRawMode() {
+    if (attached() && raw_) ::tcsetattr(fd_, TCSANOW, &rawSettings_);
 }
 
 void Terminal::restore(std::string_view finalBytes) {
@@ -60,7 +65,8 @@ void Terminal::restore(std::string_view finalBytes) {
 
 void Terminal::writeFrame(std::string_view bytes) {
     if (!attached() || gone_) return;
-    SignalWatch::Block hold;
+    // No signal mask: the handlers only record, and an interrupted or short
+    // write is resumed here where it stopped.
     while (!bytes.empty()) {
         const auto written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0) {
@@ -70,6 +76,10 @@ void Terminal::writeFrame(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+}
+
+void Terminal::noteHangup(short pollEvents) {
+    if ((pollEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0) gone_ = true;
 }
 
 std::size_t Terminal::pendingInputBytes() const {

@@ -35,16 +35,22 @@ public:
 
     // No signal keys, no flow control, no CR/LF translation, no echo.
     void enterRawMode();
+    // Our settings once more, if the terminal is ours: after a stop the shell
+    // has put its own in place (cooked mode, echo).
+    void reapplyRawMode();
     // Sends `finalBytes` (cursor, colours, shape back) and puts the saved
     // settings back without dropping typed-ahead input. Idempotent until the
     // next enterRawMode.
     void restore(std::string_view finalBytes);
 
-    // One frame, all of it, with the recorded signals held off meanwhile.
+    // One frame, all of it, in as few writes as the terminal takes.
     // A terminal that can no longer be written is marked gone, not thrown
     // about: frames are sent from the screen model's destructors.
     void writeFrame(std::string_view bytes) override;
     bool gone() const { return gone_; }
+    // What a poll of fd() reported: a hang-up or an error means the terminal
+    // is gone, so no wait goes on spinning on it.
+    void noteHangup(short pollEvents);
 
     // Bytes waiting in the terminal's input queue, not yet read.
     std::size_t pendingInputBytes() const;
@@ -54,6 +60,7 @@ public:
 private:
     int fd_ = -1;
     termios saved_{};
+    termios rawSettings_{};
     bool raw_ = false;
     bool gone_ = false;
 };

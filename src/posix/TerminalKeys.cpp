@@ -93,15 +93,19 @@ void TerminalKeys::serveSignals() {
     if (const auto stop = signals_.pendingStop()) throw SignalStop{*stop};
     if (terminal_.gone()) throw SignalStop{SIGHUP};
     const bool suspend = signals_.takeSuspend();
-    const bool repaint = signals_.takeRepaint();
     signals_.drainWake();
     if (suspend && hooks_.suspend) hooks_.suspend();
-    if ((repaint || suspend) && hooks_.repaint) hooks_.repaint();
+    // Whatever stopped us (SIGTSTP above, SIGSTOP, SIGTTOU), our settings go
+    // back before the repaint: the shell has put cooked mode and echo in place.
+    const bool resumed = signals_.takeResumed();
+    if (resumed) terminal_.reapplyRawMode();
+    const bool repaint = signals_.takeRepaint();
+    if ((repaint || suspend || resumed) && hooks_.repaint) hooks_.repaint();
 }
 
 void TerminalKeys::waitForInput(std::optional<Clock::time_point> until, bool watchInput) {
     pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {watchInput ? terminal_.fd() : -1, POLLIN, 0}};
-    ::poll(fds, 2, millisecondsUntil(until));
+    if (::poll(fds, 2, millisecondsUntil(until)) > 0) terminal_.noteHangup(fds[1].revents);
     serveSignals();
 }
 

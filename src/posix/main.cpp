@@ -1,7 +1,10 @@
 #include "dialogue/Entry.h"
 #include "posix/PosixConsole.h"
 #include "posix/PosixFileHost.h"
+#include "posix/StandardStreams.h"
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor that could take the place of one.
+    tav::openClosedStandardStreams();
     return tav::programMain<tav::PosixConsole, tav::PosixFileHost>(argc, argv);
 }

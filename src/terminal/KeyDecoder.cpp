@@ -206,10 +206,12 @@ std::optional<InputEvent> shapeReport(std::string_view body) {
     if (!body.starts_with("1$r")) return std::nullopt;
     const std::string_view setting = body.substr(3);
     if (!setting.ends_with(" q")) return InputEvent::ofShape({});
-    for (char c : setting.substr(0, setting.size() - 2)) {
+    // The parameter alone: the caller puts it back as CSI Ps SP q.
+    const std::string_view parameter = setting.substr(0, setting.size() - 2);
+    for (char c : parameter) {
         if (!isDigit(static_cast<std::uint8_t>(c))) return InputEvent::ofShape({});
     }
-    return InputEvent::ofShape(std::string(setting));
+    return InputEvent::ofShape(std::string(parameter));
 }
 
 // What one event at the start of the held bytes is: complete (with its length;

@@ -25,7 +25,8 @@ struct InputEvent {
     enum class Kind { Key, CursorReport, CursorShapeReport } kind = Kind::Key;
     Key key{};
     CursorReport cursor{};
-    // The cursor-shape answer's body ("2 q"); empty when the terminal did not understand.
+    // The cursor-shape answer's DECSCUSR parameter ("2" of "2 SP q"); empty when
+    // the terminal did not understand.
     std::string shapeReport;
 
     static InputEvent ofKey(Key k) { return {Kind::Key, k, {}, {}}; }

@@ -168,7 +168,7 @@ TerminalDisplay::TerminalDisplay(TerminalOutput& out, DisplayOptions options)
     cursorRow_ = options_.startRow;
     cursorColumn_ = options_.startColumn;
     // The terminal shows its own shape until we change it.
-    shape_ = shapeParam(CursorShape{});
+    shape_ = kTerminalsOwnShape;
 }
 
 int TerminalDisplay::visibleRows() const {
@@ -234,10 +234,23 @@ void TerminalDisplay::resize(int rows, int columns) {
     outsideBlanked_ = false;
 }
 
-std::string TerminalDisplay::releaseBytes() const {
-    std::string bytes(kShowCursor);
-    bytes += kResetColours;
-    bytes += cursorShapeSequence(shapeParam(CursorShape{}));
+// Only what differs from the terminal's own state is sent, each once: the
+// cursor shown, the colours reset, the start shape back (its answered
+// parameter, or the usual default where the terminal never told it).
+std::string TerminalDisplay::releaseBytes() {
+    std::string bytes;
+    if (cursorVisible_ != true) {
+        bytes += kShowCursor;
+        cursorVisible_ = true;
+    }
+    if (pen_ != Pen{}) {
+        bytes += kResetColours;
+        pen_ = Pen{};
+    }
+    if (shape_ != kTerminalsOwnShape) {
+        bytes += cursorShapeSequence(startShapeParam());
+        shape_ = kTerminalsOwnShape;
+    }
     return bytes;
 }
 
@@ -488,7 +501,7 @@ void TerminalDisplay::updateCursorLook(const TextScreen& screen) {
     if (visible) {
         const std::string param = shapeParam(screen.cursorShape());
         if (shape_ != param) {
-            frame_ += cursorShapeSequence(param);
+            frame_ += cursorShapeSequence(param == kTerminalsOwnShape ? startShapeParam() : param);
             shape_ = param;
         }
     }
@@ -568,9 +581,13 @@ std::string TerminalDisplay::colourParams(const Pen& pen) const {
     return params;
 }
 
+std::string TerminalDisplay::startShapeParam() const {
+    return options_.startShape.empty() ? std::string(kDefaultShape) : options_.startShape;
+}
+
 std::string TerminalDisplay::shapeParam(const CursorShape& shape) const {
     if (shape.atStart) {
-        return options_.startShape.empty() ? std::string(kDefaultShape) : options_.startShape;
+        return std::string(kTerminalsOwnShape);
     }
     return std::string(shape.startLine >= kUnderlineFromLine ? kUnderlineShape : kBlockShape);
 }

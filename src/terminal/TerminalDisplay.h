@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/TextScreen.h"
 #include "terminal/TerminalOutput.h"
@@ -39,9 +40,10 @@ public:
     // The terminal's new size; the caller repaints afterwards.
     void resize(int rows, int columns);
 
-    // The bytes that give the terminal back: colours reset, cursor visible,
-    // the cursor shape of the start.
-    std::string releaseBytes() const;
+    // The bytes that give the terminal back: cursor visible, colours reset,
+    // the cursor shape of the start; only those the terminal does not already
+    // show. The picture holds them afterwards.
+    std::string releaseBytes();
 
 private:
     // Colours as the terminal's SGR state holds them; kDefault after SGR 0.
@@ -57,6 +59,8 @@ private:
         bool known = false;
     };
     static constexpr int kDefault = -1;
+    // The shape the terminal had before we set one, whatever it is.
+    static constexpr std::string_view kTerminalsOwnShape = "";
     static constexpr std::size_t kCells = TextScreen::kWidth * TextScreen::kHeight;
 
     int visibleRows() const;
@@ -80,7 +84,10 @@ private:
     void moveTo(int row, int column);
     void setPen(std::uint8_t attr);
     std::string colourParams(const Pen& pen) const;
+    // The DECSCUSR parameter for a shape; kTerminalsOwnShape for the start shape.
     std::string shapeParam(const CursorShape& shape) const;
+    // What gives the terminal its start shape back.
+    std::string startShapeParam() const;
 
     bool needsDrawing(const TextScreen& screen, int row, int column) const;
     ShownCell& shown(int row, int column);

@@ -29,4 +29,33 @@ kill -TERM "$pid"
 wait_file status
 [[ "$(cat status)" == 143 ]] || fail "status $(cat status)"
 cmp -s before after || fail "terminal settings not given back"
+
+# Stopped with SIGSTOP (which cannot be caught) and brought back with fg in an
+# interactive shell: the shell put its own settings in place meanwhile, so the
+# program must put its raw mode back itself. Enter then finishes the answer and
+# nothing is echoed twice.
+tmux -L "$SOCKET" kill-server
+SOCKET="$SOCKET-fg"  # a server of its own: the old one may still be going away
+start_pane 80 25 "PS1=\"\\$ \" exec bash --norc --noprofile -i"
+wait_text '$'
+typed "stty -g > before; $TAV"; keys Enter
+wait_text "File name #1 ?"
+typed 'ab'
+wait_row 5 "$(printf '%18s' '')File name #1 ? ab"
+pid=$(program_pid) || fail "the program is not running in the pane"
+kill -STOP "$pid"
+wait_text 'Stopped'
+typed 'fg'; keys Enter
+wait_for 5 "[[ \$(ps -o stat= -p $pid) != T* ]]"
+typed 'cd'; keys Enter
+wait_row 6 "$(printf '%18s' '')File description ?"
+[[ "$(row_text 5)" == "$(printf '%18s' '')File name #1 ? abcd" ]] \
+    || fail "after fg the answer reads [$(row_text 5)]"
+! screen_text | sed -n '7,$p' | grep -q 'cd' || fail "keys echoed by the terminal after fg"
+kill -TERM "$pid"
+wait_for 5 "! kill -0 $pid 2>/dev/null"
+typed 'echo $? > status; stty -g > after'; keys Enter
+wait_file status
+[[ "$(cat status)" == 143 ]] || fail "after fg: status $(cat status)"
+cmp -s before after || fail "after fg: terminal settings not given back"
 echo PASS

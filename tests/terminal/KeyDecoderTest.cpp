@@ -187,7 +187,7 @@ const std::vector<Case>& cases() {
         {"SplitAfterSs3", {{"\x1bO"}, {"P"}}, {fkey(1)}},
         {"SplitLinuxConsoleF", {{"\x1b[["}, {"C"}}, {fkey(3)}},
         {"SplitUtf8", {{"\xc3"}, {"\xa9"}}, {ch(130)}},
-        {"SplitShapeAnswer", {{"\x1bP1$r2"}, {" q\x1b"}, {"\\"}}, {shape("2 q")}},
+        {"SplitShapeAnswer", {{"\x1bP1$r2"}, {" q\x1b"}, {"\\"}}, {shape("2")}},
 
         // Sequences nobody knows are consumed whole
         {"UnknownTildeKey", {{"\x1b[99~x"}}, {unknown(), ch('x')}},
@@ -234,7 +234,7 @@ const std::vector<Case>& cases() {
          {key(KeyCode::Right, kCtrl), fkey(3)},
          kDel,
          true},
-        {"ShapeAnswer", {{"k\x1bP1$r4 q\x1b\\m"}}, {ch('k'), shape("4 q"), ch('m')}},
+        {"ShapeAnswer", {{"k\x1bP1$r4 q\x1b\\m"}}, {ch('k'), shape("4"), ch('m')}},
         {"ShapeNotUnderstood", {{"\x1bP0$r\x1b\\"}}, {shape("")}},
         {"ShapeAnswerOfAnotherSetting", {{"\x1bP1$r0;1m\x1b\\"}}, {shape("")}},
         {"ShapeAnswerNotEndingInSpaceQ", {{"\x1bP1$r4m\x1b\\"}}, {shape("")}},

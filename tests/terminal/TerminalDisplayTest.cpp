@@ -297,22 +297,51 @@ TEST(TerminalDisplayCursor, HiddenFromTheFirstOperationAndLeftInItsShape) {
     EXPECT_EQ(rig.vt.shape(), "start");
 }
 
-TEST(TerminalDisplayCursor, ReleaseBytesGiveTheTerminalBack) {
+// The end of a run: the model's release and then the display's release bytes.
+// Whatever the run did, the terminal ends with the cursor shown, the colours
+// reset and its start shape, and the shape goes out once, as exactly
+// CSI <n> SP q (never the answer's own text after it).
+TEST(TerminalDisplayCursor, ReleaseGivesTheTerminalBackWithTheShapeSentOnce) {
     struct Case {
+        const char* name;
         std::string startShape;
+        bool showsCursor;       // the run showed the cursor in a shape of its own
+        std::string shapeSent;  // the one shape sequence expected, or none
         std::string shapeAfter;
     };
-    for (const Case& c : {Case{"", "0"}, Case{"3", "3"}}) {
-        RecordingOutput out;
-        TerminalDisplay display(out, withStartShape(c.startShape));
-        VtEmulator vt(25, 80);
-        vt.feed("\x1b[?25l\x1b[4 q\x1b[5;93;44m");
-        vt.feed(display.releaseBytes());
-        EXPECT_TRUE(vt.errors().empty());
-        EXPECT_TRUE(vt.visible());
-        EXPECT_EQ(vt.shape(), c.shapeAfter);
-        vt.feed("z");
-        EXPECT_EQ(vt.at(1, 1).pen, VtEmulator::Pen{});
+    const std::array<Case, 4> cases = {{
+        {"answered shape", "3", true, "\x1b[3 q", "3"},
+        {"no answer: the usual default", "", true, "\x1b[0 q", "0"},
+        {"shape never changed", "3", false, "", "start"},
+        {"never changed, no answer", "", false, "", "start"},
+    }};
+    for (const Case& c : cases) {
+        Rig rig(withStartShape(c.startShape));
+        rig.screen.setColors(14, 1);
+        rig.screen.writeText("x");
+        if (c.showsCursor) rig.screen.showCursor(4, 7);
+        const std::size_t before = rig.frameCount();
+        rig.screen.releaseScreen();
+        std::string end;
+        for (std::size_t i = before; i < rig.frameCount(); ++i) end += rig.output.frames[i];
+        const std::string release = rig.display.releaseBytes();
+        rig.vt.feed(release);
+        end += release;
+        std::size_t shapes = 0;
+        for (auto at = end.find(" q"); at != std::string::npos; at = end.find(" q", at + 1)) {
+            ++shapes;
+        }
+        EXPECT_EQ(shapes, c.shapeSent.empty() ? 0u : 1u) << c.name << ": " << end;
+        if (!c.shapeSent.empty()) {
+            EXPECT_NE(end.find(c.shapeSent), std::string::npos) << c.name << ": " << end;
+        }
+        EXPECT_TRUE(rig.vt.errors().empty()) << c.name;
+        EXPECT_TRUE(rig.vt.visible()) << c.name;
+        EXPECT_EQ(rig.vt.shape(), c.shapeAfter) << c.name;
+        rig.vt.setCursor(1, 1);
+        rig.vt.feed("z");
+        EXPECT_EQ(rig.vt.at(1, 1).pen, VtEmulator::Pen{}) << c.name;
+        EXPECT_EQ(rig.display.releaseBytes(), "") << c.name << ": given back twice";
     }
 }
 

@@ -1,0 +1,86 @@
+# The terminal as the program talks to it, in the test tree's own terminal
+# (pty_terminal): the bytes that give it back after every kind of ending when
+# it answers the cursor-shape query like xterm, a terminal that goes away
+# during the closing pause, and standard input closed at start.
+source "$(dirname "$0")/lib.sh"
+
+PTY=$(readlink -f "$3")
+printf '%s\n' a b c d e f g h i j k l m n o p q > answers
+
+# check_end <log> <mark> <shape>: after the last <mark> in what the program
+# wrote, the cursor shape is given back exactly once, as CSI <shape> SP q, with
+# no stray " q"; the cursor ends visible and the colours reset. No shape
+# sequence anywhere is followed by a second " q".
+check_end() {
+    perl -e '
+        my ($log, $mark, $shape) = @ARGV;
+        open my $f, "<:raw", $log or die "no log\n"; local $/; my $all = <$f>;
+        my $at = rindex($all, $mark); die "mark <$mark> not in the output\n" if $at < 0;
+        my $tail = substr($all, $at + length $mark);
+        my @shapes = $tail =~ /\e\[(\d*) q/g;
+        my $spaces = () = $tail =~ / q/g;
+        die "shape sent " . scalar(@shapes) . " times after the end: " . join(",", @shapes) . "\n"
+            unless @shapes == 1;
+        die "stray \" q\" after the end\n" unless $spaces == 1;
+        die "shape given back as $shapes[0], expected $shape\n" unless $shapes[0] eq $shape;
+        die "a shape sequence followed by another \" q\"\n" if $all =~ /\e\[\d* q q/;
+        my @looks = $all =~ /\e\[\?25([hl])/g;
+        die "cursor left hidden\n" unless @looks && $looks[-1] eq "h";
+        my @sgr = $all =~ /\e\[([0-9;]*)m/g;
+        die "colours left set ($sgr[-1])\n" unless @sgr && ($sgr[-1] eq "" || $sgr[-1] eq "0");
+    ' "$@"
+}
+
+# run_ending <name> <want status> <mark> <steps...> -- <program...>: one ending
+# with a terminal that answers the shape query with 2 (steady block).
+run_ending() {
+    local name=$1 want=$2 mark=$3; shift 3
+    rm -f TAV.DAT TAV.CFG
+    "$PTY" --log "$name.log" --shape 2 -- "$@" > "$name.out" || fail "$name: the terminal script failed"
+    grep -qx "status $want" "$name.out" || fail "$name: $(grep status "$name.out") (expected $want)"
+    grep -qx 'settings same' "$name.out" || fail "$name: terminal settings not given back"
+    check_end "$name.log" "$mark" 2 || fail "$name: wrong bytes at the end"
+}
+
+run_ending normal 0 'From the Kel System' \
+    'expect:From the Kel System' sleep:200 'send: ' end settings -- /bin/sh -c "exec '$TAV' < answers"
+run_ending break 130 'Hit any key to return to system' \
+    'expect:File name #1 ? ' 'send:ab\x03' 'expect:Hit any key' sleep:300 'send: ' end settings -- "$TAV"
+mkdir -p error && mkdir error/TAV.DAT && cp answers error/
+run_ending error 1 'Path/File access error' \
+    'expect:Path/File access error' end settings -- /bin/sh -c "cd error && exec '$TAV' < answers"
+run_ending term 143 'ab' \
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:15 end settings -- "$TAV"
+run_ending quit 131 'ab' \
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:3 end settings -- "$TAV"
+# Suspended from outside and continued: the give-back while stopped is as exact.
+run_ending suspend 143 'Q' \
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:20 sleep:200 kill:18 sleep:100 \
+    'send:Q' 'expect:Q' sleep:50 kill:15 end settings -- "$TAV"
+perl -e 'open my $f, "<:raw", $ARGV[0]; local $/; $_ = <$f>; exit(/\e\[\d* q q/ ? 1 : 0)' suspend.log \
+    || fail "suspend: stray \" q\" when the terminal was given back for the stop"
+
+# The terminal goes away during the closing pause (its leader survives, so no
+# SIGHUP comes): the pause ends at once, not after its three seconds of polling.
+rm -f TAV.DAT TAV.CFG
+"$PTY" --log hangup.log -- 'expect:From the Kel System' sleep:100 hangup \
+    -- /bin/sh -c "exec '$TAV' < answers" > hangup.out || fail "hangup: the terminal script failed"
+gone=$(sed -n 's/^gone_ms //p' hangup.out); cpu=$(sed -n 's/^cpu_ms //p' hangup.out)
+((gone <= 500)) || fail "hangup: the program ended ${gone} ms after its terminal went away"
+((cpu <= 250)) || fail "hangup: the program used ${cpu} ms of CPU time"
+
+# Standard input closed at start, at a terminal: it ends like an empty answers
+# file (the page shown, "Input past end of file", status 1), nothing waits.
+rm -f TAV.DAT TAV.CFG
+"$PTY" --log closed.log --stdin-closed -- 'expect:Input past end of file' end settings \
+    -- "$TAV" > closed.out || fail "stdin closed at a terminal: no report of the missing input"
+grep -qx 'status 1' closed.out || fail "stdin closed at a terminal: $(grep status closed.out)"
+grep -qx 'settings same' closed.out || fail "stdin closed at a terminal: settings not given back"
+! grep -qF 'Hit any key' closed.log || fail "stdin closed at a terminal: waited for a key"
+
+# And without a terminal: the same report on standard output.
+status=0
+timeout 10 setsid -w "$TAV" <&- > noterm.out 2>&1 || status=$?
+[[ $status == 1 ]] || fail "stdin closed without a terminal: status $status"
+grep -qF 'Input past end of file' noterm.out || fail "stdin closed without a terminal: no report"
+echo PASS
