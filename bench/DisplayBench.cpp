@@ -51,7 +51,7 @@ void report(benchmark::State& state, const CountingOutput& output) {
 
 void fillPage(TextScreen& screen) {
     for (int row = 1; row < TextScreen::kHeight; ++row) {
-        screen.printText(std::string(79, static_cast<char>('A' + row)), true);
+        screen.printText(std::string(79, static_cast<char>('A' + row)));
     }
 }
 
@@ -80,13 +80,13 @@ void bmPageOfPrompts(benchmark::State& state) {
     for (auto _ : state) {
         s.screen.setColors(14, 1);
         s.screen.clearScreen();
-        s.screen.printText("Configuration of the door program", true);
+        s.screen.printText("Configuration of the door program");
         s.screen.newLine();
         s.screen.setColors(7, 1);
         for (int i = 1; i <= 18; ++i) {
-            s.screen.printText("Setting number " + std::to_string(i) + " of the door: ", false);
+            s.screen.writeText("Setting number " + std::to_string(i) + " of the door: ");
             s.screen.setColors(15, 1);
-            s.screen.printText("value " + std::to_string(i * 37), true);
+            s.screen.printText("value " + std::to_string(i * 37));
             s.screen.setColors(7, 1);
         }
     }
@@ -102,8 +102,7 @@ void bmScrollOneLine(benchmark::State& state) {
     fillPage(s.screen);
     int line = 0;
     for (auto _ : state) {
-        s.screen.printText("Line " + std::to_string(++line) + " of a text file shown page by page",
-                           true);
+        s.screen.printText("Line " + std::to_string(++line) + " of a text file shown page by page");
     }
     report(state, s.output);
 }
@@ -115,7 +114,7 @@ void bmEchoOneChar(benchmark::State& state) {
     Setup s(25, 80);
     s.screen.setColors(14, 1);
     s.screen.clearScreen();
-    s.screen.printText("Name: ", false);
+    s.screen.writeText("Name: ");
     s.screen.showCursor(7, 7);
     constexpr int kFirstColumn = 7;
     constexpr int kLastColumn = 78;

@@ -167,9 +167,8 @@ void drawScene(TextScreen& screen, const Setup& setup) {
         screen.writeChar(markerOf(row));
     }
     screen.locate(setup.promptRow, 1);
-    screen.printText(
-        tav::Text(static_cast<std::size_t>(setup.promptLength), static_cast<char>(kPromptByte)),
-        false);
+    screen.writeText(
+        tav::Text(static_cast<std::size_t>(setup.promptLength), static_cast<char>(kPromptByte)));
 }
 
 int scrollsSince(const TextScreen& screen, const Setup& setup) {

@@ -398,7 +398,12 @@ void perform(Rig& rig, Input& in, Op op) {
             break;
         case Op::PrintText: {
             const std::uint8_t length = in.byte();
-            s.printText(in.bytes(length % 128), (length & 0x80) != 0);
+            const std::string text = in.bytes(length % 128);
+            if ((length & 0x80) != 0) {
+                s.printText(text);
+            } else {
+                s.writeText(text);
+            }
             break;
         }
         case Op::WriteChar:

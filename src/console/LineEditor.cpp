@@ -161,7 +161,9 @@ Meaning meaningOf(const Key& key) {
         case KeyCode::CtrlBreak:
             return {Action::Break};
         case KeyCode::CtrlPrtSc:
-            return {Action::PrinterCopy};
+            // It would switch a printer copy of the screen; there is no
+            // printer here, so it is only the unassigned key that beeps.
+            return {Action::Beep};
         case KeyCode::EndOfInput:
             return {Action::EndOfInput};
         case KeyCode::KeypadCentre:
@@ -316,10 +318,6 @@ void LineEditor::perform(Action action, const std::source_location& where) {
         case Action::ToggleKeyLabels:
             screen_.toggleKeyLabels();
             break;
-        case Action::PrinterCopy:
-            printerCopy_ = !printerCopy_;
-            beep();
-            break;
         case Action::Beep:
             beep();
             break;
@@ -451,9 +449,9 @@ void LineEditor::placeCursor() {
 
 void LineEditor::showWaitingCursor() {
     if (insert_) {
-        screen_.showCursor(shapes_.insertStart, shapes_.insertEnd);
+        screen_.showCursor(kCursorShapes.insertStart, kCursorShapes.insertEnd);
     } else {
-        screen_.showCursor(shapes_.overwriteStart, shapes_.overwriteEnd);
+        screen_.showCursor(kCursorShapes.overwriteStart, kCursorShapes.overwriteEnd);
     }
 }
 

@@ -11,15 +11,15 @@
 
 namespace tav {
 
-// Scan lines of the visible cursor while a key is awaited, per editing mode.
+// Scan lines of the visible cursor while a key is awaited, per editing mode,
+// on a colour display (the only kind a terminal is).
 struct CursorShapes {
     int overwriteStart;
     int overwriteEnd;
     int insertStart;
     int insertEnd;
 };
-inline constexpr CursorShapes kColourCursorShapes{7, 7, 4, 7};
-inline constexpr CursorShapes kMonochromeCursorShapes{12, 12, 4, 12};
+inline constexpr CursorShapes kCursorShapes{7, 7, 4, 7};
 
 // Edits one line of up to 255 bytes on the screen, starting where the cursor
 // stands, until Enter. Keys typed faster than they are echoed are entered in
@@ -31,8 +31,6 @@ public:
 
     LineEditor(TextScreen& screen, KeySource& keys, StandardOutput& out);
 
-    void setCursorShapes(const CursorShapes& shapes) { shapes_ = shapes; }
-
     // Reads one line. Ctrl-C / Ctrl-Break throws BreakRequest; input running out
     // raises err::InputPastEndOfFile at `where`. The cursor is hidden afterwards
     // and stands after the last byte of the text.
@@ -42,8 +40,6 @@ public:
     const Text& text() const { return text_; }
     std::size_t cursor() const { return cursor_; }
     bool insertMode() const { return insert_; }
-    // Ctrl-PrtSc's switch. There is no printer behind it: it is only remembered.
-    bool printerCopy() const { return printerCopy_; }
 
     enum class Action : std::uint8_t {
         Character,
@@ -63,7 +59,6 @@ public:
         Nothing,
         ToggleKeyLabels,
         Break,
-        PrinterCopy,
         Beep,
         Ignore,
         EndOfInput,
@@ -101,7 +96,6 @@ private:
     TextScreen& screen_;
     KeySource& keys_;
     StandardOutput& out_;
-    CursorShapes shapes_ = kColourCursorShapes;
 
     Text text_;
     std::size_t cursor_ = 0;
@@ -109,7 +103,6 @@ private:
     bool finished_ = false;
     Text pending_;
     int beepsOwed_ = 0;
-    bool printerCopy_ = false;
 
     // Screen cell of byte 0; the row moves up as the scroll area scrolls.
     int startRow_ = 1;

@@ -56,7 +56,6 @@ void TextScreen::clearScreen() {
     cursorRow_ = 1;
     cursorColumn_ = 1;
     cleared_ = true;
-    clearAttribute_ = attribute();
 }
 
 void TextScreen::setColors(int foreground, int background, const std::source_location& where) {
@@ -81,7 +80,7 @@ void TextScreen::locate(int row, int column, const std::source_location& where) 
     cursorColumn_ = column;
 }
 
-void TextScreen::printText(const Text& text, bool lineEnd) {
+void TextScreen::printText(const Text& text) {
     Batch operation(*this);
     touch();
     const auto cellsLeft = static_cast<std::size_t>(kWidth - cursorColumn_ + 1);
@@ -91,9 +90,7 @@ void TextScreen::printText(const Text& text, bool lineEnd) {
         newLine();
     }
     writeText(text);
-    if (lineEnd) {
-        newLine();
-    }
+    newLine();
 }
 
 void TextScreen::printSpaces(int count) {

@@ -55,7 +55,8 @@ public:
                    const std::source_location& where = std::source_location::current());
     void locate(int row, int column,
                 const std::source_location& where = std::source_location::current());
-    void printText(const Text& text, bool lineEnd);
+    // The text, on the next row if it does not fit in this one, and a line end.
+    void printText(const Text& text);
     void printSpaces(int count);
 
     void writeChar(std::uint8_t byte);
@@ -90,10 +91,9 @@ public:
     bool isDirty(int row, int column) const { return dirty_[index(row, column)]; }
     bool anyDirty() const { return anyDirty_; }
     // Whether clearScreen ran since the last clearDamage: a display can then
-    // clear itself in `clearAttribute()` and draw only the cells that differ
-    // from a blank in it, instead of all 2000. Every cell is dirty then.
+    // clear itself and draw only the cells that differ from a blank, instead
+    // of all 2000. Every cell is dirty then.
     bool clearedSinceDamage() const { return cleared_; }
-    std::uint8_t clearAttribute() const { return clearAttribute_; }
     void clearDamage();
     // Marks every cell changed, for a repaint of the whole grid. Calls no
     // presenter: whoever repaints presents afterwards.
@@ -163,7 +163,6 @@ private:
     bool used_ = false;
     bool scrollPendingAtStart_ = false;
     bool cleared_ = false;
-    std::uint8_t clearAttribute_ = 0x07;
     int batchDepth_ = 0;
     CursorState cursorBeforeOperation_{};
     ScreenPresenter* presenter_ = nullptr;

@@ -118,7 +118,7 @@ void ConfigDialogue::showTitle() {
     screen_.clearScreen();
     screen_.locate(kTitleRow, 1);
     screen_.printSpaces(kTitleIndent);
-    screen_.printText("TAV Configuration", true);
+    screen_.printText("TAV Configuration");
 }
 
 Text ConfigDialogue::askAnswer(int row, int column, const Text& prompt, bool upperCased) {
@@ -129,16 +129,16 @@ Text ConfigDialogue::askAnswer(int row, int column, const Text& prompt, bool upp
 
 void ConfigDialogue::showHint(int row, const Text& text) {
     screen_.locate(row, kPage1Column);
-    screen_.printText(text, true);
+    screen_.printText(text);
 }
 
 void ConfigDialogue::showClosing() {
     screen_.clearScreen();
     screen_.locate(12, 1);
     screen_.printSpaces(25);
-    screen_.printText("Thanks for using TAV config!", true);
+    screen_.printText("Thanks for using TAV config!");
     screen_.printSpaces(28);
-    screen_.printText("From the Kel System", true);
+    screen_.printText("From the Kel System");
 }
 
 }  // namespace tav

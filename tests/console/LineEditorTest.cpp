@@ -297,18 +297,6 @@ TEST(LineEditorKeys, EveryCallStartsEmptyInOverwriteModeAndTakesTypeAheadInOrder
     EXPECT_FALSE(rig.editor.insertMode());
 }
 
-TEST(LineEditorKeys, MonochromeShapes) {
-    EditorRig rig;
-    rig.editor.setCursorShapes(kMonochromeCursorShapes);
-    rig.playToScriptEnd();
-    EXPECT_EQ(rig.screen.cursorShape(), (CursorShape{12, 12, false}));
-    EditorRig insert;
-    insert.editor.setCursorShapes(kMonochromeCursorShapes);
-    insert.keys.typed({kInsert});
-    insert.playToScriptEnd();
-    EXPECT_EQ(insert.screen.cursorShape(), (CursorShape{4, 12, false}));
-}
-
 TEST(LineEditorKeys, CtrlTTogglesTheKeyLabelRow) {
     EditorRig rig;
     rig.keys.typed({ctrl('T')});
@@ -319,13 +307,6 @@ TEST(LineEditorKeys, CtrlTTogglesTheKeyLabelRow) {
     twice.keys.typed({ctrl('T'), ctrl('T')});
     twice.playToScriptEnd();
     EXPECT_FALSE(twice.screen.keyLabelsShown());
-}
-
-TEST(LineEditorKeys, CtrlPrtScSwitchesThePrinterCopy) {
-    EditorRig rig;
-    rig.keys.typed({named(KeyCode::CtrlPrtSc)});
-    rig.playToScriptEnd();
-    EXPECT_TRUE(rig.editor.printerCopy());
 }
 
 TEST(LineEditorKeys, TheBeepIsBelOnStandardOutputAfterThePendingGroupIsShown) {

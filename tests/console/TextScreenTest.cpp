@@ -81,9 +81,9 @@ const ScreenCase kScreenCases[] = {
     {"Text81AtColumn1WrapsItsLastByte",
      [](TextScreen& s) {
          s.locate(5, 1);
-         s.printText(repeated('a', 80) + "b", false);
+         s.printText(repeated('a', 80) + "b");
      },
-     6, 2,
+     7, 1,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 5), repeated('a', 80));
          EXPECT_EQ(s.cell(6, 1).ch, 'b');
@@ -92,9 +92,9 @@ const ScreenCase kScreenCases[] = {
     {"Text3AtColumn79StartsOnTheNextRow",
      [](TextScreen& s) {
          s.locate(5, 79);
-         s.printText("xyz", false);
+         s.printText("xyz");
      },
-     6, 4,
+     7, 1,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 5), repeated(letterOf(5), 80));
          EXPECT_EQ(rowText(s, 6).substr(0, 4), std::string("xyz") + letterOf(6));
@@ -102,7 +102,7 @@ const ScreenCase kScreenCases[] = {
     {"Text62AtColumn19WithLineEndMovesDownOnce",
      [](TextScreen& s) {
          s.locate(5, 19);
-         s.printText(repeated('q', 62), true);
+         s.printText(repeated('q', 62));
      },
      6, 1,
      [](const TextScreen& s) {
@@ -110,19 +110,18 @@ const ScreenCase kScreenCases[] = {
          EXPECT_EQ(rowText(s, 6), repeated(letterOf(6), 80));
          EXPECT_EQ(rowText(s, 1), repeated('A', 80));  // no scroll
      }},
-    {"EmptyTextAtPendingWrapWithLineEndMovesDownOnce",
+    {"TextEndingInColumn80WithLineEndMovesDownOnce",
      [](TextScreen& s) {
          s.locate(5, 1);
-         s.printText(repeated('q', 80), false);
-         s.printText("", true);
+         s.printText(repeated('q', 80));
      },
      6, 1, [](const TextScreen& s) { EXPECT_EQ(rowText(s, 6), repeated(letterOf(6), 80)); }},
     {"ControlBytesAreGlyphsNotActions",
      [](TextScreen& s) {
          s.locate(5, 1);
-         s.printText(std::string("\r\n\a\0", 4), false);
+         s.printText(std::string("\r\n\a\0", 4));
      },
-     5, 5,
+     6, 1,
      [](const TextScreen& s) {
          EXPECT_EQ(rowText(s, 5), std::string("\r\n\a\0", 4) + repeated(letterOf(5), 76));
      }},
@@ -152,13 +151,14 @@ const ScreenCase kScreenCases[] = {
     {"PrintTextTooLongForRow25ScrollsFirst",
      [](TextScreen& s) {
          s.locate(25, 75);
-         s.printText(repeated('z', 10), false);
+         s.printText(repeated('z', 10));
      },
-     24, 11,
-     [](const TextScreen& s) {
+     24, 1,
+     [](const TextScreen& s) {  // scrolled before the text and again by its line end
          EXPECT_EQ(rowText(s, 25), repeated(letterOf(25), 80));
-         EXPECT_EQ(rowText(s, 24), repeated('z', 10) + repeated(' ', 70));
-         EXPECT_EQ(rowText(s, 1), repeated('B', 80));
+         EXPECT_EQ(rowText(s, 23), repeated('z', 10) + repeated(' ', 70));
+         EXPECT_EQ(rowText(s, 24), repeated(' ', 80));
+         EXPECT_EQ(rowText(s, 1), repeated('C', 80));
      }},
     {"PrintSpaces85WritesFive",
      [](TextScreen& s) {
@@ -224,7 +224,7 @@ const ScreenCase kScreenCases[] = {
     {"MoveCursorDropsPendingWrap",
      [](TextScreen& s) {
          s.locate(5, 1);
-         s.printText(repeated('q', 80), false);
+         s.writeText(repeated('q', 80));
          s.moveCursor(5, 80);
          s.writeChar('z');
      },
@@ -395,7 +395,7 @@ TEST(TextScreenDamage, MarksWrittenCellsAndClears) {
     screen.clearScreen();
     screen.setColors(7, 0);
     EXPECT_TRUE(screen.clearedSinceDamage());
-    EXPECT_EQ(screen.clearAttribute(), 0x1E);
+    EXPECT_EQ(screen.cell(12, 40).attr, 0x1E);
     EXPECT_TRUE(screen.isDirty(25, 80));
 
     screen.clearDamage();
@@ -429,8 +429,7 @@ TEST(TextScreenPresenter, CalledOncePerOperationAndOnlyOnChange) {
         int calls;
     };
     const Case cases[] = {
-        {"long text with line end", [](TextScreen& s) { s.printText(repeated('x', 200), true); },
-         1},
+        {"long text with line end", [](TextScreen& s) { s.printText(repeated('x', 200)); }, 1},
         {"spaces", [](TextScreen& s) { s.printSpaces(5); }, 1},
         {"one char", [](TextScreen& s) { s.writeChar('x'); }, 1},
         {"scrolling line end",
@@ -449,7 +448,7 @@ TEST(TextScreenPresenter, CalledOncePerOperationAndOnlyOnChange) {
              TextScreen::Batch batch(s);
              s.clearScreen();
              s.locate(7, 19);
-             s.printText("File #1 path ", false);
+             s.writeText("File #1 path ");
              s.showCursor(6, 7);
          },
          1},
@@ -458,7 +457,7 @@ TEST(TextScreenPresenter, CalledOncePerOperationAndOnlyOnChange) {
         {"move where it is", [](TextScreen& s) { s.moveCursor(2, 3); }, 0},
         {"hide hidden cursor", [](TextScreen& s) { s.hideCursor(); }, 0},
         {"no spaces", [](TextScreen& s) { s.printSpaces(80); }, 0},
-        {"empty text", [](TextScreen& s) { s.printText("", false); }, 0},
+        {"empty text", [](TextScreen& s) { s.writeText(""); }, 0},
         {"refused colours", [](TextScreen& s) { EXPECT_THROW(s.setColors(40, 0), RuntimeError); },
          0},
     };
@@ -478,7 +477,7 @@ TEST(TextScreenPresenter, SeesTheFinishedOperation) {
     RecordingPresenter presenter;
     screen.setPresenter(&presenter);
     screen.locate(4, 75);
-    screen.printText("abcdefgh", true);
+    screen.printText("abcdefgh");
     EXPECT_EQ(presenter.seenRow, 6);
     EXPECT_EQ(presenter.seenColumn, 1);
     EXPECT_FALSE(screen.anyDirty());

@@ -188,7 +188,7 @@ public:
     std::function<void()> onClear;
     void present(TextScreen& screen) override {
         if (screen.clearedSinceDamage()) {
-            clears.push_back(screen.clearAttribute());
+            clears.push_back(screen.cell(1, 1).attr);  // nothing written since the clear
             if (onClear) onClear();
         }
         screen.clearDamage();

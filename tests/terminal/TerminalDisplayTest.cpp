@@ -227,7 +227,7 @@ protected:
     void SetUp() override {
         rig.screen.setColors(14, 1);
         rig.screen.clearScreen();
-        rig.screen.printText("Name: ", false);
+        rig.screen.writeText("Name: ");
         rig.screen.showCursor(7, 7);
     }
     Rig rig;
@@ -393,16 +393,16 @@ TEST(TerminalDisplayScroll, TheTerminalScrollsTheAreaAndKeepsTheRowsBelow) {
         rig.screen.clearScreen();
         rig.screen.toggleKeyLabels();
         for (int line = 1; line <= 24; ++line) {
-            rig.screen.printText(
-                "Line " + std::to_string(line) + " of the text, long enough to matter", true);
+            rig.screen.printText("Line " + std::to_string(line) +
+                                 " of the text, long enough to matter");
         }
         const std::size_t before = rig.vt.regionScrolls();
-        rig.screen.printText("one more line", true);
+        rig.screen.printText("one more line");
         EXPECT_LT(rig.lastFrame().size(), 60u) << rows;
         {
             TextScreen::Batch twoLines(rig.screen);
-            rig.screen.printText("two", true);
-            rig.screen.printText("lines", true);
+            rig.screen.printText("two");
+            rig.screen.printText("lines");
         }
         EXPECT_LT(rig.lastFrame().size(), 60u) << rows;
         EXPECT_GT(rig.vt.regionScrolls(), static_cast<int>(before)) << rows;
@@ -428,7 +428,7 @@ TEST(TerminalDisplaySize, RowTwentyFiveIsNotDrawnOnTwentyFourRows) {
 TEST(TerminalDisplaySize, ColumnsBeyondANarrowTerminalAreNotDrawn) {
     Rig rig(sized(25, 60));
     rig.screen.clearScreen();
-    rig.screen.printText(Text(75, 'w'), true);
+    rig.screen.printText(Text(75, 'w'));
     rig.screen.writeText("second");
     rig.expectMirrors(25, 60);
     EXPECT_EQ(rig.vt.scrolls(), 0);
@@ -478,7 +478,7 @@ TEST_F(TerminalDisplayLarger, LaterClearsLeaveTheOutsideAlone) {
 TEST_F(TerminalDisplayLarger, RepaintBlanksTheOutsideAgainAndRedrawsTheGrid) {
     rig.screen.setColors(14, 1);
     rig.screen.clearScreen();
-    rig.screen.printText("some text", true);
+    rig.screen.printText("some text");
     rig.vt.scribble();
     rig.display.repaint(rig.screen);
     expectOutsideBlankInDefaultColours();
@@ -489,9 +489,9 @@ TEST(TerminalDisplayRepaint, RedrawsEveryCellAndTheCursorAfterTheTerminalLostThe
     Rig rig;
     rig.screen.setColors(14, 1);
     rig.screen.clearScreen();
-    rig.screen.printText("line one", true);
+    rig.screen.printText("line one");
     rig.screen.setColors(6, 0);
-    rig.screen.printText("line two", false);
+    rig.screen.writeText("line two");
     rig.screen.showCursor(4, 7);
     rig.vt.scribble();
     rig.vt.feed("\x1b[?25l\x1b[0 q\x1b[12;40H\x1b[5;31m");
@@ -508,7 +508,7 @@ TEST(TerminalDisplayRepaint, AfterTheTerminalGrewTheNewlyVisibleCellsAreDrawn) {
     screen.initScreen(1, 1);
     screen.setPresenter(&display);
     screen.clearScreen();
-    screen.printText(Text(80, 'r'), false);
+    screen.writeText(Text(80, 'r'));
     screen.locate(25, 1);
     screen.writeText("labels");
     EXPECT_NE(vt.at(25, 1).glyph, U'l');
@@ -533,7 +533,7 @@ TEST(TerminalDisplayCost, AFullClearCostsFarLessThanItsCells) {
     }};
     for (const Case& c : cases) {
         Rig rig(sized(c.rows, c.columns));
-        rig.screen.printText(Text(200, 'x'), false);
+        rig.screen.writeText(Text(200, 'x'));
         if (c.keyLabels) {
             rig.screen.toggleKeyLabels();
         }
@@ -548,7 +548,7 @@ TEST(TerminalDisplayFrames, EveryPresentationIsAtMostOneFrame) {
     Rig rig;
     rig.screen.clearScreen();
     for (int i = 0; i < 30; ++i) {
-        rig.screen.printText("Prompt number " + std::to_string(i) + ": ", true);
+        rig.screen.printText("Prompt number " + std::to_string(i) + ": ");
     }
     rig.screen.showCursor(7, 7);
     rig.screen.hideCursor();
@@ -613,7 +613,11 @@ TEST(TerminalDisplayMirror, RandomOperationsKeepTheTerminalInStep) {
                     for (int k = pick(0, 90); k > 0; --k) {
                         text += static_cast<char>(pick(0, 255));
                     }
-                    rig.screen.printText(text, pick(0, 1) == 1);
+                    if (pick(0, 1) == 1) {
+                        rig.screen.printText(text);
+                    } else {
+                        rig.screen.writeText(text);
+                    }
                     break;
                 }
                 default:

@@ -42,7 +42,7 @@ TEST(WideTerminalScroll, ScrollKeepsTheCellsBesideTheGridInDefaultColours) {
     }
     for (int row = 1; row <= TextScreen::kScrollBottom; ++row) {
         screen.locate(row, 1);
-        screen.printText("Path to Activity log ? line " + std::to_string(row), false);
+        screen.writeText("Path to Activity log ? line " + std::to_string(row));
     }
     screen.newLine();  // runs past the scroll area's bottom row: the area scrolls
 
