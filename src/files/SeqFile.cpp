@@ -31,6 +31,25 @@ FileAccess accessFor(OpenMode mode) {
     return mode == OpenMode::Output ? FileAccess::WriteOnly : FileAccess::ReadWrite;
 }
 
+// An error number found inside an operation. The operation's public entry
+// raises it at its caller's site, so no helper needs to know that site.
+struct Refusal {
+    std::uint16_t number;
+};
+
+[[noreturn]] void refuse(std::uint16_t number) {
+    throw Refusal{number};
+}
+
+template <class Operation>
+void atCallSite(const std::source_location& where, const Operation& operation) {
+    try {
+        operation();
+    } catch (const Refusal& refusal) {
+        raise(refusal.number, where);
+    }
+}
+
 }  // namespace
 
 SeqFile::SeqFile(FileHost& host) : host_(host) {}
@@ -42,11 +61,11 @@ SeqFile::~SeqFile() {
 }
 
 void SeqFile::openOutput(const Text& name, int channel, const std::source_location& where) {
-    open(name, channel, OpenMode::Output, where);
+    atCallSite(where, [&] { open(name, channel, OpenMode::Output); });
 }
 
 void SeqFile::openAppend(const Text& name, int channel, const std::source_location& where) {
-    open(name, channel, OpenMode::Append, where);
+    atCallSite(where, [&] { open(name, channel, OpenMode::Append); });
 }
 
 bool SeqFile::isOpen(int channel) const {
@@ -58,19 +77,18 @@ std::size_t SeqFile::openCount() const {
                                                   [](const auto& c) { return c != nullptr; }));
 }
 
-void SeqFile::open(const Text& name, int channel, OpenMode mode,
-                   const std::source_location& where) {
-    const std::string path = resolve(name, where);
-    if (!isValidChannel(channel)) raise(err::kBadFileNameOrNumber, where);
-    if (isOpen(channel) || pathIsOpen(path)) raise(err::kFileAlreadyOpen, where);
+void SeqFile::open(const Text& name, int channel, OpenMode mode) {
+    const std::string path = resolve(name);
+    if (!isValidChannel(channel)) refuse(err::kBadFileNameOrNumber);
+    if (isOpen(channel) || pathIsOpen(path)) refuse(err::kFileAlreadyOpen);
 
-    const FileHandle handle = openHandle(path, mode, where);
+    const FileHandle handle = openHandle(path, mode);
     std::unique_ptr<Channel> record;
     try {
         record = std::make_unique<Channel>();
     } catch (const std::bad_alloc&) {
         abandon(handle);
-        raise(err::kOutOfMemory, where);
+        refuse(err::kOutOfMemory);
     }
     record->mode = mode;
     record->handle = handle;
@@ -79,39 +97,37 @@ void SeqFile::open(const Text& name, int channel, OpenMode mode,
     if (mode == OpenMode::Output) {
         record->truncatePending = true;
     } else {
-        positionForAppend(*record, where);
+        positionForAppend(*record);
     }
     channels_[static_cast<std::size_t>(channel)] = std::move(record);
 }
 
-std::string SeqFile::resolve(const Text& name, const std::source_location& where) {
-    if (name.empty() || !isBareName(name)) raise(err::kBadFileNameOrNumber, where);
+std::string SeqFile::resolve(const Text& name) {
+    if (name.empty() || !isBareName(name)) refuse(err::kBadFileNameOrNumber);
     const auto directory = host_.currentDirectory();
-    if (!directory) raise(err::kDeviceUnavailable, where);
+    if (!directory) refuse(err::kDeviceUnavailable);
     std::string path = *directory;
     if (path.empty() || path.back() != '/') path += '/';
     std::transform(name.begin(), name.end(), std::back_inserter(path), upperCased);
     return path;
 }
 
-FileHandle SeqFile::openHandle(const std::string& path, OpenMode mode,
-                               const std::source_location& where) {
-    const auto first = attemptOpen(path, mode, where);
+FileHandle SeqFile::openHandle(const std::string& path, OpenMode mode) {
+    const auto first = attemptOpen(path, mode);
     if (first) return *first;
     if (first.failure() != HostFailure::NotFound) {
-        raise(errorNumberFor(FileStep::FirstOpen, mode, first.failure()), where);
+        refuse(errorNumberFor(FileStep::FirstOpen, mode, first.failure()));
     }
     const auto created = host_.create(path);
-    if (!created) raise(errorNumberFor(FileStep::Create, mode, created.failure()), where);
-    const auto second = attemptOpen(path, mode, where);
+    if (!created) refuse(errorNumberFor(FileStep::Create, mode, created.failure()));
+    const auto second = attemptOpen(path, mode);
     if (second) return *second;
-    raise(errorNumberFor(FileStep::Reopen, mode, second.failure()), where);
+    refuse(errorNumberFor(FileStep::Reopen, mode, second.failure()));
 }
 
 // Appending asks for reading too; a file that grants writing but not reading
 // cannot be appended to, which is its own error.
-HostResult<FileHandle> SeqFile::attemptOpen(const std::string& path, OpenMode mode,
-                                            const std::source_location& where) {
+HostResult<FileHandle> SeqFile::attemptOpen(const std::string& path, OpenMode mode) {
     auto opened = host_.openExisting(path, accessFor(mode));
     if (opened || mode == OpenMode::Output || opened.failure() != HostFailure::AccessDenied) {
         return opened;
@@ -119,16 +135,16 @@ HostResult<FileHandle> SeqFile::attemptOpen(const std::string& path, OpenMode mo
     const auto writeOnly = host_.openExisting(path, FileAccess::WriteOnly);
     if (!writeOnly) return writeOnly.failure();
     abandon(*writeOnly);
-    raise(err::kPathFileAccessError, where);
+    refuse(err::kPathFileAccessError);
 }
 
 // Writing continues at the first end-of-file mark among the last bytes, or at
 // the end. A device has no length: writing simply goes on.
-void SeqFile::positionForAppend(Channel& channel, const std::source_location& where) {
+void SeqFile::positionForAppend(Channel& channel) {
     if (!channel.regular) return;
     const auto fail = [&](FileStep step, HostFailure kind) {
         abandon(channel.handle);
-        raise(errorNumberFor(step, OpenMode::Append, kind), where);
+        refuse(errorNumberFor(step, OpenMode::Append, kind));
     };
     const auto length = host_.length(channel.handle);
     if (!length) fail(FileStep::Position, length.failure());
@@ -159,12 +175,16 @@ void SeqFile::positionForAppend(Channel& channel, const std::source_location& wh
 }
 
 void SeqFile::printLine(int channel, const Text& text, const std::source_location& where) {
-    if (!isOpen(channel)) raise(err::kBadFileNameOrNumber, where);
+    atCallSite(where, [&] { putLine(channel, text); });
+}
+
+void SeqFile::putLine(int channel, const Text& text) {
+    if (!isOpen(channel)) refuse(err::kBadFileNameOrNumber);
     // A spill that releases the channel raises too, so the record is never
     // used after it is gone.
     Channel& record = *channels_[static_cast<std::size_t>(channel)];
     const auto put = [&](char byte) {
-        if (record.pending == kBufferSize) spill(channel, where);
+        if (record.pending == kBufferSize) spill(channel);
         record.buffer[record.pending++] = byte;
     };
     for (const char byte : text) put(byte);
@@ -191,31 +211,33 @@ HostStatus SeqFile::writeOut(Channel& channel) {
 
 // A full buffer during printLine: a short write releases the channel, a
 // refused one leaves it open for the end of the run to close.
-void SeqFile::spill(int channel, const std::source_location& where) {
+void SeqFile::spill(int channel) {
     Channel& record = *channels_[static_cast<std::size_t>(channel)];
     const auto written = writeOut(record);
     if (written) return;
     const auto number = errorNumberFor(FileStep::WriteOut, record.mode, written.failure());
     if (isShortWrite(written.failure())) release(channel);
-    raise(number, where);
+    refuse(number);
 }
 
 void SeqFile::closeAll(const std::source_location& where) {
-    for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
-        if (isOpen(channel)) closeChannel(channel, where);
-    }
+    atCallSite(where, [&] {
+        for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+            if (isOpen(channel)) closeChannel(channel);
+        }
+    });
 }
 
 // The channel is free before any error of its closing is raised.
-void SeqFile::closeChannel(int channel, const std::source_location& where) {
+void SeqFile::closeChannel(int channel) {
     const std::unique_ptr<Channel> record = std::move(channels_[static_cast<std::size_t>(channel)]);
     const auto written = writeOut(*record);
     HostStatus flushed = Done{};
     if (written && record->regular) flushed = host_.sync(record->handle);
     const auto closed = host_.close(record->handle);
-    if (!written) raise(errorNumberFor(FileStep::WriteOut, record->mode, written.failure()), where);
-    if (!flushed) raise(errorNumberFor(FileStep::Close, record->mode, flushed.failure()), where);
-    if (!closed) raise(errorNumberFor(FileStep::Close, record->mode, closed.failure()), where);
+    if (!written) refuse(errorNumberFor(FileStep::WriteOut, record->mode, written.failure()));
+    if (!flushed) refuse(errorNumberFor(FileStep::Close, record->mode, flushed.failure()));
+    if (!closed) refuse(errorNumberFor(FileStep::Close, record->mode, closed.failure()));
 }
 
 void SeqFile::release(int channel) {

@@ -67,17 +67,18 @@ private:
         bool truncatePending = false;
     };
 
-    void open(const Text& name, int channel, OpenMode mode, const std::source_location& where);
-    std::string resolve(const Text& name, const std::source_location& where);
-    FileHandle openHandle(const std::string& path, OpenMode mode,
-                          const std::source_location& where);
-    HostResult<FileHandle> attemptOpen(const std::string& path, OpenMode mode,
-                                       const std::source_location& where);
-    void positionForAppend(Channel& channel, const std::source_location& where);
+    // The operations behind the public entries. A refusal found here is
+    // raised by the entry, at its caller's site.
+    void open(const Text& name, int channel, OpenMode mode);
+    std::string resolve(const Text& name);
+    FileHandle openHandle(const std::string& path, OpenMode mode);
+    HostResult<FileHandle> attemptOpen(const std::string& path, OpenMode mode);
+    void positionForAppend(Channel& channel);
+    void putLine(int channel, const Text& text);
     // The first refusal, if any; the buffer is empty afterwards either way.
     HostStatus writeOut(Channel& channel);
-    void spill(int channel, const std::source_location& where);
-    void closeChannel(int channel, const std::source_location& where);
+    void spill(int channel);
+    void closeChannel(int channel);
     void release(int channel);
     void abandon(FileHandle handle);
     bool pathIsOpen(const std::string& path) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -272,24 +273,35 @@ TEST(SeqFileFailures, EachRefusalRaisesItsNumberAndLeavesTheDiskAsItShould) {
         for (const auto& refusal : c.refusals) host.refuse(refusal);
         SeqFile files(host);
 
+        // Each call its own site: however deep the refusal is found, the
+        // error carries the site of the call that met it.
+        const std::source_location openSite = std::source_location::current();
+        const std::source_location lineSite = std::source_location::current();
+        const std::source_location closeSite = std::source_location::current();
+        const std::source_location sites[] = {openSite, lineSite, closeSite};
         Stage stage = Stage::Open;
         std::optional<std::uint16_t> code;
+        std::optional<Site> site;
         try {
             if (c.mode == OpenMode::Output) {
-                files.openOutput("TAV.DAT", 1);
+                files.openOutput("TAV.DAT", 1, sites[0]);
             } else {
-                files.openAppend("TAV.DAT", 1);
+                files.openAppend("TAV.DAT", 1, sites[0]);
             }
             stage = Stage::Line;
-            files.printLine(1, std::string(c.lineLength, 'x'));
+            files.printLine(1, std::string(c.lineLength, 'x'), sites[1]);
             stage = Stage::Close;
-            files.closeAll();
+            files.closeAll(sites[2]);
             stage = Stage::None;
         } catch (const RuntimeError& error) {
             code = error.code();
+            site = error.site();
         }
         EXPECT_EQ(code, c.code);
         EXPECT_STREQ(nameOf(stage), nameOf(c.raisedAt));
+        if (stage != Stage::None) {
+            EXPECT_EQ(site, Site::of(sites[static_cast<int>(stage)]));
+        }
         EXPECT_EQ(files.isOpen(1), c.openAfterError);
 
         files.closeAll();  // as the end of the run does
