@@ -436,8 +436,12 @@ void release(Rig& rig) {
     check(rig.vt.errors().empty(), "release bytes the terminal does not know");
     check(rig.vt.visible(), "cursor hidden after release");
     check(rig.vt.pen() == VtEmulator::Pen{}, "colours not reset by the release");
-    const std::string shape = rig.options.startShape.empty() ? "0" : rig.options.startShape;
-    check(rig.vt.shape() == shape, "cursor shape not given back");
+    // The start shape, as answered at start; where it was never told, the
+    // usual default, or nothing sent if the shape never changed.
+    const std::string& start = rig.options.startShape;
+    const bool given = start.empty() ? rig.vt.shape() == "0" || rig.vt.shape() == "start"
+                                     : rig.vt.shape() == start;
+    check(given, "cursor shape not given back");
 }
 
 }  // namespace
