@@ -44,6 +44,10 @@ public:
     // The process's current directory, absolute, without a trailing separator
     // except for the root.
     virtual HostResult<std::string> currentDirectory() = 0;
+    // How the host spells paths: the separator between a directory and a
+    // name, and whether names that differ only in letter case are one file.
+    virtual char separator() const { return '/'; }
+    virtual bool namesIgnoreCase() const { return false; }
 
     // Opens an existing file; it is never created here. The position is 0.
     virtual HostResult<FileHandle> openExisting(const std::string& path, FileAccess access) = 0;

@@ -23,8 +23,15 @@ char upperCased(char c) {
 }
 
 // Only bare names are resolved; a separator or a NUL cannot be part of one.
-bool isBareName(const Text& name) {
-    return name.find('/') == Text::npos && name.find('\0') == Text::npos;
+bool isBareName(const Text& name, char separator) {
+    return name.find('/') == Text::npos && name.find(separator) == Text::npos &&
+           name.find('\0') == Text::npos;
+}
+
+bool samePath(const std::string& a, const std::string& b, bool ignoreCase) {
+    if (!ignoreCase) return a == b;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return upperCased(x) == upperCased(y); });
 }
 
 FileAccess accessFor(OpenMode mode) {
@@ -103,11 +110,12 @@ void SeqFile::open(const Text& name, int channel, OpenMode mode) {
 }
 
 std::string SeqFile::resolve(const Text& name) {
-    if (name.empty() || !isBareName(name)) refuse(err::kBadFileNameOrNumber);
+    const char separator = host_.separator();
+    if (name.empty() || !isBareName(name, separator)) refuse(err::kBadFileNameOrNumber);
     const auto directory = host_.currentDirectory();
     if (!directory) refuse(err::kDeviceUnavailable);
     std::string path = *directory;
-    if (path.empty() || path.back() != '/') path += '/';
+    if (path.empty() || path.back() != separator) path += separator;
     std::transform(name.begin(), name.end(), std::back_inserter(path), upperCased);
     return path;
 }
@@ -250,8 +258,9 @@ void SeqFile::abandon(FileHandle handle) {
 }
 
 bool SeqFile::pathIsOpen(const std::string& path) const {
-    return std::any_of(channels_.begin(), channels_.end(),
-                       [&](const auto& channel) { return channel && channel->path == path; });
+    return std::any_of(channels_.begin(), channels_.end(), [&](const auto& channel) {
+        return channel && samePath(channel->path, path, host_.namesIgnoreCase());
+    });
 }
 
 }  // namespace tav

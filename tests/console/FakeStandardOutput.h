@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ public:
     }
 
     const std::string& written() const { return written_; }
-    long beeps() const { return std::count(written_.begin(), written_.end(), '\a'); }
+    std::ptrdiff_t beeps() const { return std::count(written_.begin(), written_.end(), '\a'); }
     void clear() { written_.clear(); }
 
     // Called before each write, to look at the screen at that moment.

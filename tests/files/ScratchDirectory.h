@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
-
-#include <stdlib.h>
 
 namespace tav::test {
 
@@ -16,11 +15,18 @@ namespace tav::test {
 class ScratchDirectory {
 public:
     explicit ScratchDirectory(std::string_view prefix) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        path_ = pattern;
-        std::filesystem::current_path(path_);
+        // A name nobody has: create_directory reports whether it made it.
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   (std::string(prefix) + "-" + std::to_string(random()));
+            std::error_code failed;
+            if (!std::filesystem::create_directory(candidate, failed) || failed) continue;
+            path_ = candidate;
+            std::filesystem::current_path(path_);
+            return;
+        }
     }
     ~ScratchDirectory() {
         if (!made()) return;
@@ -42,6 +48,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    static constexpr int kAttempts = 100;
+
     std::filesystem::path previous_ = std::filesystem::current_path();
     std::filesystem::path path_;
 };

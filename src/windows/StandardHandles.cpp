@@ -1,0 +1,64 @@
+#include "windows/StandardHandles.h"
+
+#include <array>
+
+#include <windows.h>
+
+#include "base/RuntimeError.h"
+#include "windows/ControlEvents.h"
+
+namespace tav {
+
+bool isConsoleHandle(void* handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+WindowsStandardOutput::WindowsStandardOutput()
+    : handle_(::GetStdHandle(STD_OUTPUT_HANDLE)), console_(isConsoleHandle(handle_)) {}
+
+void WindowsStandardOutput::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                         nullptr) ||
+            written == 0) {
+            return;  // a reader that went away: nothing left to tell it
+        }
+        bytes.remove_prefix(written);
+    }
+}
+
+PipedKeys::PipedKeys(ControlEvents& events)
+    : events_(events), handle_(::GetStdHandle(STD_INPUT_HANDLE)) {}
+
+bool PipedKeys::fill() {
+    if (next_ < buffer_.size()) return true;
+    if (ended_) return false;
+    if (const auto stop = events_.pendingStop()) throw SignalStop{*stop};
+    std::array<char, 4096> chunk{};
+    DWORD got = 0;
+    // A pipe whose writer is gone reports an error instead of 0 bytes.
+    if (!::ReadFile(handle_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) ||
+        got == 0) {
+        ended_ = true;
+        return false;
+    }
+    buffer_.assign(chunk.data(), got);
+    next_ = 0;
+    return true;
+}
+
+Key PipedKeys::readKey() {
+    if (const auto stop = events_.pendingStop()) throw SignalStop{*stop};
+    if (!fill()) return Key::named(KeyCode::EndOfInput);
+    const auto byte = static_cast<std::uint8_t>(buffer_[next_++]);
+    return byte < 32 ? Key::control(byte) : Key::character(byte);
+}
+
+// Only bytes already read count: a pipe cannot be asked without blocking.
+bool PipedKeys::keyWaiting() {
+    return next_ < buffer_.size();
+}
+
+}  // namespace tav

@@ -1,0 +1,7 @@
+#include "dialogue/Entry.h"
+#include "windows/WindowsConsole.h"
+#include "windows/WindowsFileHost.h"
+
+int main(int argc, char** argv) {
+    return tav::programMain<tav::WindowsConsole, tav::WindowsFileHost>(argc, argv);
+}

@@ -1,0 +1,180 @@
+// The Windows file host: its sorting of system error codes, and the door
+// files' rules on a real directory through it (under Wine in CI).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <windows.h>
+
+#include "base/RuntimeError.h"
+#include "files/ScratchDirectory.h"
+#include "files/SeqFile.h"
+#include "support/Raised.h"
+#include "windows/WindowsFileHost.h"
+
+namespace tav {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::codeRaisedBy;
+
+struct SystemErrorCase {
+    std::uint32_t code;
+    HostFailure kind;
+    std::uint16_t numberAtFirstOpen;  // what `openOutput` raises for it
+};
+
+// The numbers are written out from the table of error numbers, not looked up.
+const SystemErrorCase kSystemErrorCases[] = {
+    {ERROR_FILE_NOT_FOUND, HostFailure::NotFound, 67},
+    {ERROR_PATH_NOT_FOUND, HostFailure::PathNotFound, 76},
+    {ERROR_TOO_MANY_OPEN_FILES, HostFailure::NoFreeHandle, 67},
+    {ERROR_ACCESS_DENIED, HostFailure::AccessDenied, 75},
+    {ERROR_INVALID_DRIVE, HostFailure::InvalidUnit, 68},
+    {ERROR_WRITE_PROTECT, HostFailure::WriteProtected, 70},
+    {ERROR_BAD_UNIT, HostFailure::InvalidUnit, 68},
+    {ERROR_NOT_READY, HostFailure::DriveNotReady, 71},
+    {ERROR_CRC, HostFailure::OtherDiskFailure, 57},
+    {ERROR_SEEK, HostFailure::OtherDiskFailure, 57},
+    {ERROR_NOT_DOS_DISK, HostFailure::UnknownMedium, 72},
+    {ERROR_SECTOR_NOT_FOUND, HostFailure::OtherDiskFailure, 57},
+    {ERROR_WRITE_FAULT, HostFailure::WriteFault, 25},
+    {ERROR_READ_FAULT, HostFailure::OtherDiskFailure, 57},
+    {ERROR_GEN_FAILURE, HostFailure::OtherDiskFailure, 57},
+    {ERROR_SHARING_VIOLATION, HostFailure::SharingViolation, 70},
+    {ERROR_LOCK_VIOLATION, HostFailure::SharingViolation, 70},
+    {ERROR_HANDLE_DISK_FULL, HostFailure::NoSpace, 67},
+    {ERROR_DISK_FULL, HostFailure::NoSpace, 67},
+    {ERROR_UNRECOGNIZED_MEDIA, HostFailure::UnknownMedium, 72},
+    {ERROR_NO_MEDIA_IN_DRIVE, HostFailure::DriveNotReady, 71},
+    {ERROR_INVALID_PARAMETER, HostFailure::OtherDiskFailure, 57},
+    {ERROR_NOT_ENOUGH_MEMORY, HostFailure::OtherDiskFailure, 57},
+};
+
+TEST(WindowsFileHostErrors, EachSystemErrorHasItsKindAndNumber) {
+    for (const auto& c : kSystemErrorCases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(failureOfSystemError(c.code), c.kind);
+        EXPECT_EQ(errorNumberFor(FileStep::FirstOpen, OpenMode::Output, c.kind),
+                  c.numberAtFirstOpen);
+    }
+}
+
+// Runs each test in a fresh directory of its own, made current.
+class WindowsSeqFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_.emplace("tav-files");
+        ASSERT_TRUE(scratch_->made());
+    }
+    void TearDown() override { scratch_.reset(); }
+
+    static void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static std::optional<std::string> readFile(const std::string& name) {
+        if (!fs::is_regular_file(name)) return std::nullopt;
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void setReadOnly(const std::string& name, bool on) {
+        const std::wstring wide = widened((fs::current_path() / name).string());
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        ::SetFileAttributesW(wide.c_str(), on ? (attributes | FILE_ATTRIBUTE_READONLY)
+                                              : (attributes & ~FILE_ATTRIBUTE_READONLY));
+    }
+
+    std::optional<test::ScratchDirectory> scratch_;
+    WindowsFileHost host_;
+    SeqFile files_{host_};
+};
+
+TEST_F(WindowsSeqFileTest, CurrentDirectoryIsAbsoluteWithBackslashes) {
+    const auto directory = host_.currentDirectory();
+    ASSERT_TRUE(directory);
+    ASSERT_GE(directory.value().size(), 3u);
+    EXPECT_EQ((*directory)[1], ':');
+    EXPECT_EQ((*directory)[2], '\\');
+    EXPECT_NE(directory.value().back(), '\\');
+    EXPECT_EQ(directory.value().find('/'), std::string::npos);
+}
+
+TEST_F(WindowsSeqFileTest, OutputEmptiesAndAppendFollowsTheEndMark) {
+    writeFile("TAV.DAT", std::string(1000, 'x'));
+    files_.openOutput("tav.dat", 1);
+    files_.printLine(1, "ABC");
+    files_.closeAll();
+    EXPECT_EQ(readFile("TAV.DAT"), "ABC\r\n");
+
+    writeFile("TAV.CFG", std::string("AB\x1A"
+                                     "CDEFG",
+                                     8));
+    files_.openAppend("TAV.CFG", 1);
+    files_.printLine(1, "X");
+    files_.closeAll();
+    EXPECT_EQ(readFile("TAV.CFG"), "ABX\r\nEFG");
+}
+
+TEST_F(WindowsSeqFileTest, MissingFileIsCreatedEmptyAndWritable) {
+    files_.openAppend("NEW.DAT", 1);
+    files_.closeAll();
+    EXPECT_EQ(readFile("NEW.DAT"), "");
+    const DWORD attributes =
+        ::GetFileAttributesW(widened((fs::current_path() / "NEW.DAT").string()).c_str());
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+// Read-only is the file's attribute: refused with 75 and left as it was.
+TEST_F(WindowsSeqFileTest, ReadOnlyFileIsRefusedUntouched) {
+    writeFile("TAV.DAT", "keep\r\n");
+    setReadOnly("TAV.DAT", true);
+    EXPECT_EQ(codeRaisedBy([&] { files_.openOutput("TAV.DAT", 1); }), err::kPathFileAccessError);
+    EXPECT_EQ(codeRaisedBy([&] { files_.openAppend("TAV.DAT", 1); }), err::kPathFileAccessError);
+    EXPECT_EQ(files_.openCount(), 0u);
+    setReadOnly("TAV.DAT", false);
+    EXPECT_EQ(readFile("TAV.DAT"), "keep\r\n");
+}
+
+TEST_F(WindowsSeqFileTest, DirectoryUnderTheNameIsRefused) {
+    fs::create_directory("TAV.DAT");
+    EXPECT_EQ(codeRaisedBy([&] { files_.openOutput("TAV.DAT", 1); }), err::kPathFileAccessError);
+    EXPECT_EQ(codeRaisedBy([&] { files_.openAppend("tav.dat", 2); }), err::kPathFileAccessError);
+    EXPECT_TRUE(fs::is_directory("TAV.DAT"));
+}
+
+// Names differing in letter case are one file, on another channel too.
+TEST_F(WindowsSeqFileTest, SameFileIsToldWithoutRegardToCase) {
+    files_.openOutput("Tav.Dat", 1);
+    EXPECT_EQ(codeRaisedBy([&] { files_.openAppend("TAV.DAT", 2); }), err::kFileAlreadyOpen);
+    EXPECT_EQ(codeRaisedBy([&] { files_.openOutput("tav.dat", 3); }), err::kFileAlreadyOpen);
+    files_.closeAll();
+}
+
+// A separator in a name is never resolved against another directory.
+TEST_F(WindowsSeqFileTest, NamesWithASeparatorAreRefused) {
+    EXPECT_EQ(codeRaisedBy([&] { files_.openOutput("SUB\\TAV.DAT", 1); }),
+              err::kBadFileNameOrNumber);
+    EXPECT_EQ(codeRaisedBy([&] { files_.openOutput("SUB/TAV.DAT", 1); }),
+              err::kBadFileNameOrNumber);
+}
+
+TEST_F(WindowsSeqFileTest, FilesHoldHandlesOnlyWhileOpen) {
+    files_.openOutput("TAV.DAT", 1);
+    // Open for writing, the file can still be read by others.
+    std::ifstream reader("TAV.DAT", std::ios::binary);
+    EXPECT_TRUE(reader.good());
+    reader.close();
+    // A handle still open would keep the file from being removed.
+    files_.closeAll();
+    std::error_code failed;
+    EXPECT_TRUE(fs::remove("TAV.DAT", failed)) << failed.message();
+}
+
+}  // namespace
+}  // namespace tav
