@@ -61,9 +61,8 @@ inline constexpr std::uint16_t kStringSpaceCorrupt = 0x9000;
 inline constexpr std::uint16_t kOutOfMemoryAtStart = 0x9802;
 }  // namespace err
 
-// Ways a run ends other than a RuntimeError. Each unwinds to the run's top
-// level, which runs the one end-of-run sequence.
-struct EndRequest {};    // the dialogue's normal end
+// Ways a run ends other than a normal return or a RuntimeError. Each unwinds
+// to the run's top level, which runs the one end-of-run sequence.
 struct BreakRequest {};  // Ctrl-C or Ctrl-Break at a prompt
 struct SignalStop {
     int signal = 0;

@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "base/RuntimeError.h"
 #include "console/LineInput.h"
 #include "console/Pause.h"
 #include "console/TextScreen.h"
@@ -98,8 +97,6 @@ void ConfigDialogue::run() {
     screen_.setColors(7, 0);
     pause(3, clock_);
     screen_.clearScreen();
-    // The run's top level runs the one end-of-run sequence.
-    throw EndRequest{};
 }
 
 void ConfigDialogue::askPage(const PageStep* steps, std::size_t count, int column) {

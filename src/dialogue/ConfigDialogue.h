@@ -20,8 +20,9 @@ class ConfigDialogue {
 public:
     ConfigDialogue(TextScreen& screen, LineInput& input, DoorFileWriter& writer, PauseHost& clock);
 
-    // Never returns normally: the last step ends the program.
-    [[noreturn]] void run();
+    // Returns after the closing screen and the last clear; the run's top
+    // level then ends the program.
+    void run();
 
     const DoorSettings& settings() const { return settings_; }
 

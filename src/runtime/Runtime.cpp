@@ -194,8 +194,6 @@ void Runtime::say(const Piece& piece) {
 int runGuarded(Runtime& runtime, const std::function<void()>& body) {
     try {
         body();
-    } catch (const EndRequest&) {
-        return runtime.endProgram();
     } catch (const BreakRequest&) {
         return runtime.breakProgram();
     } catch (const RuntimeError& error) {

@@ -108,7 +108,7 @@ private:
 };
 
 // Runs `body` (start-up and dialogue) and ends the run the way it came out:
-// EndRequest or a normal return → endProgram, BreakRequest → breakProgram,
+// a normal return → endProgram, BreakRequest → breakProgram,
 // RuntimeError → reportError, SignalStop → stopOnSignal, std::bad_alloc →
 // the "Out of memory" report. Returns the exit status.
 int runGuarded(Runtime& runtime, const std::function<void()>& body);

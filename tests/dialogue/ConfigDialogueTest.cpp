@@ -279,7 +279,7 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
         filesAtClears.emplace_back(doorFile(host_, "TAV.DAT"), doorFile(host_, "TAV.CFG"));
     };
 
-    EXPECT_THROW(dialogue_.run(), EndRequest);
+    dialogue_.run();
 
     const std::pair<std::string, std::string> none{"(absent)", "(absent)"};
     const std::pair<std::string, std::string> data{kDataFile, "(absent)"};
@@ -309,7 +309,7 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
 TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereTheTablesSaySo) {
     scriptPage(kPage1, kPage1Column, [] {});
     scriptPage(kPage2, kPage2Column, [] {});
-    EXPECT_THROW(dialogue_.run(), EndRequest);
+    dialogue_.run();
     for (const auto* page : {&kPage1, &kPage2}) {
         for (const PageStep& step : *page) {
             if (isHint(step)) continue;
@@ -332,7 +332,7 @@ TEST_F(ConfigDialogueRun, StopOnPage2LeavesTheNewDataFileAndTheOldConfigFile) {
 
 TEST_F(ConfigDialogueRun, EnterAloneStoresEmptyAnswersAndWritesTheEmptyLayout) {
     for (int i = 0; i < 17; ++i) keys_.typed({kEnter});
-    EXPECT_THROW(dialogue_.run(), EndRequest);
+    dialogue_.run();
     EXPECT_EQ(host_.bytesOf("TAV.DAT").size(), 42u);
     EXPECT_EQ(host_.bytesOf("TAV.CFG"), "\\DOOR.SYS\r\n\r\n\r\n\r\n");
     EXPECT_EQ(keys_.keysRead(), 17);

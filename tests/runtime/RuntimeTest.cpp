@@ -400,7 +400,6 @@ TEST(RunGuarded, EachWayOutHasItsStatus) {
     };
     const Case cases[] = {
         {"return", [] {}, exitStatus::kNormal, ""},
-        {"end", [] { throw EndRequest{}; }, exitStatus::kNormal, ""},
         {"break", [] { throw BreakRequest{}; }, exitStatus::kAfterBreak, "*Break*"},
         {"error",
          [] {
