@@ -12,7 +12,7 @@ llvm_version=16
 cxx="clang++-${llvm_version}"
 seconds="${TAV_FUZZ_SECONDS:-60}"
 build_dir="${TAV_FUZZ_BUILD_DIR:-build-fuzz}"
-targets=(fuzz_line_editor fuzz_item_conversion fuzz_seqfile_append fuzz_terminal_display)
+targets=(fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_item_conversion fuzz_seqfile_append)
 
 fuzzer_runtime() {
     local dir
