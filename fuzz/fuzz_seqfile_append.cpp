@@ -82,7 +82,7 @@ constexpr std::size_t kMaxInitial[2] = {700, 300};
 extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
     const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
-    tav::testing::FakeFileHost host;
+    tav::test::FakeFileHost host;
     ModelFile model[2];
     bool exists[2] = {false, false};
 

@@ -14,152 +14,6 @@ namespace {
 
 using namespace test;
 
-// ---- Every row of the key table, with its Mode column ------------------------
-
-struct KeyRow {
-    const char* name;
-    Key key;
-    std::string text;  // after the key, from "abcdef" with the cursor at 3 in insert mode
-    std::size_t cursor;
-    bool insert;
-    long beeps;
-    bool finished = false;
-};
-
-const std::string kStart = "abcdef";
-
-std::vector<KeyRow> keyTableRows() {
-    const Key ctrlLeft = named(KeyCode::Left, mod::kCtrl);
-    const Key ctrlRight = named(KeyCode::Right, mod::kCtrl);
-    std::vector<KeyRow> rows{
-        {"a character", Key::character('x'), "abcxdef", 4, true, 0},
-        {"a byte above 127", Key::character(0x82),
-         "abc\x82"
-         "def",
-         4, true, 0},
-        {"byte 255", Key::character(255),
-         "abc\xff"
-         "def",
-         4, true, 0},
-        {"byte 253 is ignored", Key::character(253), kStart, 3, true, 0},
-        {"Ctrl-Backspace enters 127", named(KeyCode::Backspace, mod::kCtrl),
-         "abc\x7f"
-         "def",
-         4, true, 0},
-        {"Enter", kEnter, kStart, 6, false, 0, true},
-        {"Ctrl-M", ctrl('M'), kStart, 6, false, 0, true},
-        {"Backspace", kBackspace, "abdef", 2, true, 0},
-        {"Ctrl-H", ctrl('H'), "abdef", 2, true, 0},
-        {"Delete", kDelete, "abcef", 3, true, 0},
-        {"Insert", kInsert, kStart, 3, false, 0},
-        {"Ctrl-R", ctrl('R'), kStart, 3, false, 0},
-        {"Left", kLeft, kStart, 2, false, 0},
-        {"Ctrl-]", Key::control(29), kStart, 2, false, 0},
-        {"Right", kRight, kStart, 4, false, 0},
-        {"Ctrl-Backslash", Key::control(28), kStart, 4, false, 0},
-        {"Home", kHome, kStart, 0, false, 0},
-        {"Ctrl-K", ctrl('K'), kStart, 0, false, 0},
-        {"End", kEnd, kStart, 6, false, 0},
-        {"Ctrl-N", ctrl('N'), kStart, 6, false, 0},
-        {"Ctrl-Left", ctrlLeft, kStart, 0, false, 0},
-        {"Ctrl-B", ctrl('B'), kStart, 0, false, 0},
-        {"Ctrl-Right", ctrlRight, kStart, 6, false, 0},
-        {"Ctrl-F", ctrl('F'), kStart, 6, false, 0},
-        {"Ctrl-End", named(KeyCode::End, mod::kCtrl), "abc", 3, false, 0},
-        {"Ctrl-E", ctrl('E'), "abc", 3, false, 0},
-        {"Esc", kEsc, "", 0, false, 0},
-        {"Ctrl-U", ctrl('U'), "", 0, false, 0},
-        {"Tab", kTab, "abc     def", 8, true, 0},
-        {"Ctrl-I", ctrl('I'), "abc     def", 8, true, 0},
-        {"Ctrl-J", ctrl('J'), kStart, 3, false, 0},
-        {"Ctrl-Enter", Key::control(13, mod::kCtrl), kStart, 3, false, 0},
-        {"Ctrl-T", ctrl('T'), kStart, 3, true, 0},
-        {"Ctrl-PrtSc", named(KeyCode::CtrlPrtSc), kStart, 3, true, 1},
-    };
-    // Ctrl-letters that enter their code.
-    for (const char letter : std::string("ADOPQSVWXYZ")) {
-        const auto code = static_cast<char>(letter & 0x1F);
-        rows.push_back({"a Ctrl-letter that enters its code", ctrl(letter),
-                        "abc" + std::string(1, code) + "def", 4, true, 0});
-    }
-    for (std::uint8_t n = 1; n <= 12; ++n)
-        rows.push_back({"F1 to F12", Key::function(n), kStart, 3, true, 0});
-    const std::vector<Key> beeping{
-        kUp,
-        named(KeyCode::Down),
-        named(KeyCode::PageUp),
-        named(KeyCode::PageDown),
-        named(KeyCode::Home, mod::kCtrl),
-        named(KeyCode::PageUp, mod::kCtrl),
-        named(KeyCode::PageDown, mod::kCtrl),
-        Key::control(9, mod::kShift),
-        ctrl('G'),
-        ctrl('L'),
-        Key::control(30),  // Ctrl-6
-        Key::control(31),  // Ctrl-Minus
-        Key::control(0),   // Ctrl-2
-        Key::character('6', mod::kCtrl),
-        Key::character('-', mod::kCtrl),
-        Key::character('2', mod::kCtrl),
-        Key::character('q', mod::kAlt),
-        Key::character('Q', mod::kAlt),
-        Key::character('7', mod::kAlt),
-        Key::character('-', mod::kAlt),
-        Key::character('=', mod::kAlt),
-        Key::function(1, mod::kShift),
-        Key::function(12, mod::kCtrl),
-        Key::function(7, mod::kAlt),
-    };
-    for (const Key& key : beeping) rows.push_back({"a beeping key", key, kStart, 3, true, 1});
-    const std::vector<Key> ignored{
-        named(KeyCode::Up, mod::kCtrl),       named(KeyCode::Down, mod::kCtrl),
-        named(KeyCode::Insert, mod::kCtrl),   named(KeyCode::Delete, mod::kCtrl),
-        named(KeyCode::Backspace, mod::kAlt), Key::control(13, mod::kAlt),
-        named(KeyCode::KeypadCentre),         named(KeyCode::Unknown),
-    };
-    for (const Key& key : ignored) rows.push_back({"an ignored key", key, kStart, 3, true, 0});
-    return rows;
-}
-
-TEST(LineAuditKeyTable, EveryRowActsAndSetsTheModeAsItsColumnSays) {
-    for (const KeyRow& row : keyTableRows()) {
-        SCOPED_TRACE(row.name);
-        SCOPED_TRACE(testing::Message() << "key code " << static_cast<int>(row.key.code) << " byte "
-                                        << static_cast<int>(row.key.byte) << " mods "
-                                        << static_cast<int>(row.key.mods));
-        EditorRig rig;
-        rig.keys.typed(kStart).typed({kLeft, kLeft, kLeft, kInsert, row.key});
-        EXPECT_EQ(rig.play(), row.finished);
-        EXPECT_EQ(rig.editor.text(), row.text);
-        EXPECT_EQ(rig.editor.cursor(), row.cursor);
-        EXPECT_EQ(rig.editor.insertMode(), row.insert);
-        EXPECT_EQ(rig.out.beeps(), row.beeps);
-        if (!row.finished) {
-            // The wait after the key shows the shape of the mode the key left.
-            EXPECT_TRUE(rig.screen.cursorVisible());
-            EXPECT_EQ(rig.screen.cursorShape(),
-                      row.insert ? (CursorShape{4, 7, false}) : (CursorShape{7, 7, false}));
-        }
-    }
-}
-
-TEST(LineAuditKeyTable, BreakKeysEnterThePendingGroupInInsertModeAndGoToTheEnd) {
-    for (const Key breakKey :
-         {ctrl('C'), named(KeyCode::CtrlBreak), Key::character('c', mod::kCtrl)}) {
-        EditorRig rig;
-        rig.screen.locate(3, 1);
-        rig.keys.typed("abcdef")
-            .typed({kHome, kInsert})
-            .burst({Key::character('x'), Key::character('y'), breakKey});
-        EXPECT_THROW(rig.editor.readLine(), BreakRequest);
-        EXPECT_EQ(rig.editor.text(), "xyabcdef");
-        EXPECT_EQ(rig.editor.cursor(), 8u);
-        EXPECT_EQ(rig.cells(3, 1, 9), "xyabcdef ");
-        EXPECT_EQ(rig.screen.cursorColumn(), 9);
-        EXPECT_EQ(rig.out.beeps(), 0);
-    }
-}
-
 // ---- The pending group --------------------------------------------------------
 
 TEST(LineAuditPendingGroup, IsShownBeforeEachKindOfNonCharacterKeyActs) {
@@ -407,18 +261,6 @@ TEST(LineAuditKeyLabels, CtrlTKeepsTheTextAndCursorAndOutlivesTheCall) {
 
 // ---- Prompted input: Redo rows, error 14 rows --------------------------------
 
-TEST(LineAuditRedo, ALineWrappingIntoRowRPlusOneIsRefusedTwoRowsBelowItsLastByte) {
-    InputRig rig;
-    rig.screen.locate(5, 70);
-    rig.keys.typed("abcdefgh,ijklmn").typed({kEnter}).typed("ok").typed({kEnter});
-    EXPECT_EQ(rig.input.inputLine("Name "), "ok");
-    EXPECT_EQ(rig.row(5), std::string(69, ' ') + "Name ? abcd");
-    EXPECT_EQ(rig.row(6), "efgh,ijklmn");  // last byte in row 6
-    EXPECT_EQ(rig.row(7), "");
-    EXPECT_EQ(rig.row(8), "Redo from start");
-    EXPECT_EQ(rig.row(9), "Name ? ok");
-}
-
 TEST(LineAuditRedo, ARefusedLineIsClearedForTheNextTryAndEachTryRefusedAgain) {
     InputRig rig;
     rig.screen.locate(2, 1);
@@ -435,24 +277,6 @@ TEST(LineAuditRedo, ARefusedLineIsClearedForTheNextTryAndEachTryRefusedAgain) {
     EXPECT_EQ(rig.row(7), "Redo from start");
     EXPECT_EQ(rig.row(8), "Q? \"x, y\"");
     EXPECT_FALSE(rig.input.editor().insertMode());
-}
-
-TEST(LineAuditRedo, OutOfStringSpaceAtTheBottomScrollsItsFourRows) {
-    InputRig rig;
-    int calls = 0;
-    rig.input.setTextStorage([&](std::size_t) {
-        if (++calls == 1) raise(err::kOutOfStringSpace);
-    });
-    rig.screen.locate(23, 1);
-    rig.keys.typed("abc").typed({kEnter}).typed("def").typed({kEnter});
-    EXPECT_EQ(rig.input.inputLine("Name "), "def");
-    // r = 23: every row from r+1 on is a scroll, the last line end one more.
-    EXPECT_EQ(rig.row(19), "Name ? abc");
-    EXPECT_EQ(rig.row(20), "");
-    EXPECT_EQ(rig.row(21), "Out of string space");
-    EXPECT_EQ(rig.row(22), "Redo from start");
-    EXPECT_EQ(rig.row(23), "Name ? def");
-    EXPECT_EQ(rig.row(24), "");
 }
 
 TEST(LineAuditRedo, ARefusedLineAsksNoStorageAndAQuotedItemAsksForItsOwnLength) {

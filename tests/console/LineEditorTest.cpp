@@ -20,6 +20,158 @@ const Key kCtrlEnd = named(KeyCode::End, mod::kCtrl);
 
 const std::string kFull(LineEditor::kMaxLength, 'a');
 
+// ---- The key table: every row, with its Mode column ------------------------
+// The one statement of which key does what; the cases further down test the
+// rules behind the actions (limits, word bounds, groups), not the mapping.
+
+struct KeyRow {
+    const char* name;
+    Key key;
+    std::string text;  // after the key, from "abcdef" with the cursor at 3 in insert mode
+    std::size_t cursor;
+    bool insert;
+    long beeps;
+    bool finished = false;
+};
+
+const std::string kStart = "abcdef";
+
+std::vector<KeyRow> keyTableRows() {
+    const Key ctrlLeft = named(KeyCode::Left, mod::kCtrl);
+    const Key ctrlRight = named(KeyCode::Right, mod::kCtrl);
+    std::vector<KeyRow> rows{
+        {"a character", Key::character('x'), "abcxdef", 4, true, 0},
+        {"a byte above 127", Key::character(0x82),
+         "abc\x82"
+         "def",
+         4, true, 0},
+        {"byte 255", Key::character(255),
+         "abc\xff"
+         "def",
+         4, true, 0},
+        {"byte 253 is ignored", Key::character(253), kStart, 3, true, 0},
+        {"Ctrl-Backspace enters 127", named(KeyCode::Backspace, mod::kCtrl),
+         "abc\x7f"
+         "def",
+         4, true, 0},
+        {"Enter", kEnter, kStart, 6, false, 0, true},
+        {"Ctrl-M", ctrl('M'), kStart, 6, false, 0, true},
+        {"Backspace", kBackspace, "abdef", 2, true, 0},
+        {"Ctrl-H", ctrl('H'), "abdef", 2, true, 0},
+        {"Delete", kDelete, "abcef", 3, true, 0},
+        {"Insert", kInsert, kStart, 3, false, 0},
+        {"Ctrl-R", ctrl('R'), kStart, 3, false, 0},
+        {"Left", kLeft, kStart, 2, false, 0},
+        {"Ctrl-]", Key::control(29), kStart, 2, false, 0},
+        {"Right", kRight, kStart, 4, false, 0},
+        {"Ctrl-Backslash", Key::control(28), kStart, 4, false, 0},
+        {"Home", kHome, kStart, 0, false, 0},
+        {"Ctrl-K", ctrl('K'), kStart, 0, false, 0},
+        {"End", kEnd, kStart, 6, false, 0},
+        {"Ctrl-N", ctrl('N'), kStart, 6, false, 0},
+        {"Ctrl-Left", ctrlLeft, kStart, 0, false, 0},
+        {"Ctrl-B", ctrl('B'), kStart, 0, false, 0},
+        {"Ctrl-Right", ctrlRight, kStart, 6, false, 0},
+        {"Ctrl-F", ctrl('F'), kStart, 6, false, 0},
+        {"Ctrl-End", named(KeyCode::End, mod::kCtrl), "abc", 3, false, 0},
+        {"Ctrl-E", ctrl('E'), "abc", 3, false, 0},
+        {"Esc", kEsc, "", 0, false, 0},
+        {"Ctrl-U", ctrl('U'), "", 0, false, 0},
+        {"Tab", kTab, "abc     def", 8, true, 0},
+        {"Ctrl-I", ctrl('I'), "abc     def", 8, true, 0},
+        {"Ctrl-J", ctrl('J'), kStart, 3, false, 0},
+        {"Ctrl-Enter", Key::control(13, mod::kCtrl), kStart, 3, false, 0},
+        {"Ctrl-T", ctrl('T'), kStart, 3, true, 0},
+        {"Ctrl-PrtSc", named(KeyCode::CtrlPrtSc), kStart, 3, true, 1},
+    };
+    // Ctrl-letters that enter their code.
+    for (const char letter : std::string("ADOPQSVWXYZ")) {
+        const auto code = static_cast<char>(letter & 0x1F);
+        rows.push_back({"a Ctrl-letter that enters its code", ctrl(letter),
+                        "abc" + std::string(1, code) + "def", 4, true, 0});
+    }
+    for (std::uint8_t n = 1; n <= 12; ++n)
+        rows.push_back({"F1 to F12", Key::function(n), kStart, 3, true, 0});
+    const std::vector<Key> beeping{
+        kUp,
+        named(KeyCode::Down),
+        named(KeyCode::PageUp),
+        named(KeyCode::PageDown),
+        named(KeyCode::Home, mod::kCtrl),
+        named(KeyCode::PageUp, mod::kCtrl),
+        named(KeyCode::PageDown, mod::kCtrl),
+        Key::control(9, mod::kShift),
+        ctrl('G'),
+        ctrl('L'),
+        Key::control(30),  // Ctrl-6
+        Key::control(31),  // Ctrl-Minus
+        Key::control(0),   // Ctrl-2
+        Key::character('6', mod::kCtrl),
+        Key::character('-', mod::kCtrl),
+        Key::character('2', mod::kCtrl),
+        Key::character('q', mod::kAlt),
+        Key::character('Q', mod::kAlt),
+        Key::character('7', mod::kAlt),
+        Key::character('-', mod::kAlt),
+        Key::character('=', mod::kAlt),
+        Key::function(1, mod::kShift),
+        Key::function(12, mod::kCtrl),
+        Key::function(7, mod::kAlt),
+        Key::character('a', mod::kAlt),
+        Key::function(3, mod::kShift),
+        Key::function(5, mod::kAlt),
+    };
+    for (const Key& key : beeping) rows.push_back({"a beeping key", key, kStart, 3, true, 1});
+    const std::vector<Key> ignored{
+        named(KeyCode::Up, mod::kCtrl),       named(KeyCode::Down, mod::kCtrl),
+        named(KeyCode::Insert, mod::kCtrl),   named(KeyCode::Delete, mod::kCtrl),
+        named(KeyCode::Backspace, mod::kAlt), Key::control(13, mod::kAlt),
+        named(KeyCode::KeypadCentre),         named(KeyCode::Unknown),
+        Key::character(',', mod::kAlt),
+    };
+    for (const Key& key : ignored) rows.push_back({"an ignored key", key, kStart, 3, true, 0});
+    return rows;
+}
+
+TEST(LineEditorKeyTable, EveryRowActsAndSetsTheModeAsItsColumnSays) {
+    for (const KeyRow& row : keyTableRows()) {
+        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(::testing::Message() << "key code " << static_cast<int>(row.key.code)
+                                          << " byte " << static_cast<int>(row.key.byte) << " mods "
+                                          << static_cast<int>(row.key.mods));
+        EditorRig rig;
+        rig.keys.typed(kStart).typed({kLeft, kLeft, kLeft, kInsert, row.key});
+        EXPECT_EQ(rig.play(), row.finished);
+        EXPECT_EQ(rig.editor.text(), row.text);
+        EXPECT_EQ(rig.editor.cursor(), row.cursor);
+        EXPECT_EQ(rig.editor.insertMode(), row.insert);
+        EXPECT_EQ(rig.out.beeps(), row.beeps);
+        if (!row.finished) {
+            // The wait after the key shows the shape of the mode the key left.
+            EXPECT_TRUE(rig.screen.cursorVisible());
+            EXPECT_EQ(rig.screen.cursorShape(),
+                      row.insert ? (CursorShape{4, 7, false}) : (CursorShape{7, 7, false}));
+        }
+    }
+}
+
+TEST(LineEditorKeyTable, BreakKeysEnterThePendingGroupInInsertModeAndGoToTheEnd) {
+    for (const Key breakKey :
+         {ctrl('C'), named(KeyCode::CtrlBreak), Key::character('c', mod::kCtrl)}) {
+        EditorRig rig;
+        rig.screen.locate(3, 1);
+        rig.keys.typed("abcdef")
+            .typed({kHome, kInsert})
+            .burst({Key::character('x'), Key::character('y'), breakKey});
+        EXPECT_THROW(rig.editor.readLine(), BreakRequest);
+        EXPECT_EQ(rig.editor.text(), "xyabcdef");
+        EXPECT_EQ(rig.editor.cursor(), 8u);
+        EXPECT_EQ(rig.cells(3, 1, 9), "xyabcdef ");
+        EXPECT_EQ(rig.screen.cursorColumn(), 9);
+        EXPECT_EQ(rig.out.beeps(), 0);
+    }
+}
+
 struct EditCase {
     const char* name;
     std::function<void(ScriptedKeys&)> script;
@@ -43,8 +195,6 @@ TEST(LineEditorKeys, ActOnTheLineAsTheKeyTableSays) {
              k.typed("abc").typed({kLeft, kBackspace});
          },
          "ac", 1, false, 0},
-        {"Ctrl-H is Backspace", [](auto& k) { k.typed("abc").typed({ctrl('H')}); }, "ab", 2, false,
-         0},
         {"Right at the end enters a blank", [](auto& k) { k.typed("ab").typed({kRight}); }, "ab ",
          3, false, 0},
         {"Right inside the text only moves",
@@ -81,32 +231,16 @@ TEST(LineEditorKeys, ActOnTheLineAsTheKeyTableSays) {
              k.typed("abcdef").typed({kHome, kRight, kRight, kCtrlEnd});
          },
          "ab", 2, false, 0},
-        {"Ctrl-E deletes to the end",
-         [](auto& k) {
-             k.typed("abcdef").typed({kLeft, ctrl('E')});
-         },
-         "abcde", 5, false, 0},
         {"Esc clears",
          [](auto& k) {
              k.typed("abc").typed({kLeft, kEsc});
          },
          "", 0, false, 0},
-        {"Ctrl-U clears", [](auto& k) { k.typed("abc").typed({ctrl('U')}); }, "", 0, false, 0},
         {"Home and End",
          [](auto& k) {
              k.typed("abc").typed({ctrl('K'), kRight, kEnd});
          },
          "abc", 3, false, 0},
-        {"Ctrl-N is End",
-         [](auto& k) {
-             k.typed("abc").typed({kHome, ctrl('N')});
-         },
-         "abc", 3, false, 0},
-        {"Ctrl-] and Ctrl-Backslash move",
-         [](auto& k) {
-             k.typed("abc").typed({Key::control(29), Key::control(29), Key::control(28)});
-         },
-         "abc", 2, false, 0},
         {"overwrite replaces", [](auto& k) { k.typed("abc").typed({kHome}).typed("X"); }, "Xbc", 1,
          false, 0},
         {"overwrite grows the text past its end",
@@ -169,48 +303,11 @@ TEST(LineEditorKeys, ActOnTheLineAsTheKeyTableSays) {
         {"Tab that does not fit is refused",
          [](auto& k) { k.typed(std::string(250, 'a')).typed({kTab}); }, std::string(250, 'a'), 250,
          false, 1},
-        {"Ctrl-letters that enter their code",
-         [](auto& k) {
-             k.typed({ctrl('A'), ctrl('D'), ctrl('Z')});
-         },
-         "\x01\x04\x1a", 3, false, 0},
-        {"Ctrl-Backspace enters 127",
-         [](auto& k) { k.typed({named(KeyCode::Backspace, mod::kCtrl)}); }, "\x7f", 1, false, 0},
-        {"bytes 128..255 enter, 253 is ignored",
-         [](auto& k) {
-             k.typed({Key::character(130), Key::character(253), Key::character(255)});
-         },
-         "\x82\xff", 2, false, 0},
         {"codes below 32 typed as characters act as their Ctrl key",
          [](auto& k) {
              k.typed("ab").typed({Key::character(8)}).typed("c").typed({Key::character(27)});
          },
          "", 0, false, 0},
-        {"Ctrl-J does nothing", [](auto& k) { k.typed("ab").typed({ctrl('J')}); }, "ab", 2, false,
-         0},
-        {"F1 to F12 do nothing, silently",
-         [](auto& k) {
-             k.typed({Key::function(1), Key::function(12)});
-         },
-         "", 0, false, 0},
-        {"beeping keys",
-         [](auto& k) {
-             k.typed({kUp, named(KeyCode::PageDown), named(KeyCode::Home, mod::kCtrl),
-                      Key::control(9, mod::kShift), ctrl('G'), ctrl('L'),
-                      Key::character('a', mod::kAlt), Key::character('=', mod::kAlt),
-                      Key::function(3, mod::kShift), Key::function(5, mod::kAlt)});
-         },
-         "", 0, false, 10},
-        {"ignored keys",
-         [](auto& k) {
-             k.typed({named(KeyCode::Up, mod::kCtrl), named(KeyCode::Insert, mod::kCtrl),
-                      named(KeyCode::Delete, mod::kCtrl), named(KeyCode::Backspace, mod::kAlt),
-                      Key::control(13, mod::kAlt), named(KeyCode::KeypadCentre),
-                      named(KeyCode::Unknown), Key::character(',', mod::kAlt)});
-         },
-         "", 0, false, 0},
-        {"Ctrl-PrtSc beeps", [](auto& k) { k.typed({named(KeyCode::CtrlPrtSc)}); }, "", 0, false,
-         1},
         {"a pending group is entered before the next key acts",
          [](auto& k) {
              k.burst({Key::character('a'), Key::character('b'), kBackspace});
@@ -236,46 +333,6 @@ TEST(LineEditorKeys, ActOnTheLineAsTheKeyTableSays) {
         EXPECT_EQ(rig.editor.cursor(), c.cursor);
         EXPECT_EQ(rig.editor.insertMode(), c.insert);
         EXPECT_EQ(rig.out.beeps(), c.beeps);
-    }
-}
-
-struct ModeCase {
-    const char* name;
-    Key key;
-    bool staysInsert;
-};
-
-TEST(LineEditorKeys, InsertModeIsLeftByMovesAndClearsButNotByEdits) {
-    const std::vector<ModeCase> cases{
-        {"Left", kLeft, false},
-        {"Right", kRight, false},
-        {"Home", kHome, false},
-        {"End", kEnd, false},
-        {"Ctrl-Left", kCtrlLeft, false},
-        {"Ctrl-Right", kCtrlRight, false},
-        {"Ctrl-End", kCtrlEnd, false},
-        {"Esc", kEsc, false},
-        {"Ctrl-J", ctrl('J'), false},
-        {"Ctrl-Enter", Key::control(13, mod::kCtrl), false},
-        {"Backspace", kBackspace, true},
-        {"Delete", kDelete, true},
-        {"Tab", kTab, true},
-        {"Ctrl-T", ctrl('T'), true},
-        {"a character", Key::character('z'), true},
-        {"a beeping key", kUp, true},
-        {"an ignored key", named(KeyCode::Down, mod::kCtrl), true},
-        {"F1", Key::function(1), true},
-    };
-    for (const ModeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EditorRig rig;
-        rig.keys.typed("abc").typed({kLeft, kInsert, c.key});
-        rig.playToScriptEnd();
-        EXPECT_EQ(rig.editor.insertMode(), c.staysInsert);
-        // The wait after the key shows the cursor shape of the mode.
-        EXPECT_TRUE(rig.screen.cursorVisible());
-        EXPECT_EQ(rig.screen.cursorShape(),
-                  c.staysInsert ? (CursorShape{4, 7, false}) : (CursorShape{7, 7, false}));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RuntimeError.h"
@@ -49,44 +50,88 @@ TEST(LineInputPrompt, ATextEndingInColumn80LeavesTheCursorTwoRowsDown) {
     EXPECT_EQ(rig.screen.cursorColumn(), 1);
 }
 
-TEST(LineInputRedo, ARefusedLineIsAskedAgainTwoRowsBelow) {
-    InputRig rig;
-    rig.screen.locate(5, 3);
-    rig.keys.typed("a,b").typed({kEnter}).typed("  ok  ").typed({kEnter});
-    EXPECT_EQ(rig.input.inputLine("Name "), "ok");
-    EXPECT_EQ(rig.row(5), "  Name ? a,b");
-    EXPECT_EQ(rig.row(6), "");
-    EXPECT_EQ(rig.row(7), "Redo from start");
-    EXPECT_EQ(rig.row(8), "Name ?   ok");
-    EXPECT_EQ(rig.screen.cursorRow(), 9);
-}
+// A refused line: a line end, the message (for a lack of string space),
+// "Redo from start", a line end, and the prompt again at column 1 below it.
+// The rows follow the row of the line's last byte, scrolling at the bottom.
+struct RefusalCase {
+    const char* name;
+    int row, column;
+    std::vector<std::string> lines;  // typed, each ended by Enter
+    bool firstStorageFails;
+    std::string answer;
+    std::vector<std::pair<int, std::string>> rows;
+    int cursorRow;
+};
 
-TEST(LineInputRedo, RowsScrollAtTheBottom) {
-    InputRig rig;
-    rig.screen.locate(23, 1);
-    rig.keys.typed("a,b").typed({kEnter}).typed("ok").typed({kEnter});
-    EXPECT_EQ(rig.input.inputLine("Name "), "ok");
-    EXPECT_EQ(rig.row(20), "Name ? a,b");
-    EXPECT_EQ(rig.row(21), "");
-    EXPECT_EQ(rig.row(22), "Redo from start");
-    EXPECT_EQ(rig.row(23), "Name ? ok");
-    EXPECT_EQ(rig.row(24), "");
-}
-
-TEST(LineInputRedo, LackOfStringSpaceIsAnsweredAndAskedAgain) {
-    InputRig rig;
-    int calls = 0;
-    rig.input.setTextStorage([&](std::size_t) {
-        if (++calls == 1) raise(err::kOutOfStringSpace);
-    });
-    rig.screen.locate(5, 1);
-    rig.keys.typed("abc").typed({kEnter}).typed("def").typed({kEnter});
-    EXPECT_EQ(rig.input.inputLine("Name "), "def");
-    EXPECT_EQ(rig.row(5), "Name ? abc");
-    EXPECT_EQ(rig.row(6), "");
-    EXPECT_EQ(rig.row(7), "Out of string space");
-    EXPECT_EQ(rig.row(8), "Redo from start");
-    EXPECT_EQ(rig.row(9), "Name ? def");
+TEST(LineInputRedo, ARefusedLineIsAskedAgainBelowItsMessage) {
+    const std::vector<RefusalCase> cases{
+        {"two items",
+         5,
+         3,
+         {"a,b", "  ok  "},
+         false,
+         "ok",
+         {{5, "  Name ? a,b"}, {6, ""}, {7, "Redo from start"}, {8, "Name ?   ok"}},
+         9},
+        {"two items at the bottom",
+         23,
+         1,
+         {"a,b", "ok"},
+         false,
+         "ok",
+         {{20, "Name ? a,b"}, {21, ""}, {22, "Redo from start"}, {23, "Name ? ok"}, {24, ""}},
+         24},
+        {"two items in a line wrapping into the next row",
+         5,
+         70,
+         {"abcdefgh,ijklmn", "ok"},
+         false,
+         "ok",
+         {{5, std::string(69, ' ') + "Name ? abcd"},
+          {6, "efgh,ijklmn"},
+          {7, ""},
+          {8, "Redo from start"},
+          {9, "Name ? ok"}},
+         10},
+        {"no string space",
+         5,
+         1,
+         {"abc", "def"},
+         true,
+         "def",
+         {{5, "Name ? abc"},
+          {6, ""},
+          {7, "Out of string space"},
+          {8, "Redo from start"},
+          {9, "Name ? def"}},
+         10},
+        {"no string space at the bottom: every row from r+1 on is a scroll",
+         23,
+         1,
+         {"abc", "def"},
+         true,
+         "def",
+         {{19, "Name ? abc"},
+          {20, ""},
+          {21, "Out of string space"},
+          {22, "Redo from start"},
+          {23, "Name ? def"},
+          {24, ""}},
+         24},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputRig rig;
+        int storageCalls = 0;
+        rig.input.setTextStorage([&](std::size_t) {
+            if (++storageCalls == 1 && c.firstStorageFails) raise(err::kOutOfStringSpace);
+        });
+        rig.screen.locate(c.row, c.column);
+        for (const std::string& line : c.lines) rig.keys.typed(line).typed({kEnter});
+        EXPECT_EQ(rig.input.inputLine("Name "), c.answer);
+        for (const auto& [row, text] : c.rows) EXPECT_EQ(rig.row(row), text) << "row " << row;
+        EXPECT_EQ(rig.screen.cursorRow(), c.cursorRow);
+    }
 }
 
 TEST(LineInputRedo, OtherErrorsOfTheConversionAreNotCaught) {

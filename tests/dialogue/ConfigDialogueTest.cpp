@@ -26,10 +26,10 @@
 namespace tav {
 namespace {
 
+using test::FakeFileHost;
 using test::FakeStandardOutput;
 using test::kEnter;
 using test::ScriptedKeys;
-using testing::FakeFileHost;
 
 constexpr std::uint8_t kPageAttribute = 0x1E;  // yellow on blue
 constexpr std::uint8_t kDefaultAttribute = 0x07;

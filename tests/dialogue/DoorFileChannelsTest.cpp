@@ -13,7 +13,7 @@
 namespace tav {
 namespace {
 
-using testing::FakeFileHost;
+using test::FakeFileHost;
 
 struct ChannelCase {
     const char* title;

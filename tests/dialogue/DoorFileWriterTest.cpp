@@ -11,8 +11,8 @@
 namespace tav {
 namespace {
 
-using testing::FakeFileHost;
-using testing::HostCall;
+using test::FakeFileHost;
+using test::HostCall;
 
 std::string joined(const std::vector<Text>& lines) {
     std::string bytes;

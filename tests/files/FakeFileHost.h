@@ -9,7 +9,7 @@
 
 #include "files/FileHost.h"
 
-namespace tav::testing {
+namespace tav::test {
 
 enum class HostCall {
     CurrentDirectory,
@@ -173,4 +173,4 @@ private:
     FileHandle nextHandle_ = 3;
 };
 
-}  // namespace tav::testing
+}  // namespace tav::test

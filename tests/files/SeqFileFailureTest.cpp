@@ -14,9 +14,9 @@
 namespace tav {
 namespace {
 
-using testing::FakeFileHost;
-using testing::HostCall;
-using testing::Refusal;
+using test::FakeFileHost;
+using test::HostCall;
+using test::Refusal;
 using K = HostFailure;
 
 enum class Stage { Open, Line, Close, None };

@@ -16,8 +16,8 @@
 namespace tav {
 namespace {
 
-using testing::FakeFileHost;
-using testing::HostCall;
+using test::FakeFileHost;
+using test::HostCall;
 
 using test::codeRaisedBy;
 

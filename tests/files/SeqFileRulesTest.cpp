@@ -15,9 +15,9 @@
 namespace tav {
 namespace {
 
-using testing::FakeFileHost;
-using testing::HostCall;
-using testing::Refusal;
+using test::FakeFileHost;
+using test::HostCall;
+using test::Refusal;
 
 using test::codeRaisedBy;
 

@@ -10,7 +10,7 @@
 #include "console/Key.h"
 #include "runtime/RunHost.h"
 
-namespace tav::testing {
+namespace tav::test {
 
 // One log shared by the fakes of a test, so the order of everything that
 // happened across them can be checked in one place.
@@ -65,4 +65,4 @@ private:
     CallLog& log_;
 };
 
-}  // namespace tav::testing
+}  // namespace tav::test

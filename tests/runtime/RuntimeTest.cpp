@@ -14,11 +14,11 @@
 namespace tav {
 namespace {
 
+using test::CallLog;
+using test::FakeRunHost;
 using test::FakeStandardOutput;
+using test::QueuedKeys;
 using test::rowOf;
-using testing::CallLog;
-using testing::FakeRunHost;
-using testing::QueuedKeys;
 
 constexpr char kHitAnyKey[] = "Hit any key to return to system";
 
