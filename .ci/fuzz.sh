@@ -10,9 +10,25 @@ cd "$(dirname "$0")/.."
 
 llvm_version=16
 cxx="clang++-${llvm_version}"
-seconds="${TAV_FUZZ_SECONDS:-60}"
 build_dir="${TAV_FUZZ_BUILD_DIR:-build-fuzz}"
-targets=(fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_item_conversion fuzz_seqfile_append)
+# Seconds for each target, about five minutes in all: the slow display target
+# gets the most; the item conversion saturates in seconds and gets a short
+# run. TAV_FUZZ_SECONDS gives every target the same time instead (the
+# planted-fault runner uses it); TAV_FUZZ_TARGETS picks some of them.
+declare -A budget=(
+    [fuzz_key_decoder]=45
+    [fuzz_line_editor]=60
+    [fuzz_terminal_display]=100
+    [fuzz_dialogue]=60
+    [fuzz_seqfile_append]=30
+    [fuzz_item_conversion]=5
+)
+read -r -a targets <<<"${TAV_FUZZ_TARGETS:-fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_dialogue fuzz_seqfile_append fuzz_item_conversion}"
+available=()
+for target in "${targets[@]}"; do
+    [[ -e "fuzz/$target.cpp" ]] && available+=("$target")
+done
+targets=("${available[@]}")
 
 fuzzer_runtime() {
     local dir
@@ -49,13 +65,14 @@ for target in "${targets[@]}"; do
     findings="$build_dir/findings/$target"
     mkdir -p "$corpus" "$findings"
     cp fuzz/corpus/"$target"/* "$corpus"/
+    seconds="${TAV_FUZZ_SECONDS:-${budget[$target]}}"
     echo "== $target: ${seconds}s"
     # A timeout or a leak counts as a finding too; a finding's input is kept
     # in the build's findings folder and printed, so it can become a regression case.
     if "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" \
         >"$work/$target.log" 2>&1; then
-        grep -E '^(Done|stat::number_of_executed_units)' "$work/$target.log" || true
+        grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)|DONE' "$work/$target.log" || true
     else
         failed+=("$target")
         tail -n 60 "$work/$target.log"
@@ -71,4 +88,4 @@ if ((${#failed[@]})); then
     echo "fuzzing found faults in: ${failed[*]}" >&2
     exit 1
 fi
-echo "fuzzing: ${#targets[@]} targets ran ${seconds}s each, no finding"
+echo "fuzzing: ${#targets[@]} targets, no finding"
