@@ -27,10 +27,16 @@ private:
     std::size_t frames_ = 0;
 };
 
-struct Setup {
+// Each presentation followed by a wait, or (waitAfterEach off) collected
+// until the benchmark's own flush, as between two waits of the program.
+struct Setup : ScreenPresenter {
     explicit Setup(int rows, int columns) : display(output, options(rows, columns)) {
         screen.initScreen(1, 1);
-        screen.setPresenter(&display);
+        screen.setPresenter(this);
+    }
+    void present(TextScreen& model) override {
+        display.present(model);
+        if (waitAfterEach) display.flush();
     }
     static DisplayOptions options(int rows, int columns) {
         DisplayOptions o;
@@ -41,6 +47,7 @@ struct Setup {
     CountingOutput output;
     TerminalDisplay display;
     TextScreen screen;
+    bool waitAfterEach = true;
 };
 
 void report(benchmark::State& state, const CountingOutput& output) {
@@ -74,9 +81,11 @@ void bmFullClear(benchmark::State& state) {
 }
 BENCHMARK(bmFullClear)->Args({25, 80})->Args({24, 80})->Args({40, 120});
 
-// A clear and a page of prompts as the dialogue shows them.
+// A clear and a page of prompts as the dialogue shows them, all before one
+// wait: one write.
 void bmPageOfPrompts(benchmark::State& state) {
     Setup s(25, 80);
+    s.waitAfterEach = false;
     for (auto _ : state) {
         s.screen.setColors(14, 1);
         s.screen.clearScreen();
@@ -89,6 +98,7 @@ void bmPageOfPrompts(benchmark::State& state) {
             s.screen.printText("value " + std::to_string(i * 37));
             s.screen.setColors(7, 1);
         }
+        s.display.flush();
     }
     report(state, s.output);
 }

@@ -173,11 +173,11 @@ struct Rig {
         options.startRow = std::min(startRow, size.rows);
         options.startColumn = std::min(startColumn, size.columns);
         vt.scribble();
-        vt.setCursor(options.startRow, options.startColumn);
+        vt.setCursor(*options.startRow, *options.startColumn);
         if (!options.startShape.empty()) vt.feed("\x1b[" + options.startShape + " q");
         outside = vt;
         display.emplace(recorder, options);
-        screen.initScreen(options.startRow, options.startColumn);
+        screen.initScreen(*options.startRow, *options.startColumn);
         screen.setPresenter(&presenter);
     }
 
@@ -208,6 +208,7 @@ struct Rig {
         ++presents;
         blankOutside();
         display->repaint(screen);
+        display->flush();
     }
 
     void resize(Size size) {
@@ -221,6 +222,7 @@ struct Rig {
         written.fill(true);
         ++presents;
         display->repaint(screen);
+        display->flush();
     }
 
     static std::size_t index(int row, int column) {
@@ -235,6 +237,7 @@ struct Rig {
         TextScreen copy = screen;
         copy.setPresenter(nullptr);
         other.repaint(copy);
+        other.flush();
         return counter.size;
     }
 
@@ -332,6 +335,8 @@ struct Rig {
 void NotingPresenter::present(TextScreen& screen) {
     rig_.noteDirtyCells();
     rig_.display->present(screen);
+    // Each presentation is followed by a wait here, so each is a frame.
+    rig_.display->flush();
 }
 
 // The terminal lost its picture (a stop and continue, another program drew

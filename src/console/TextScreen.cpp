@@ -33,6 +33,21 @@ std::uint8_t TextScreen::attribute() const {
 }
 
 void TextScreen::initScreen(int cursorRow, int cursorColumn) {
+    cursorAtStart_ = nullptr;
+    placeAtStart(cursorRow, cursorColumn);
+    foreground_ = 7;
+    background_ = 0;
+    keyLabelsShown_ = false;
+}
+
+void TextScreen::initScreen(std::function<CursorPosition()> cursorAtStart) {
+    cursorAtStart_ = std::move(cursorAtStart);
+    foreground_ = 7;
+    background_ = 0;
+    keyLabelsShown_ = false;
+}
+
+void TextScreen::placeAtStart(int cursorRow, int cursorColumn) {
     cursorRow_ = std::clamp(cursorRow, 1, kHeight);
     cursorColumn_ = std::clamp(cursorColumn, 1, kWidth);
     // The key-label row is not for output: start one row higher, and make
@@ -41,14 +56,11 @@ void TextScreen::initScreen(int cursorRow, int cursorColumn) {
         cursorRow_ = kScrollBottom;
         scrollPendingAtStart_ = true;
     }
-    foreground_ = 7;
-    background_ = 0;
-    keyLabelsShown_ = false;
 }
 
 void TextScreen::clearScreen() {
     Batch operation(*this);
-    touch();
+    touch(true);
     for (int row = 1; row <= kScrollBottom; ++row) {
         blankRow(row, attribute());
     }
@@ -213,11 +225,16 @@ void TextScreen::endOperation(bool unwinding) {
     }
 }
 
-void TextScreen::touch() {
+void TextScreen::touch(bool clearing) {
     if (used_) {
         return;
     }
     used_ = true;
+    if (cursorAtStart_ && !clearing) {
+        const CursorPosition at = cursorAtStart_();
+        placeAtStart(at.row, at.column);
+    }
+    cursorAtStart_ = nullptr;
     cursorVisible_ = false;
     if (scrollPendingAtStart_) {
         scrollPendingAtStart_ = false;

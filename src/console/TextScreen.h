@@ -3,11 +3,18 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <source_location>
 
 #include "base/Text.h"
 
 namespace tav {
+
+// Where the display's cursor stands when the program starts (1-based).
+struct CursorPosition {
+    int row = 1;
+    int column = 1;
+};
 
 struct Cell {
     std::uint8_t ch = ' ';
@@ -49,6 +56,9 @@ public:
 
     // Start: the logical cursor takes the display's cursor position (1-based).
     void initScreen(int cursorRow, int cursorColumn);
+    // The same, with the position asked for only when an operation needs it:
+    // the first operation, unless it is a full clear, which makes it moot.
+    void initScreen(std::function<CursorPosition()> cursorAtStart);
 
     void clearScreen();
     void setColors(int foreground, int background,
@@ -141,7 +151,8 @@ private:
     void endOperation(bool unwinding);
     // The first screen operation hides the display's cursor and does the
     // scroll that a start in the key-label row left pending.
-    void touch();
+    void touch(bool clearing = false);
+    void placeAtStart(int cursorRow, int cursorColumn);
     void put(int row, int column, Cell value);
     void putAtCursor(std::uint8_t byte, bool inCellColours);
     void scrollUp();
@@ -162,6 +173,7 @@ private:
     CursorShape cursorShape_{};
     bool used_ = false;
     bool scrollPendingAtStart_ = false;
+    std::function<CursorPosition()> cursorAtStart_;
     bool cleared_ = false;
     int batchDepth_ = 0;
     CursorState cursorBeforeOperation_{};

@@ -16,10 +16,12 @@ namespace tav {
 namespace {
 
 // What a crash handler sends before the saved settings: colours off, the
-// cursor visible in the terminal's default shape.
-constexpr std::string_view kEmergencyRestore = "\x1b[0m\x1b[?25h\x1b[0 q\r\n";
+// cursor visible in the terminal's start shape (its default until known).
+std::string emergencyRestore(std::string_view shape) {
+    return "\x1b[0m\x1b[?25h\x1b[" + std::string(shape) + " q\r\n";
+}
+constexpr std::string_view kDefaultShape = "0";
 constexpr std::string_view kAskToGrow = "\x1b[8;25;80t";
-constexpr auto kStartQueryTimeout = std::chrono::milliseconds(300);
 constexpr auto kGrowWait = std::chrono::milliseconds(300);
 
 bool terminalHasTrueColour() {
@@ -36,24 +38,22 @@ bool bigEnough(const TerminalSize& size) {
 }  // namespace
 
 PosixConsole::PosixConsole()
-    : signals_(terminal_.fd(), terminal_.savedSettings(), kEmergencyRestore),
+    : signals_(terminal_.fd(), terminal_.savedSettings(), emergencyRestore(kDefaultShape)),
       stdinIsConsole_(isConsoleHandle(STDIN_FILENO)),
-      keys_(terminal_, signals_, {[this] { repaint(); }, [this] { suspend(); }}),
-      stdinKeys_(signals_) {}
+      keys_(terminal_, signals_,
+            {[this] { repaint(); }, [this] { suspend(); }, [this] { sendCollected(); }}),
+      stdinKeys_(signals_, [this] { beforeWait(); }) {}
 
 PosixConsole::~PosixConsole() {
     detach();
     terminal_.restore(releaseBytes());
 }
 
+// No round trip here: the start-up queries go out with the first frame, and
+// their answers are taken whenever they come.
 std::optional<int> PosixConsole::takeOver() {
     terminal_.enterRawMode();
-    try {
-        start_ = keys_.queryStart(kStartQueryTimeout);
-    } catch (const SignalStop& stop) {
-        return stop.signal;
-    }
-    return std::nullopt;
+    return signals_.pendingStop();
 }
 
 std::optional<std::string> PosixConsole::sizeProblem() {
@@ -81,12 +81,42 @@ void PosixConsole::attach(TextScreen& screen) {
         options.terminalColumns = size->columns;
     }
     options.trueColor = terminalHasTrueColour();
-    if (start_.shape) options.startShape = *start_.shape;
-    const CursorPosition at = cursorAtStart();
-    options.startRow = at.row;
-    options.startColumn = at.column;
+    // Not known yet: the display moves to absolute places until it is told.
+    options.startRow.reset();
+    options.startColumn.reset();
+    options.askStartShape = [this] { return startShape(); };
     display_ = std::make_unique<TerminalDisplay>(terminal_, options);
+    display_->queue(startBytes());
     screen.setPresenter(display_.get());
+}
+
+// The bytes that start the terminal's use and those that end it, side by
+// side, so that every mode switched on here is switched off there.
+std::string PosixConsole::startBytes() {
+    return keys_.startQueries();
+}
+
+std::string PosixConsole::releaseBytes() {
+    // Nothing drawn, nothing to put back but the settings.
+    if (!display_) return {};
+    std::string bytes = display_->takeCollected();
+    bytes += display_->releaseBytes();
+    return bytes;
+}
+
+std::string PosixConsole::startShape() {
+    const auto shape = keys_.startShape();
+    if (shape) signals_.setRestoreBytes(emergencyRestore(*shape));
+    return shape.value_or(std::string());
+}
+
+void PosixConsole::sendCollected() {
+    if (display_) display_->flush();
+}
+
+void PosixConsole::beforeWait() {
+    sendCollected();
+    keys_.takeAnswers();
 }
 
 void PosixConsole::detach() {
@@ -99,19 +129,17 @@ KeySource& PosixConsole::answerKeys() {
     return stdinKeys_;
 }
 
+// Asked only when something is written before the first full clear: then
+// the answer is waited for, within the short limit.
 CursorPosition PosixConsole::cursorAtStart() {
-    if (!start_.cursor) return {};
-    return {std::clamp(start_.cursor->row, 1, TextScreen::kHeight),
-            std::clamp(start_.cursor->column, 1, TextScreen::kWidth)};
+    const auto cursor = keys_.cursorAtStart();
+    if (!cursor) return {};
+    return {std::clamp(cursor->row, 1, TextScreen::kHeight),
+            std::clamp(cursor->column, 1, TextScreen::kWidth)};
 }
 
 void PosixConsole::releaseConsole() {
     terminal_.restore(releaseBytes());
-}
-
-std::string PosixConsole::releaseBytes() {
-    // Nothing drawn, nothing to put back but the settings.
-    return display_ ? display_->releaseBytes() : std::string();
 }
 
 void PosixConsole::repaint() {

@@ -36,7 +36,7 @@ public:
     void attach(TextScreen& screen) override;
     void detach() override;
     StandardOutput& standardOutput() override { return stdout_; }
-    KeySource& keyboard() override { return keys_; }
+    KeySource& keyboard() override { return lastKey_; }
     PauseHost& pauseHost() override { return keys_; }
     KeySource& answerKeys() override;
 
@@ -48,10 +48,17 @@ public:
     bool inputIsConsole() override { return stdinIsConsole_; }
     void releaseConsole() override;
 
+    // Sends what the screen has collected and takes answers already queued:
+    // the program is about to wait for something else (the disk, piped input).
+    void beforeWait() override;
+
 private:
     void repaint();
     void suspend();
+    void sendCollected();
+    std::string startBytes();
     std::string releaseBytes();
+    std::string startShape();
 
     Terminal terminal_;
     SignalWatch signals_;
@@ -59,8 +66,19 @@ private:
     // Asked once: the entry, the answer keys and the start-up all want it.
     const bool stdinIsConsole_;
     TerminalKeys keys_;
+    // The "Hit any key" wait's keyboard: the keys after its key stay for the shell.
+    class LastKey : public KeySource {
+    public:
+        explicit LastKey(TerminalKeys& keys) : keys_(keys) {}
+        Key readKey() override { return keys_.readKeyLeavingRest(); }
+        bool keyWaiting() override { return keys_.keyWaiting(); }
+        void discardTypeAhead() override { keys_.discardTypeAhead(); }
+
+    private:
+        TerminalKeys& keys_;
+    };
+    LastKey lastKey_{keys_};
     StdinKeys stdinKeys_;
-    StartReport start_;
     std::unique_ptr<TerminalDisplay> display_;
     TextScreen* screen_ = nullptr;
 };

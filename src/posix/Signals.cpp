@@ -15,6 +15,8 @@ namespace {
 // Signal handlers can reach only static storage; this is the one place the
 // program keeps such state, and only while a SignalWatch exists.
 struct SignalState {
+    // Whether a SignalWatch is there to act on what the handlers record.
+    std::atomic<bool> active{false};
     std::atomic<int> stopSignal{0};
     std::atomic<bool> repaint{false};
     std::atomic<bool> resumed{false};
@@ -77,8 +79,18 @@ void wake() {
     }
 }
 
+// With no watch left (the run is over), a signal does what it would have done
+// without us; so the handlers need not be taken down one by one at the end.
+bool actAsDefault(int signo) {
+    if (state.active) return false;
+    ::signal(signo, SIG_DFL);
+    ::raise(signo);
+    return true;
+}
+
 // The handlers only record and wake the main line.
 extern "C" void onEnding(int signo) {
+    if (actAsDefault(signo)) return;
     const int savedErrno = errno;
     int expected = 0;
     state.stopSignal.compare_exchange_strong(expected, signo);
@@ -86,14 +98,16 @@ extern "C" void onEnding(int signo) {
     errno = savedErrno;
 }
 
-extern "C" void onResize(int) {
+extern "C" void onResize(int signo) {
+    if (actAsDefault(signo)) return;
     const int savedErrno = errno;
     state.repaint = true;
     wake();
     errno = savedErrno;
 }
 
-extern "C" void onResumed(int) {
+extern "C" void onResumed(int signo) {
+    if (actAsDefault(signo)) return;
     const int savedErrno = errno;
     state.resumed = true;
     state.repaint = true;
@@ -101,7 +115,8 @@ extern "C" void onResumed(int) {
     errno = savedErrno;
 }
 
-extern "C" void onSuspend(int) {
+extern "C" void onSuspend(int signo) {
+    if (actAsDefault(signo)) return;
     const int savedErrno = errno;
     state.suspend = true;
     wake();
@@ -174,11 +189,17 @@ SignalWatch::SignalWatch(int ttyFd, const termios* saved, std::string_view resto
     state.haveSaved = saved != nullptr;
     if (saved) state.saved = *saved;
     setRestoreBytes(restoreBytes);
+    state.active = true;
     forEachRule([](int signo, SignalRole role) { install(signo, handlerFor(role)); });
 }
 
+// Only what the handlers cannot put right themselves is taken down: an
+// ignored signal must be the process's default again.
 SignalWatch::~SignalWatch() {
-    forEachRule([](int signo, SignalRole) { ::signal(signo, SIG_DFL); });
+    state.active = false;
+    forEachRule([](int signo, SignalRole role) {
+        if (role == SignalRole::Ignored) ::signal(signo, SIG_DFL);
+    });
     if (state.pipeRead >= 0) ::close(state.pipeRead);
     if (state.pipeWrite >= 0) ::close(state.pipeWrite);
     state.pipeRead = state.pipeWrite = state.ttyFd = -1;

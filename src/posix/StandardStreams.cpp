@@ -40,16 +40,18 @@ void PosixStandardOutput::write(std::string_view bytes) {
     }
 }
 
-StdinKeys::StdinKeys(SignalWatch& signals) : signals_(signals) {}
+StdinKeys::StdinKeys(SignalWatch& signals, std::function<void()> beforeWait)
+    : signals_(signals), beforeWait_(std::move(beforeWait)) {}
 
 bool StdinKeys::fill(bool wait) {
     if (next_ < buffer_.size()) return true;
     if (ended_) return false;
     for (;;) {
         if (const auto stop = signals_.pendingStop()) throw SignalStop{*stop};
+        if (wait && beforeWait_) beforeWait_();
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
         if (::poll(fds, 2, wait ? -1 : 0) <= 0 && !wait) return false;
-        signals_.drainWake();
+        if (fds[1].revents != 0) signals_.drainWake();
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
             if (!wait) return false;
             continue;

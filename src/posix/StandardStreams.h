@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,7 +53,9 @@ private:
 // with no escape decoding and no timeout, and the line ends above.
 class StdinKeys : public KeySource {
 public:
-    explicit StdinKeys(SignalWatch& signals);
+    // `beforeWait` runs before every wait for input (the screen's collected
+    // output goes out).
+    StdinKeys(SignalWatch& signals, std::function<void()> beforeWait);
     Key readKey() override;
     bool keyWaiting() override;
     void discardTypeAhead() override {}
@@ -62,6 +65,7 @@ private:
     bool fill(bool wait);
 
     SignalWatch& signals_;
+    std::function<void()> beforeWait_;
     PipedLineEnds lineEnds_;
     std::string buffer_;
     std::size_t next_ = 0;

@@ -88,13 +88,8 @@ std::size_t Terminal::pendingInputBytes() const {
     return static_cast<std::size_t>(count);
 }
 
-long Terminal::readAvailable(char* buffer, std::size_t size) {
+long Terminal::readReady(char* buffer, std::size_t size) {
     if (!attached() || gone_) return -1;
-    if (pendingInputBytes() == 0) {
-        // A hung-up terminal reports readable with nothing queued: read tells.
-        pollfd probe{fd_, POLLIN, 0};
-        if (::poll(&probe, 1, 0) <= 0) return 0;
-    }
     const auto got = ::read(fd_, buffer, size);
     if (got > 0) return got;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;

@@ -54,8 +54,9 @@ public:
 
     // Bytes waiting in the terminal's input queue, not yet read.
     std::size_t pendingInputBytes() const;
-    // Reads what is there without waiting; 0 when nothing, -1 when gone.
-    long readAvailable(char* buffer, std::size_t size);
+    // Reads what a poll or pendingInputBytes has shown to be there, in one
+    // call; 0 when nothing after all, -1 when gone.
+    long readReady(char* buffer, std::size_t size);
 
 private:
     int fd_ = -1;

@@ -12,6 +12,8 @@ namespace tav {
 
 namespace {
 
+// The shape question first: a terminal answers in order, so once the
+// position has come, a shape answer that has not come is not coming.
 constexpr std::string_view kAskShape = "\x1bP$q q\x1b\\";
 constexpr std::string_view kAskCursor = "\x1b[6n";
 
@@ -34,18 +36,50 @@ TerminalKeys::TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks
       hooks_(std::move(hooks)),
       decoder_(terminal.eraseChar()) {}
 
-StartReport TerminalKeys::queryStart(std::chrono::milliseconds timeout) {
+std::string TerminalKeys::startQueries() {
     if (!terminal_.attached()) return {};
     decoder_.expectCursorReport(true);
-    // The shape question first: a terminal answers in order, so once the
-    // position has come, a shape answer that has not come is not coming.
-    terminal_.writeFrame(std::string(kAskShape) + std::string(kAskCursor));
-    const auto until = Clock::now() + timeout;
-    while (!report_.cursor && Clock::now() < until && !terminal_.gone()) {
-        waitForInput(until, true);
-        pump();
+    answersUntil_ = Clock::now() + kAnswerLimit;
+    return std::string(kAskShape) + std::string(kAskCursor);
+}
+
+// Past the limit an answer is not waited for, but taken when it is there,
+// for a while longer, so it never ends the pause or stays for the shell.
+bool TerminalKeys::answersMissing() const {
+    return answersUntil_ && !report_.cursor && Clock::now() < *answersUntil_ + kLateAnswers;
+}
+
+std::optional<CursorReport> TerminalKeys::cursorAtStart() {
+    waitForAnswer([this] { return report_.cursor.has_value(); });
+    return report_.cursor;
+}
+
+std::optional<std::string> TerminalKeys::startShape() {
+    waitForAnswer([this] { return shapeAnswered_ || report_.cursor.has_value(); });
+    return report_.shape;
+}
+
+void TerminalKeys::takeAnswers() {
+    if (answersMissing() && terminal_.pendingInputBytes() > 0) {
+        readQueued();
+        takeEvents(Clock::now());
     }
-    return report_;
+}
+
+bool TerminalKeys::waitForAnswer(const std::function<bool()>& answered) {
+    if (!answersUntil_ || !terminal_.attached()) return answered();
+    takeEvents(Clock::now());
+    while (!answered() && Clock::now() < *answersUntil_ && !terminal_.gone() &&
+           !signals_.pendingStop()) {
+        if (hooks_.flush) hooks_.flush();
+        pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {terminal_.fd(), POLLIN, 0}};
+        if (::poll(fds, 2, millisecondsUntil(answersUntil_)) > 0) {
+            terminal_.noteHangup(fds[1].revents);
+            if (fds[1].revents & POLLIN) readQueued();
+        }
+        takeEvents(Clock::now());
+    }
+    return answered();
 }
 
 void TerminalKeys::takeEvents(Clock::time_point now) {
@@ -59,41 +93,28 @@ void TerminalKeys::takeEvents(Clock::time_point now) {
                 decoder_.expectCursorReport(false);
                 break;
             case InputEvent::Kind::CursorShapeReport:
+                shapeAnswered_ = true;
                 if (!event->shapeReport.empty()) report_.shape = event->shapeReport;
                 break;
         }
     }
 }
 
-void TerminalKeys::pump() {
-    char buffer[256];
-    for (;;) {
-        const long got = terminal_.readAvailable(buffer, sizeof buffer);
-        if (got <= 0) break;
-        bytesTaken_ += static_cast<std::uint64_t>(got);
-        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), Clock::now());
-    }
-    takeEvents(Clock::now());
-}
-
-// Takes bytes one at a time until a whole key is there, so whatever is typed
-// after it stays in the terminal's queue: after the last key the program
-// reads, the rest belongs to the shell.
-void TerminalKeys::pumpUntilKey() {
-    takeEvents(Clock::now());
-    char byte = 0;
-    while (keys_.empty() && terminal_.readAvailable(&byte, 1) == 1) {
-        ++bytesTaken_;
-        decoder_.feed(std::string_view(&byte, 1), Clock::now());
-        takeEvents(Clock::now());
-    }
+// Everything queued at once, in one read where it fits: a burst of typing
+// or a paste costs one call, not one per byte.
+bool TerminalKeys::readQueued() {
+    char buffer[512];
+    const long got = terminal_.readReady(buffer, sizeof buffer);
+    if (got <= 0) return false;
+    bytesTaken_ += static_cast<std::uint64_t>(got);
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), Clock::now());
+    return true;
 }
 
 void TerminalKeys::serveSignals() {
     if (const auto stop = signals_.pendingStop()) throw SignalStop{*stop};
     if (terminal_.gone()) throw SignalStop{SIGHUP};
     const bool suspend = signals_.takeSuspend();
-    signals_.drainWake();
     if (suspend && hooks_.suspend) hooks_.suspend();
     // Whatever stopped us (SIGTSTP above, SIGSTOP, SIGTTOU), our settings go
     // back before the repaint: the shell has put cooked mode and echo in place.
@@ -103,34 +124,65 @@ void TerminalKeys::serveSignals() {
     if ((repaint || suspend || resumed) && hooks_.repaint) hooks_.repaint();
 }
 
-void TerminalKeys::waitForInput(std::optional<Clock::time_point> until, bool watchInput) {
+bool TerminalKeys::waitForInput(std::optional<Clock::time_point> until, bool watchInput) {
+    if (hooks_.flush) hooks_.flush();
     pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {watchInput ? terminal_.fd() : -1, POLLIN, 0}};
-    if (::poll(fds, 2, millisecondsUntil(until)) > 0) terminal_.noteHangup(fds[1].revents);
+    bool readable = false;
+    if (::poll(fds, 2, millisecondsUntil(until)) > 0) {
+        if (fds[0].revents != 0) signals_.drainWake();
+        terminal_.noteHangup(fds[1].revents);
+        readable = (fds[1].revents & POLLIN) != 0;
+    }
     serveSignals();
+    return readable;
 }
 
 Key TerminalKeys::readKey() {
+    serveSignals();
     for (;;) {
-        serveSignals();
-        pumpUntilKey();
+        takeEvents(Clock::now());
         if (!keys_.empty()) {
             const Key key = keys_.front();
             keys_.pop_front();
             return key;
         }
         if (!terminal_.attached()) throw SignalStop{SIGHUP};
+        if (waitForInput(decoder_.deadline(), true)) readQueued();
+    }
+}
+
+Key TerminalKeys::readKeyLeavingRest() {
+    serveSignals();
+    for (;;) {
+        takeEvents(Clock::now());
+        if (!keys_.empty()) {
+            const Key key = keys_.front();
+            keys_.pop_front();
+            return key;
+        }
+        if (!terminal_.attached()) throw SignalStop{SIGHUP};
+        char byte = 0;
+        if (terminal_.pendingInputBytes() > 0 && terminal_.readReady(&byte, 1) == 1) {
+            ++bytesTaken_;
+            decoder_.feed(std::string_view(&byte, 1), Clock::now());
+            continue;
+        }
         waitForInput(decoder_.deadline(), true);
     }
 }
 
+// Only what has been read already: asking the terminal again for every key
+// would cost a call per key, and a burst arrives in one read anyway.
 bool TerminalKeys::keyWaiting() {
     serveSignals();
-    pumpUntilKey();
-    return !keys_.empty() || decoder_.hasPendingBytes() || terminal_.pendingInputBytes() > 0;
+    takeEvents(Clock::now());
+    return !keys_.empty() || decoder_.hasPendingBytes();
 }
 
 void TerminalKeys::discardTypeAhead() {
-    pump();
+    while (terminal_.pendingInputBytes() > 0 && readQueued()) {
+    }
+    takeEvents(Clock::now());
     keys_.clear();
     decoder_.clear();
 }
@@ -142,8 +194,10 @@ std::uint64_t TerminalKeys::ticks() {
     return static_cast<std::uint64_t>(elapsed) * kTimerHz / kTimerDivisor / 1'000'000u;
 }
 
+// Answers still on their way are taken first, so they are not counted as keys.
 std::uint64_t TerminalKeys::keyDowns() {
     serveSignals();
+    takeAnswers();
     return bytesTaken_ + terminal_.pendingInputBytes();
 }
 

@@ -22,22 +22,43 @@ struct StartReport {
     std::optional<std::string> shape;  // the DECSCUSR parameter, if the terminal told it
 };
 
-// The keyboard of the controlling terminal. Every wait also watches the
-// recorded signals: a stop or a vanished terminal ends the run by throwing
-// SignalStop; a resize or a return from suspension asks for a repaint.
+// The keyboard of the controlling terminal. Every wait first sends what the
+// screen has collected (the flush hook), and watches the recorded signals: a
+// stop or a vanished terminal ends the run by throwing SignalStop; a resize or
+// a return from a stop asks for a repaint. The answers to the start-up
+// queries are taken whenever they come, apart from the keys.
 class TerminalKeys : public KeySource, public PauseHost {
 public:
     struct Hooks {
         std::function<void()> repaint;  // redraw the whole grid from the model
         std::function<void()> suspend;  // give the terminal back, stop, take it again
+        std::function<void()> flush;    // send the screen's collected output
     };
+
+    // How long after the queries an answer may still come; past it, a
+    // terminal that has not answered is taken as one that never will.
+    static constexpr std::chrono::milliseconds kAnswerLimit{300};
+    // How much longer a late answer is still taken without being waited for.
+    static constexpr std::chrono::milliseconds kLateAnswers{5000};
 
     TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks);
 
-    // Asks for the cursor position and shape; keys typed meanwhile are kept.
-    StartReport queryStart(std::chrono::milliseconds timeout);
+    // The start-up queries (cursor position, cursor shape), for the caller to
+    // send with its first output; from now on their answers are looked for.
+    std::string startQueries();
+    // The answers, waiting for one only while it may still come (until
+    // kAnswerLimit after the queries). Never throws: a stop signal that comes
+    // meanwhile ends the wait and is served at the next key wait.
+    std::optional<CursorReport> cursorAtStart();
+    std::optional<std::string> startShape();
+    // Takes answers already queued, without waiting, while any is missing.
+    void takeAnswers();
 
     Key readKey() override;
+    // One key, taking its bytes one at a time, so whatever was typed after it
+    // stays in the terminal's queue: for the last key a run reads, when the
+    // rest belongs to the shell.
+    Key readKeyLeavingRest();
     bool keyWaiting() override;
     void discardTypeAhead() override;
 
@@ -49,12 +70,16 @@ public:
 
 private:
     using Clock = KeyDecoder::Clock;
-    void pump();
-    void pumpUntilKey();
+    // Reads whatever the terminal has queued; false when nothing.
+    bool readQueued();
     void takeEvents(Clock::time_point now);
     void serveSignals();
-    // Waits for input or a signal until `until` (or forever when empty).
-    void waitForInput(std::optional<Clock::time_point> until, bool watchInput);
+    bool answersMissing() const;
+    // Waits for an answer until the limit; true when it came.
+    bool waitForAnswer(const std::function<bool()>& answered);
+    // Sends the collected output, then waits for input or a signal until
+    // `until` (or forever when empty). True when the terminal is readable.
+    bool waitForInput(std::optional<Clock::time_point> until, bool watchInput);
 
     Terminal& terminal_;
     SignalWatch& signals_;
@@ -62,6 +87,8 @@ private:
     KeyDecoder decoder_;
     std::deque<Key> keys_;
     StartReport report_;
+    bool shapeAnswered_ = false;
+    std::optional<Clock::time_point> answersUntil_;
     std::uint64_t bytesTaken_ = 0;
     const Clock::time_point epoch_ = Clock::now();
 };

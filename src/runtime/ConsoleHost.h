@@ -37,6 +37,10 @@ public:
     virtual PauseHost& pauseHost() = 0;
     // Where answers come from: the keyboard, or redirected standard input.
     virtual KeySource& answerKeys() = 0;
+
+    // The program is about to wait for something other than the console (the
+    // disk): what the screen has collected goes out now, in one write.
+    virtual void beforeWait() {}
 };
 
 }  // namespace tav

@@ -1,12 +1,8 @@
 #pragma once
 
-namespace tav {
+#include "console/TextScreen.h"
 
-// Where the display's cursor stands when the program starts (1-based).
-struct CursorPosition {
-    int row = 1;
-    int column = 1;
-};
+namespace tav {
 
 // What the start-up and the end of the run need from the host, and nothing
 // more. Runtime decides what happens when; a RunHost only carries each step
@@ -23,7 +19,9 @@ public:
     virtual void installDiskFailureHandling() = 0;
     virtual void removeDiskFailureHandling() = 0;
 
-    // The display's cursor position at start; the screen model takes it over.
+    // The display's cursor position at start; the screen model takes it over,
+    // and asks only when an operation needs it (the first one that is not a
+    // full clear), so a host may still be waiting for it to be known.
     virtual CursorPosition cursorAtStart() = 0;
 
     // Whether standard input is the console. Standard output answers for

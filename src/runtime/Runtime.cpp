@@ -25,8 +25,7 @@ void Runtime::startUp() {
     host_.installDiskFailureHandling();
     diskHandlingInstalled_ = true;
 
-    const CursorPosition cursor = host_.cursorAtStart();
-    screen_.initScreen(cursor.row, cursor.column);
+    screen_.initScreen([this] { return host_.cursorAtStart(); });
 
     // Room for text storage: nothing to check; texts live in the free store,
     // where running out throws std::bad_alloc, reported as "Out of memory".

@@ -213,10 +213,25 @@ void TerminalDisplay::present(TextScreen& screen) {
     }
     placeCursor(screen);
     updateCursorLook(screen);
-    if (!frame_.empty()) {
-        out_.writeFrame(frame_);
-    }
+    collected_ += frame_;
     screen.clearDamage();
+}
+
+void TerminalDisplay::queue(std::string_view bytes) {
+    collected_ += bytes;
+}
+
+void TerminalDisplay::flush() {
+    if (collected_.empty()) {
+        return;
+    }
+    // Cleared first: a terminal that is gone does not get the same bytes again.
+    const std::string bytes = std::exchange(collected_, {});
+    out_.writeFrame(bytes);
+}
+
+std::string TerminalDisplay::takeCollected() {
+    return std::exchange(collected_, {});
 }
 
 void TerminalDisplay::repaint(TextScreen& screen) {
@@ -581,7 +596,11 @@ std::string TerminalDisplay::colourParams(const Pen& pen) const {
     return params;
 }
 
-std::string TerminalDisplay::startShapeParam() const {
+std::string TerminalDisplay::startShapeParam() {
+    if (options_.startShape.empty() && options_.askStartShape && !startShapeAsked_) {
+        startShapeAsked_ = true;
+        options_.startShape = options_.askStartShape();
+    }
     return options_.startShape.empty() ? std::string(kDefaultShape) : options_.startShape;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,21 +18,32 @@ struct DisplayOptions {
     bool trueColor = false;
     // The DECSCUSR parameter the terminal reported at start; empty = unknown.
     std::string startShape;
-    // Where the terminal's cursor was at start (1-based).
-    int startRow = 1;
-    int startColumn = 1;
+    // Asked once, when the start shape is to be given back and startShape is
+    // empty: the terminal's answer may have come since (empty = none).
+    std::function<std::string()> askStartShape;
+    // Where the terminal's cursor was at start (1-based), if known.
+    std::optional<int> startRow = 1;
+    std::optional<int> startColumn = 1;
 };
 
 // Mirrors the text screen model on an xterm-like terminal. It keeps a picture
 // of what the terminal shows (cells, cursor, colours, cursor visibility and
-// shape) and sends only the difference, as one frame per presentation.
+// shape) and sends only the difference. Presentations are collected and go
+// out together, in one writeFrame, when the program is about to wait (flush).
 class TerminalDisplay : public ScreenPresenter {
 public:
     TerminalDisplay(TerminalOutput& out, DisplayOptions options);
 
-    // Sends the net change since the last presentation (at most one
-    // writeFrame, none when nothing changed), then takes the model's damage.
+    // Collects the net change since the last presentation, then takes the
+    // model's damage.
     void present(TextScreen& screen) override;
+
+    // Adds bytes of the caller's own (the start-up queries) to what is collected.
+    void queue(std::string_view bytes);
+    // Sends everything collected in one writeFrame; nothing when nothing is.
+    void flush();
+    // What is collected, handed over instead of sent (for the last write).
+    std::string takeCollected();
 
     // Forgets what the terminal shows and draws the whole grid again (after a
     // size change or a stop and continue, when the picture may be anything).
@@ -87,7 +99,7 @@ private:
     // The DECSCUSR parameter for a shape; kTerminalsOwnShape for the start shape.
     std::string shapeParam(const CursorShape& shape) const;
     // What gives the terminal its start shape back.
-    std::string startShapeParam() const;
+    std::string startShapeParam();
 
     bool needsDrawing(const TextScreen& screen, int row, int column) const;
     ShownCell& shown(int row, int column);
@@ -96,6 +108,8 @@ private:
     TerminalOutput& out_;
     DisplayOptions options_;
     std::string frame_;
+    std::string collected_;
+    bool startShapeAsked_ = false;
 
     std::array<ShownCell, kCells> shown_{};
     // The terminal cursor; a column is unknown after the last column was

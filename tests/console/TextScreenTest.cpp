@@ -356,6 +356,42 @@ TEST(TextScreenStart, FirstOperationHidesTheDisplaysCursor) {
     EXPECT_EQ(screen.cursorColumn(), 4);
 }
 
+// The display's start position is asked for only when it matters: not for a
+// first operation that is a full clear, once for any other, and the key-label
+// row rule holds for a position asked late as for one given at once.
+TEST(TextScreenStart, StartPositionIsAskedOnlyWhenTheFirstOperationNeedsIt) {
+    struct Case {
+        const char* name;
+        void (*first)(TextScreen&);
+        int asks;
+        char atStart;  // what ends up where the display's cursor was
+    };
+    const std::array<Case, 3> cases = {{
+        {"clear first", [](TextScreen& s) { s.clearScreen(); }, 0, ' '},
+        {"write first", [](TextScreen& s) { s.writeChar('x'); }, 1, 'x'},
+        {"colours first", [](TextScreen& s) { s.setColors(14, 1); }, 1, 'y'},
+    }};
+    for (const Case& c : cases) {
+        TextScreen screen;
+        int asks = 0;
+        screen.initScreen([&asks] {
+            ++asks;
+            return CursorPosition{25, 7};
+        });
+        EXPECT_EQ(asks, 0) << c.name;
+        c.first(screen);
+        screen.writeChar('y');
+        screen.hideCursor();
+        EXPECT_EQ(asks, c.asks) << c.name;
+        if (c.asks == 0) {
+            EXPECT_EQ(screen.cell(1, 1).ch, 'y') << c.name;
+        } else {
+            // Row 25 is the key-label row: the start moves up a row, with a scroll.
+            EXPECT_EQ(screen.cell(24, 7).ch, c.atStart) << c.name;
+        }
+    }
+}
+
 TEST(TextScreenRelease, UnusedScreenIsLeftAlone) {
     TextScreen screen;
     screen.initScreen(10, 10);

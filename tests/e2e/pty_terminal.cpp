@@ -7,7 +7,8 @@
 //   pty_terminal [--log FILE] [--cursor now|late|never] [--shape N|never]
 //                [--late-after TEXT] [--stdin-closed] -- STEP... -- PROGRAM [ARGS...]
 //
-// Steps: "expect:TEXT" (waits for TEXT after the last one found), "send:BYTES"
+// Steps: "expect:TEXT" (waits for TEXT after the last one found), "time:TEXT"
+// (the same, then prints "time MS" since the start), "send:BYTES"
 // (\r \n \e \xHH \\ understood), "sleep:MS", "kill:SIGNAL" (a number),
 // "settings" (prints "settings same" or "settings differ": the terminal's
 // settings against those before the program), "hangup" (closes the
@@ -155,6 +156,8 @@ public:
             const std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
             if (name == "expect")
                 expect(unescape(arg));
+            else if (name == "time")
+                timeTo(unescape(arg));
             else if (name == "send")
                 send(unescape(arg));
             else if (name == "sleep")
@@ -272,6 +275,12 @@ private:
         }
     }
 
+    void timeTo(const std::string& text) {
+        expect(text);
+        const std::chrono::duration<double, std::milli> took = Clock::now() - started_;
+        std::printf("time %.0f\n", took.count());
+    }
+
     void settings() {
         termios now{};
         tcgetattr(slave_, &now);
@@ -330,6 +339,7 @@ private:
     std::size_t shapeSearched_ = 0;
     std::size_t expectFrom_ = 0;
     long result_[2] = {0, 0};
+    Clock::time_point started_ = Clock::now();
     bool ended_ = false;
 };
 

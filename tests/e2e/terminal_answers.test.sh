@@ -83,4 +83,33 @@ status=0
 timeout 10 setsid -w "$TAV" <&- > noterm.out 2>&1 || status=$?
 [[ $status == 1 ]] || fail "stdin closed without a terminal: status $status"
 grep -qF 'Input past end of file' noterm.out || fail "stdin closed without a terminal: no report"
+
+# A terminal that never answers the start-up queries: page 1 comes at once
+# (no waiting for an answer first), the end gives back the usual default
+# shape, exactly once, and everything else as always.
+rm -f TAV.DAT TAV.CFG
+"$PTY" --log silent.log --cursor never --shape never -- 'time:File name #1 ? ' 'send:ab' \
+    'expect:ab' sleep:50 kill:15 end settings -- "$TAV" > silent.out || fail "silent terminal: script failed"
+took=$(sed -n 's/^time //p' silent.out)
+((took < 200)) || fail "silent terminal: page 1 after ${took} ms"
+grep -qx 'status 143' silent.out || fail "silent terminal: $(grep status silent.out)"
+grep -qx 'settings same' silent.out || fail "silent terminal: settings not given back"
+check_end silent.log ab 0 || fail "silent terminal: wrong bytes at the end"
+
+# A terminal that answers late, after page 1 and the first keys: the answers
+# are taken as answers (the shape comes back at the end), never as keys.
+rm -f TAV.DAT TAV.CFG
+steps=('expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 'send:c\r')
+for prompt in 'File description ' 'File #1 path ' 'File name #2 ' 'File description ' 'File #2 path ' \
+    'File name #3' 'File description ' 'File #3 path ' 'Upgrade to what security level ' \
+    'Com Port for DSZ ' 'Path to USERINFO.DAT ' 'Path to Activity log ' 'Path to DOOR.SYS ' \
+    'Name of BBS ' "SysOp's First name " "SysOp's Last name "; do
+    steps+=("expect:$prompt? " 'send:x\r')
+done
+steps+=('expect:From the Kel System' sleep:100 'send: ' end settings)
+"$PTY" --log late.log --cursor late --late-after ab --shape 2 -- "${steps[@]}" -- "$TAV" > late.out \
+    || fail "late answers: script failed"
+grep -qx 'status 0' late.out || fail "late answers: $(grep status late.out)"
+[[ "$(head -1 TAV.DAT)" == $'ABC\r' ]] || fail "late answers: first answer reads [$(head -1 TAV.DAT | cat -v)]"
+check_end late.log 'From the Kel System' 2 || fail "late answers: wrong bytes at the end"
 echo PASS

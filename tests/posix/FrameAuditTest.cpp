@@ -120,9 +120,10 @@ TEST(FrameAuditStart, CursorAnswerIsTakenAndKeysAroundItKeptInOrder) {
     ASSERT_TRUE(pty.ok());
     const int result = runWithControllingTerminal(
         pty, withRawTerminalKeys([](Terminal& terminal, TerminalKeys& keys) {
-            const StartReport report = keys.queryStart(std::chrono::milliseconds(3000));
+            terminal.writeFrame(keys.startQueries());
+            const auto cursor = keys.cursorAtStart();
             int code = 0;
-            if (!report.cursor || report.cursor->row != 12 || report.cursor->column != 7) {
+            if (!cursor || cursor->row != 12 || cursor->column != 7) {
                 code = 1;
             } else if (keys.readKey() != Key::character('a') ||
                        keys.readKey() != Key::character('b') ||
@@ -216,7 +217,7 @@ TEST(FrameAuditReturnPrompt, KeysAfterTheOneThatEndsTheWaitStayForTheShell) {
     const int result = runWithControllingTerminal(
         pty, withRawTerminalKeys([](Terminal& terminal, TerminalKeys& keys) {
             if (!waitForPendingInput(terminal, 5)) return 1;
-            if (keys.readKey() != Key::named(KeyCode::Up)) return 2;
+            if (keys.readKeyLeavingRest() != Key::named(KeyCode::Up)) return 2;
             const std::size_t left = terminal.pendingInputBytes();
             terminal.restore({});
             return left == 2 ? 0 : 3;

@@ -85,12 +85,13 @@ TEST(StartUp, PreparesTheConsoleInOrderAndTakesOverTheCursorWithoutDrawing) {
     run.runtime.startUp();
 
     EXPECT_EQ(run.log, CallLog{"installDiskFailureHandling"});
-    EXPECT_EQ(run.screen.cursorRow(), 12);
-    EXPECT_EQ(run.screen.cursorColumn(), 40);
     EXPECT_FALSE(run.screen.used());
     EXPECT_TRUE(run.runtime.consoleKnown());
     EXPECT_TRUE(run.runtime.inputIsConsole());
     EXPECT_TRUE(run.runtime.outputIsConsole());
+    // The first write lands where the display's cursor was at start.
+    run.screen.writeChar('x');
+    EXPECT_EQ(run.screen.cell(12, 40).ch, 'x');
 }
 
 TEST(StartUp, ConsoleIsTakenFromEachStandardHandle) {
@@ -143,8 +144,6 @@ TEST(Report, RedirectedOutputGetsTheExactBytesAndTheScreenNothing) {
     EXPECT_EQ(status, exitStatus::kAfterError);
     EXPECT_EQ(run.out.written(), "\r\n" + kDiskNotReadyLine + "\r\n");
     EXPECT_FALSE(run.screen.used());
-    EXPECT_EQ(run.screen.cursorRow(), 3);
-    EXPECT_EQ(run.screen.cursorColumn(), 7);
     EXPECT_EQ(run.runtime.recordedError(), err::kDiskNotReady);
 }
 

@@ -37,14 +37,18 @@ private:
 };
 
 // Counts presentations and passes them on, so frames can be set against them.
+// Unless told otherwise, each presentation is followed by a wait, so what it
+// collected goes out as a frame of its own.
 class CountingPresenter : public ScreenPresenter {
 public:
     explicit CountingPresenter(TerminalDisplay& display) : display_(display) {}
     void present(TextScreen& screen) override {
         ++presents;
         display_.present(screen);
+        if (waitAfterEach) display_.flush();
     }
     int presents = 0;
+    bool waitAfterEach = true;
 
 private:
     TerminalDisplay& display_;
@@ -135,8 +139,8 @@ struct Rig {
           display(output, options),
           counter(display),
           trueColor(options.trueColor) {
-        vt.setCursor(options.startRow, options.startColumn);
-        screen.initScreen(options.startRow, options.startColumn);
+        vt.setCursor(options.startRow.value_or(1), options.startColumn.value_or(1));
+        screen.initScreen(options.startRow.value_or(1), options.startColumn.value_or(1));
         screen.setPresenter(&counter);
     }
     std::string lastFrame() const {
@@ -481,6 +485,7 @@ TEST_F(TerminalDisplayLarger, RepaintBlanksTheOutsideAgainAndRedrawsTheGrid) {
     rig.screen.printText("some text");
     rig.vt.scribble();
     rig.display.repaint(rig.screen);
+    rig.display.flush();
     expectOutsideBlankInDefaultColours();
     rig.expectMirrors(kRows, kColumns);
 }
@@ -496,6 +501,7 @@ TEST(TerminalDisplayRepaint, RedrawsEveryCellAndTheCursorAfterTheTerminalLostThe
     rig.vt.scribble();
     rig.vt.feed("\x1b[?25l\x1b[0 q\x1b[12;40H\x1b[5;31m");
     rig.display.repaint(rig.screen);
+    rig.display.flush();
     rig.expectMirrors(25, 80);
     EXPECT_EQ(rig.vt.shape(), "2");
 }
@@ -515,6 +521,7 @@ TEST(TerminalDisplayRepaint, AfterTheTerminalGrewTheNewlyVisibleCellsAreDrawn) {
 
     display.resize(25, 80);
     display.repaint(screen);
+    display.flush();
     expectTerminalShows(screen, vt, 25, 80);
 }
 
@@ -554,6 +561,85 @@ TEST(TerminalDisplayFrames, EveryPresentationIsAtMostOneFrame) {
     rig.screen.hideCursor();
     EXPECT_LE(rig.frameCount(), static_cast<std::size_t>(rig.counter.presents));
     EXPECT_GE(rig.frameCount(), static_cast<std::size_t>(rig.counter.presents) - 1);
+}
+
+// Between two waits the program may draw a whole page or a single echo:
+// whatever it did goes out in one write when it is about to wait, nothing
+// before, and after each wait the terminal shows what the model holds.
+TEST(TerminalDisplayFrames, EverythingBetweenTwoWaitsGoesOutInOneWrite) {
+    using Step = void (*)(TextScreen&);
+    struct Case {
+        const char* name;
+        Step between;
+        std::size_t writes;  // 1, or 0 when nothing visible changed
+    };
+    const std::array<Case, 6> cases = {{
+        {"page with its first prompt",
+         [](TextScreen& s) {
+             s.setColors(14, 1);
+             s.clearScreen();
+             s.locate(2, 33);
+             s.printText("TAV Configuration");
+             s.newLine();
+             for (int row = 5; row <= 19; ++row) {
+                 s.locate(row, 19);
+                 s.printText("Prompt " + std::to_string(row) + " ");
+             }
+             s.locate(5, 34);
+             s.writeText("? ");
+             s.showCursor(7, 7);
+         },
+         1},
+        {"echo of a key",
+         [](TextScreen& s) {
+             TextScreen::Batch echo(s);
+             s.hideCursor();
+             s.writeChar('a');
+             s.showCursor(7, 7);
+         },
+         1},
+        {"a paste of keys",
+         [](TextScreen& s) {
+             for (char c : std::string("bcdefgh")) {
+                 TextScreen::Batch echo(s);
+                 s.hideCursor();
+                 s.writeChar(static_cast<std::uint8_t>(c));
+                 s.showCursor(7, 7);
+             }
+         },
+         1},
+        {"Enter, the next prompt",
+         [](TextScreen& s) {
+             s.hideCursor();
+             s.newLine();
+             s.locate(6, 19);
+             s.printText("Next ? ");
+             s.showCursor(4, 7);
+         },
+         1},
+        {"nothing changed", [](TextScreen& s) { s.showCursor(4, 7); }, 0},
+        {"scrolled off the bottom",
+         [](TextScreen& s) {
+             s.locate(24, 1);
+             for (int i = 0; i < 3; ++i) {
+                 s.printText("line " + std::to_string(i));
+                 s.newLine();
+             }
+         },
+         1},
+    }};
+    Rig rig;
+    rig.counter.waitAfterEach = false;
+    for (const Case& c : cases) {
+        const std::size_t before = rig.frameCount();
+        const int presentsBefore = rig.counter.presents;
+        c.between(rig.screen);
+        EXPECT_EQ(rig.frameCount(), before) << c.name << ": written before the wait";
+        rig.display.flush();  // the wait
+        EXPECT_EQ(rig.frameCount() - before, c.writes)
+            << c.name << " (" << rig.counter.presents - presentsBefore << " presentations)";
+        rig.expectMirrors(25, 80);
+    }
 }
 
 // Random operations on every kind of terminal size: after each one the

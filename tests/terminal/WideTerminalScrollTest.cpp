@@ -30,9 +30,18 @@ TEST(WideTerminalScroll, ScrollKeepsTheCellsBesideTheGridInDefaultColours) {
     options.terminalRows = kRows;
     options.terminalColumns = kColumns;
     TerminalDisplay display(terminal, options);
+    // Every presentation followed by a wait, so each goes out at once.
+    struct SentAtOnce : ScreenPresenter {
+        explicit SentAtOnce(TerminalDisplay& d) : display(d) {}
+        void present(TextScreen& screen) override {
+            display.present(screen);
+            display.flush();
+        }
+        TerminalDisplay& display;
+    } presenter(display);
     TextScreen screen;
     screen.initScreen(1, 1);
-    screen.setPresenter(&display);
+    screen.setPresenter(&presenter);
 
     screen.setColors(14, 9);
     screen.clearScreen();
