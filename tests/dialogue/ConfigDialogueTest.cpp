@@ -1,10 +1,13 @@
 // The whole dialogue on the real screen model: scripted keys answer every
 // prompt, the door files go to the in-memory file system, and the closing pause
-// runs on a fake clock. Each prompt's screen is checked while it waits.
+// runs on a fake clock. Each prompt is read off the screen model while it
+// waits, the screen checked against a picture of the finished page, and the
+// answer that picture shows is typed.
 #include "dialogue/ConfigDialogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -36,66 +39,75 @@ constexpr std::uint8_t kDefaultAttribute = 0x07;
 
 using FieldOf = const Text& (*)(const DoorSettings&);
 
-// One step of a page: a prompt with what is typed and what is stored, or a
-// hint (no field).
-struct PageStep {
-    int row;
-    Text text;
-    int typingColumn;  // where the typed text starts; 0 for a hint
-    Text typed;
-    Text stored;
+// Each page as the sysop sees it once every answer on it is typed: the rows
+// that are not blank, exactly as shown. A row with "? " is a prompt, the text
+// after it the answer typed there; a row without is the title or a hint. The
+// test reads each prompt off the screen model and types what this picture
+// shows after it.
+using Picture = std::vector<std::pair<int, std::string>>;
+
+const std::string kTitleRow = std::string(32, ' ') + "TAV Configuration";
+const std::string kIndent1(18, ' ');
+const std::string kIndent2(4, ' ');
+
+const Picture kPage1Shown = {
+    {2, kTitleRow},
+    {5, kIndent1 + "File name #1 ? games.zip"},
+    {6, kIndent1 + "File description ? Fun games"},
+    {7, kIndent1 + "File #1 path ? c:\\files"},
+    {8, kIndent1 + "(Do not include the filename! ex. C:\\FILES\\FREE )"},
+    {9, kIndent1 + "File name #2 ? docs.zip"},
+    {10, kIndent1 + "File description ? The docs"},
+    {11, kIndent1 + "File #2 path ? d:\\docs"},
+    {12, kIndent1 + "File name #3? tools.zip"},
+    {13, kIndent1 + "File description ? Handy tools"},
+    {14, kIndent1 + "File #3 path ? e:\\tools"},
+    {15, kIndent1 + "Upgrade to what security level ? no change"},
+    {16, kIndent1 + "(Enter NO CHANGE if you do not want to change sec. level)"},
+    {17, kIndent1 + "Com Port for DSZ ? Com1"},
+    {18, kIndent1 + "Path to USERINFO.DAT ? c:\\bbs"},
+    {19, kIndent1 + "Path to Activity log ? c:\\bbs\\activity.log"},
+    {20, kIndent1 + "(Include filename)"},
+};
+
+const Picture kPage2Shown = {
+    {2, kTitleRow},
+    {5, kIndent2 + "Path to DOOR.SYS ? c:\\door"},
+    {6, kIndent2 + "Name of BBS ? the Kel bbs"},
+    {7, kIndent2 + "SysOp's First name ? jo"},
+    {8, kIndent2 + "SysOp's Last name ? smith"},
+};
+
+// Where each answer of a page goes, in the order the prompts are asked, and
+// what is stored there (names and paths upper-cased).
+struct Stored {
     FieldOf field;
+    Text value;
 };
 
-bool isHint(const PageStep& step) {
-    return step.field == nullptr;
-}
-
-const std::vector<PageStep> kPage1 = {
-    {5, "File name #1 ", 34, "games.zip", "GAMES.ZIP",
-     [](const DoorSettings& s) -> const Text& { return s.files[0].name; }},
-    {6, "File description ", 38, "Fun games", "Fun games",
-     [](const DoorSettings& s) -> const Text& { return s.files[0].description; }},
-    {8, "(Do not include the filename! ex. C:\\FILES\\FREE )", 0, "", "", nullptr},
-    {7, "File #1 path ", 34, "c:\\files", "C:\\FILES",
-     [](const DoorSettings& s) -> const Text& { return s.files[0].directory; }},
-    {9, "File name #2 ", 34, "docs.zip", "DOCS.ZIP",
-     [](const DoorSettings& s) -> const Text& { return s.files[1].name; }},
-    {10, "File description ", 38, "The docs", "The docs",
-     [](const DoorSettings& s) -> const Text& { return s.files[1].description; }},
-    {11, "File #2 path ", 34, "d:\\docs", "D:\\DOCS",
-     [](const DoorSettings& s) -> const Text& { return s.files[1].directory; }},
-    {12, "File name #3", 33, "tools.zip", "TOOLS.ZIP",
-     [](const DoorSettings& s) -> const Text& { return s.files[2].name; }},
-    {13, "File description ", 38, "Handy tools", "Handy tools",
-     [](const DoorSettings& s) -> const Text& { return s.files[2].description; }},
-    {14, "File #3 path ", 34, "e:\\tools", "E:\\TOOLS",
-     [](const DoorSettings& s) -> const Text& { return s.files[2].directory; }},
-    {16, "(Enter NO CHANGE if you do not want to change sec. level)", 0, "", "", nullptr},
-    {15, "Upgrade to what security level ", 52, "no change", "NO CHANGE",
-     [](const DoorSettings& s) -> const Text& { return s.securityLevel; }},
-    {17, "Com Port for DSZ ", 38, "Com1", "Com1",
-     [](const DoorSettings& s) -> const Text& { return s.dszComPort; }},
-    {18, "Path to USERINFO.DAT ", 42, "c:\\bbs", "C:\\BBS",
-     [](const DoorSettings& s) -> const Text& { return s.userInfoDir; }},
-    {20, "(Include filename)", 0, "", "", nullptr},
-    {19, "Path to Activity log ", 42, "c:\\bbs\\activity.log", "C:\\BBS\\ACTIVITY.LOG",
-     [](const DoorSettings& s) -> const Text& { return s.activityLogPath; }},
+const std::vector<Stored> kPage1Stored = {
+    {[](const DoorSettings& s) -> const Text& { return s.files[0].name; }, "GAMES.ZIP"},
+    {[](const DoorSettings& s) -> const Text& { return s.files[0].description; }, "Fun games"},
+    {[](const DoorSettings& s) -> const Text& { return s.files[0].directory; }, "C:\\FILES"},
+    {[](const DoorSettings& s) -> const Text& { return s.files[1].name; }, "DOCS.ZIP"},
+    {[](const DoorSettings& s) -> const Text& { return s.files[1].description; }, "The docs"},
+    {[](const DoorSettings& s) -> const Text& { return s.files[1].directory; }, "D:\\DOCS"},
+    {[](const DoorSettings& s) -> const Text& { return s.files[2].name; }, "TOOLS.ZIP"},
+    {[](const DoorSettings& s) -> const Text& { return s.files[2].description; }, "Handy tools"},
+    {[](const DoorSettings& s) -> const Text& { return s.files[2].directory; }, "E:\\TOOLS"},
+    {[](const DoorSettings& s) -> const Text& { return s.securityLevel; }, "NO CHANGE"},
+    {[](const DoorSettings& s) -> const Text& { return s.dszComPort; }, "Com1"},
+    {[](const DoorSettings& s) -> const Text& { return s.userInfoDir; }, "C:\\BBS"},
+    {[](const DoorSettings& s) -> const Text& { return s.activityLogPath; },
+     "C:\\BBS\\ACTIVITY.LOG"},
 };
 
-const std::vector<PageStep> kPage2 = {
-    {5, "Path to DOOR.SYS ", 24, "c:\\door", "C:\\DOOR",
-     [](const DoorSettings& s) -> const Text& { return s.doorSysDir; }},
-    {6, "Name of BBS ", 19, "the Kel bbs", "the Kel bbs",
-     [](const DoorSettings& s) -> const Text& { return s.bbsName; }},
-    {7, "SysOp's First name ", 26, "jo", "jo",
-     [](const DoorSettings& s) -> const Text& { return s.sysopFirstName; }},
-    {8, "SysOp's Last name ", 25, "smith", "smith",
-     [](const DoorSettings& s) -> const Text& { return s.sysopLastName; }},
+const std::vector<Stored> kPage2Stored = {
+    {[](const DoorSettings& s) -> const Text& { return s.doorSysDir; }, "C:\\DOOR"},
+    {[](const DoorSettings& s) -> const Text& { return s.bbsName; }, "the Kel bbs"},
+    {[](const DoorSettings& s) -> const Text& { return s.sysopFirstName; }, "jo"},
+    {[](const DoorSettings& s) -> const Text& { return s.sysopLastName; }, "smith"},
 };
-
-constexpr int kPage1Column = 19;
-constexpr int kPage2Column = 5;
 
 const std::string kDataFile =
     "GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nThe docs\r\nHandy tools\r\n"
@@ -138,20 +150,38 @@ std::string firstCellNotIn(const TextScreen& screen, std::uint8_t attribute) {
     return "";
 }
 
-// What the page shows while its step `current` (a prompt) waits: the title,
-// every earlier step with its answer, and the current prompt with "? ".
-Rows expectedWhileWaiting(const std::vector<PageStep>& page, int column, std::size_t current) {
+bool isPrompt(const std::string& row) {
+    return row.find("? ") != std::string::npos;
+}
+
+// The picture's rows as 80 characters each, blank where it shows nothing.
+Rows rowsOf(const Picture& picture) {
     Rows rows = blankScreen();
-    place(rows, 2, 33, "TAV Configuration");
-    for (std::size_t i = 0; i < current; ++i) {
-        const PageStep& step = page[i];
-        if (isHint(step)) {
-            place(rows, step.row, kPage1Column, step.text);
-        } else {
-            place(rows, step.row, column, step.text + "? " + step.typed);
+    for (const auto& [row, text] : picture) place(rows, row, 1, text);
+    return rows;
+}
+
+int promptsIn(const Picture& picture) {
+    return static_cast<int>(std::count_if(picture.begin(), picture.end(),
+                                          [](const auto& row) { return isPrompt(row.second); }));
+}
+
+// What a page shows while the prompt in row `waiting` waits with the cursor
+// at `column`: every row above as in the finished page, the prompt up to the
+// cursor, the hint right below it if there is one (a hint is drawn before the
+// prompt above it is asked), and nothing further down.
+Rows whileWaiting(const Picture& page, int waiting, int column) {
+    const Rows finished = rowsOf(page);
+    Rows rows = blankScreen();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int row = static_cast<int>(r) + 1;
+        const std::string& done = finished[r];
+        if (row < waiting || (row == waiting + 1 && !isPrompt(done))) {
+            rows[r] = done;
+        } else if (row == waiting) {
+            place(rows, row, 1, done.substr(0, static_cast<std::size_t>(column - 1)));
         }
     }
-    place(rows, page[current].row, column, page[current].text + "? ");
     return rows;
 }
 
@@ -203,34 +233,64 @@ class ConfigDialogueRun : public ::testing::Test {
 protected:
     ConfigDialogueRun() { screen_.setPresenter(&clears_); }
 
-    void scriptPage(const std::vector<PageStep>& page, int column,
-                    const std::function<void()>& alsoCheck) {
-        for (std::size_t i = 0; i < page.size(); ++i) {
-            if (isHint(page[i])) continue;
-            keys_.look([this, &page, column, i, alsoCheck] {
-                const PageStep& step = page[i];
-                SCOPED_TRACE("waiting at \"" + step.text + "\"");
-                const Rows expected = expectedWhileWaiting(page, column, i);
-                const Rows shown = screenRows(screen_);
-                for (std::size_t r = 0; r < expected.size(); ++r) {
-                    EXPECT_EQ(shown[r], expected[r]) << "row " << r + 1;
-                }
-                EXPECT_EQ(screen_.cursorRow(), step.row);
-                EXPECT_EQ(screen_.cursorColumn(), step.typingColumn);
-                EXPECT_EQ(column + static_cast<int>(step.text.size()) + 2, step.typingColumn);
-                EXPECT_EQ(firstCellNotIn(screen_, kPageAttribute), "");
-                EXPECT_EQ(screen_.attribute(), kPageAttribute);
-                // Each answer is in the record as soon as it is given.
-                for (std::size_t j = 0; j < page.size(); ++j) {
-                    if (isHint(page[j])) continue;
-                    EXPECT_EQ(page[j].field(dialogue_.settings()), j < i ? page[j].stored : Text())
-                        << "field of \"" << page[j].text << "\"";
-                }
-                alsoCheck();
-                ++promptsSeen_;
-            });
-            keys_.typed(page[i].typed).typed({kEnter});
+    // One page to answer: its finished picture, where its answers are stored,
+    // and a check of the run's state at each of its prompts.
+    struct Page {
+        const Picture& shown;
+        const std::vector<Stored>& stored;
+        std::function<void()> alsoCheck;
+    };
+
+    // Answers the pages in turn, each prompt as it waits: the prompt is read
+    // off the screen at the cursor, and what the page's picture shows after
+    // it is typed, with Enter. `then` comes at the first wait after them.
+    void answerPages(std::vector<Page> pages, std::function<void()> then = {}) {
+        pages_ = std::move(pages);
+        then_ = std::move(then);
+        keys_.look([this] { answerWaitingPrompt(); });
+    }
+
+    void answerWaitingPrompt() {
+        if (page_ == pages_.size()) {
+            if (then_) then_();
+            return;
         }
+        const Page& page = pages_[page_];
+        const int row = screen_.cursorRow();
+        const int column = screen_.cursorColumn();
+        const Rows finished = rowsOf(page.shown);
+        const std::string& line = finished[static_cast<std::size_t>(row - 1)];
+        SCOPED_TRACE("page " + std::to_string(page_ + 1) + " waiting at row " +
+                     std::to_string(row) + ": " + line);
+        ASSERT_TRUE(isPrompt(line)) << "no prompt of the page waits in this row";
+        ASSERT_EQ(line.substr(static_cast<std::size_t>(column - 3), 2), "? ")
+            << "the cursor is not right after the prompt's \"? \"";
+        EXPECT_GT(row, lastRow_) << "the prompts come top to bottom";
+        EXPECT_EQ(screenRows(screen_), whileWaiting(page.shown, row, column));
+        EXPECT_EQ(firstCellNotIn(screen_, kPageAttribute), "");
+        EXPECT_EQ(screen_.attribute(), kPageAttribute);
+        // Each answer is in the record as soon as it is given.
+        for (std::size_t j = 0; j < page.stored.size(); ++j) {
+            EXPECT_EQ(page.stored[j].field(dialogue_.settings()),
+                      j < answered_ ? page.stored[j].value : Text())
+                << "answer " << j + 1 << " of the page";
+        }
+        if (page.alsoCheck) page.alsoCheck();
+        ++promptsSeen_;
+
+        const std::size_t end = line.find_last_not_of(' ');
+        keys_
+            .typed(line.substr(static_cast<std::size_t>(column - 1),
+                               end + 1 - static_cast<std::size_t>(column - 1)))
+            .typed({kEnter});
+        lastRow_ = row;
+        if (++answered_ == static_cast<std::size_t>(promptsIn(page.shown))) {
+            EXPECT_EQ(answered_, page.stored.size());
+            ++page_;
+            answered_ = 0;
+            lastRow_ = 0;
+        }
+        keys_.look([this] { answerWaitingPrompt(); });
     }
 
     TextScreen screen_;
@@ -245,19 +305,28 @@ protected:
     FakeClock clock_;
     ConfigDialogue dialogue_{screen_, input_, writer_, clock_};
     int promptsSeen_ = 0;
+
+private:
+    std::vector<Page> pages_;
+    std::function<void()> then_;
+    std::size_t page_ = 0;
+    std::size_t answered_ = 0;
+    int lastRow_ = 0;
 };
 
 TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScreen) {
-    scriptPage(kPage1, kPage1Column, [this] {
-        EXPECT_FALSE(host_.has("TAV.DAT")) << "a door file touched during page 1";
-        EXPECT_FALSE(host_.has("TAV.CFG")) << "a door file touched during page 1";
-    });
-    scriptPage(kPage2, kPage2Column, [this] {
-        ASSERT_TRUE(host_.has("TAV.DAT")) << "TAV.DAT not written before page 2";
-        EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
-        EXPECT_EQ(host_.openHandles(), 0u);
-        EXPECT_FALSE(host_.has("TAV.CFG")) << "TAV.CFG written before page 2 was answered";
-    });
+    answerPages({{kPage1Shown, kPage1Stored,
+                  [this] {
+                      EXPECT_FALSE(host_.has("TAV.DAT")) << "a door file touched during page 1";
+                      EXPECT_FALSE(host_.has("TAV.CFG")) << "a door file touched during page 1";
+                  }},
+                 {kPage2Shown, kPage2Stored, [this] {
+                      ASSERT_TRUE(host_.has("TAV.DAT")) << "TAV.DAT not written before page 2";
+                      EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
+                      EXPECT_EQ(host_.openHandles(), 0u);
+                      EXPECT_FALSE(host_.has("TAV.CFG"))
+                          << "TAV.CFG written before page 2 was answered";
+                  }}});
     clock_.onPauseStart = [this] {
         SCOPED_TRACE("when the pause begins");
         Rows expected = blankScreen();
@@ -306,15 +375,13 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
     EXPECT_EQ(files_.openCount(), 0u);
 }
 
-TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereTheTablesSaySo) {
-    scriptPage(kPage1, kPage1Column, [] {});
-    scriptPage(kPage2, kPage2Column, [] {});
+TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereItIsANameOrPath) {
+    answerPages({{kPage1Shown, kPage1Stored, {}}, {kPage2Shown, kPage2Stored, {}}});
     dialogue_.run();
-    for (const auto* page : {&kPage1, &kPage2}) {
-        for (const PageStep& step : *page) {
-            if (isHint(step)) continue;
-            SCOPED_TRACE(step.text);
-            EXPECT_EQ(step.field(dialogue_.settings()), step.stored);
+    for (const auto* page : {&kPage1Stored, &kPage2Stored}) {
+        for (const Stored& stored : *page) {
+            SCOPED_TRACE(stored.value);
+            EXPECT_EQ(stored.field(dialogue_.settings()), stored.value);
         }
     }
 }
@@ -322,8 +389,7 @@ TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereTheTablesSayS
 // A stop on page 2 leaves this run's data file and the old configuration file.
 TEST_F(ConfigDialogueRun, StopOnPage2LeavesTheNewDataFileAndTheOldConfigFile) {
     host_.put("TAV.CFG", "OLD\r\n");
-    scriptPage(kPage1, kPage1Column, [] {});
-    keys_.typed(kPage2[0].typed);
+    answerPages({{kPage1Shown, kPage1Stored, {}}}, [this] { keys_.typed("c:\\door"); });
     EXPECT_THROW(dialogue_.run(), test::ScriptEnded);  // no Enter comes
     EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
     EXPECT_EQ(host_.bytesOf("TAV.CFG"), "OLD\r\n");
@@ -355,14 +421,12 @@ std::string padded(const std::string& left, int column, const std::string& right
     return row + right;
 }
 
-const std::string kIndent(18, ' ');
-
 const ScreenEdgeCase kScreenEdgeCases[] = {
     {"a refused line asks again below its message, not at the prompt's row",
      {"a,b", "x", "d"},
      7,
-     {{5, kIndent + "File name #1 ? a,b"},
-      {6, kIndent + "File description ? d"},
+     {{5, kIndent1 + "File name #1 ? a,b"},
+      {6, kIndent1 + "File description ? d"},
       {7, padded("Redo from start", 19, "File #1 path ? ")},
       {8, padded("File name #1 ? x", 19, "(Do not include the filename! ex. C:\\FILES\\FREE )")}},
      [](const DoorSettings& s) -> const Text& { return s.files[0].name; },
@@ -370,10 +434,10 @@ const ScreenEdgeCase kScreenEdgeCases[] = {
     {"an answer wrapping from row 7 writes over the hint, which is not drawn again",
      {"n", "d", std::string(80, 'p')},
      9,
-     {{7, kIndent + "File #1 path ? " + std::string(47, 'p')},
+     {{7, kIndent1 + "File #1 path ? " + std::string(47, 'p')},
       {8, std::string(33, 'p') +
               std::string("(Do not include the filename! ex. C:\\FILES\\FREE )").substr(15)},
-      {9, kIndent + "File name #2 ? "}},
+      {9, kIndent1 + "File name #2 ? "}},
      [](const DoorSettings& s) -> const Text& { return s.files[0].directory; },
      std::string(80, 'P')},
 };
