@@ -1,0 +1,128 @@
+// The program's run over fake hosts: what the entry does with the console
+// before, around and after the dialogue, whichever way the run ends.
+#include "dialogue/Entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/FakeStandardOutput.h"
+#include "console/ScriptedKeys.h"
+#include "console/TextScreen.h"
+#include "files/FakeFileHost.h"
+#include "runtime/Runtime.h"
+
+namespace tav {
+namespace {
+
+using test::FakeFileHost;
+using test::FakeStandardOutput;
+using test::kEnter;
+using test::ScriptedKeys;
+
+// A closing pause that ends at once.
+class InstantClock : public PauseHost {
+public:
+    std::uint64_t ticks() override { return now_ += 1000; }
+    std::uint64_t keyDowns() override { return 0; }
+    void waitForTickOrKey() override {}
+
+private:
+    std::uint64_t now_ = 0;
+};
+
+class FakeConsole : public ConsoleHost {
+public:
+    explicit FakeConsole(bool stdoutIsConsole = true) : out(stdoutIsConsole) {}
+
+    std::optional<int> stopAtTakeOver;
+    std::optional<std::string> tooSmall;
+    std::vector<std::string> log;
+    ScriptedKeys keys;
+    FakeStandardOutput out;
+    InstantClock clock;
+    TextScreen* attached = nullptr;
+
+    std::optional<int> takeOver() override {
+        log.push_back("takeOver");
+        return stopAtTakeOver;
+    }
+    std::optional<std::string> sizeProblem() override { return tooSmall; }
+    void attach(TextScreen& screen) override {
+        log.push_back("attach");
+        attached = &screen;
+    }
+    void detach() override {
+        log.push_back("detach");
+        attached = nullptr;
+    }
+    StandardOutput& standardOutput() override { return out; }
+    KeySource& keyboard() override { return keys; }
+    PauseHost& pauseHost() override { return clock; }
+    KeySource& answerKeys() override { return keys; }
+
+    void installDiskFailureHandling() override { log.push_back("installDiskFailureHandling"); }
+    void removeDiskFailureHandling() override { log.push_back("removeDiskFailureHandling"); }
+    CursorPosition cursorAtStart() override { return {}; }
+    bool inputIsConsole() override { return true; }
+    void releaseConsole() override { log.push_back("releaseConsole"); }
+};
+
+TEST(Entry, AWholeRunTakesTheConsoleWritesBothFilesAndGivesTheConsoleBack) {
+    FakeConsole console;
+    FakeFileHost files;
+    for (int answer = 0; answer < 17; ++answer) console.keys.typed("x").typed({kEnter});
+
+    EXPECT_EQ(runDialogue(console, files), exitStatus::kNormal);
+    EXPECT_EQ(console.log,
+              (std::vector<std::string>{"takeOver", "attach", "installDiskFailureHandling",
+                                        "releaseConsole", "removeDiskFailureHandling", "detach"}));
+    EXPECT_TRUE(files.has("TAV.DAT"));
+    EXPECT_TRUE(files.has("TAV.CFG"));
+    EXPECT_EQ(files.openHandles(), 0u);
+    EXPECT_EQ(console.attached, nullptr);
+}
+
+TEST(Entry, ATooSmallDisplayIsToldOnStandardErrorAndNothingIsDrawnOrWritten) {
+    FakeConsole console;
+    console.tooSmall = "tavconfig: too small\n";
+    FakeFileHost files;
+
+    ::testing::internal::CaptureStderr();
+    const int status = runDialogue(console, files);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tavconfig: too small\n");
+    EXPECT_EQ(status, exitStatus::kAfterError);
+    EXPECT_EQ(console.log, (std::vector<std::string>{"takeOver", "releaseConsole"}));
+    EXPECT_FALSE(files.has("TAV.DAT"));
+    EXPECT_EQ(console.out.written(), "");
+}
+
+TEST(Entry, AStopDuringTheTakeOverEndsWithItsStatusBeforeAnythingElse) {
+    FakeConsole console;
+    console.stopAtTakeOver = 15;
+    FakeFileHost files;
+    EXPECT_EQ(runDialogue(console, files), exitStatus::afterSignal(15));
+    EXPECT_EQ(console.log, std::vector<std::string>{"takeOver"});
+    EXPECT_FALSE(files.has("TAV.DAT"));
+}
+
+// A failure in the dialogue: the report, and every open file closed by the
+// end of the run before the console is given back.
+TEST(Entry, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
+    FakeConsole console(false);  // the report lands in the bytes
+    FakeFileHost files;
+    files.refuse({test::HostCall::OpenExisting, HostFailure::DriveNotReady, 1});
+    for (int answer = 0; answer < 13; ++answer) console.keys.typed("x").typed({kEnter});
+
+    EXPECT_EQ(runDialogue(console, files), exitStatus::kAfterError);
+    EXPECT_NE(console.out.written().find("\r\nDisk not ready in module DAVAVEDA at address "),
+              std::string::npos);
+    EXPECT_EQ(console.log.back(), "detach");
+    EXPECT_EQ(files.openHandles(), 0u);
+}
+
+}  // namespace
+}  // namespace tav
