@@ -44,6 +44,7 @@ void DoorFileWriter::writeLineByLine(const Text& fileName, int channel,
     bool first = true;
     for (const Text& line : lines) {
         if (first) {
+            whole_.replaceNextOutput();
             files_.openOutput(fileName, channel);
         } else {
             files_.openAppend(fileName, channel);
@@ -52,6 +53,7 @@ void DoorFileWriter::writeLineByLine(const Text& fileName, int channel,
         files_.printLine(channel, withoutEndOfFileMark(line));
         files_.closeAll();
     }
+    whole_.commit();
 }
 
 }  // namespace tav

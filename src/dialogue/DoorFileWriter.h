@@ -5,12 +5,15 @@
 #include "base/Text.h"
 #include "dialogue/DoorSettings.h"
 #include "files/SeqFile.h"
+#include "files/WholeFileHost.h"
 
 namespace tav {
 
 // Writes the door's two files in the line layout the door reads, into the
-// current directory. Each line is opened, written and closed on its own, so
-// every line is on disk before the next one is opened.
+// current directory. Each line is opened, written and closed on its own; the
+// lines go to a new file beside the old one, which takes the old one's place
+// only once every line is written and on the disk: a door file is replaced
+// whole or not at all.
 //
 // The door takes byte 26 for the end of its file, and appending resumes at
 // that byte, so a line never carries it: it is left out of the line written.
@@ -21,15 +24,18 @@ public:
     static constexpr int kDataChannel = 1;
     static constexpr int kConfigChannel = 2;
 
-    explicit DoorFileWriter(SeqFile& files) : files_(files) {}
+    // `files` writes through `whole`.
+    DoorFileWriter(SeqFile& files, WholeFileHost& whole) : files_(files), whole_(whole) {}
 
     void writeDataFile(const DoorSettings& settings);
     void writeConfigFile(const DoorSettings& settings);
-    // Replaces the file with the lines, one open, line and close per line.
+    // Replaces the file with the lines, one open, line and close per line,
+    // then puts the new file in place.
     void writeLineByLine(const Text& fileName, int channel, const std::vector<Text>& lines);
 
 private:
     SeqFile& files_;
+    WholeFileHost& whole_;
 };
 
 // The 13 lines of the data file and the 4 of the configuration file, in order.

@@ -8,6 +8,7 @@
 #include "dialogue/ConfigDialogue.h"
 #include "dialogue/DoorFileWriter.h"
 #include "files/SeqFile.h"
+#include "files/WholeFileHost.h"
 #include "runtime/Runtime.h"
 
 namespace tav {
@@ -39,15 +40,18 @@ int runDialogue(ConsoleHost& console, FileHost& files) {
     }
     TextScreen screen;
     const Attachment attachment(console, screen);
-    SeqFile seqFile(files);
+    WholeFileHost wholeFiles(files);
+    SeqFile seqFile(wholeFiles);
     ProgramText text(screen, console.standardOutput());
     Runtime runtime(screen, text, console.keyboard(), console);
     LineInput input(screen, console.answerKeys(), text);
-    DoorFileWriter writer(seqFile);
+    DoorFileWriter writer(seqFile, wholeFiles);
     ConfigDialogue dialogue(screen, input, writer, console.pauseHost());
     return runGuarded(runtime, [&] {
         runtime.startUp();
         runtime.atEnd([&] { seqFile.closeAll(); });
+        // After the files are closed: a door file not put in place stays as it was.
+        runtime.atEnd([&] { wholeFiles.discard(); });
         dialogue.run();
     });
 }

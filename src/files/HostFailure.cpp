@@ -78,6 +78,14 @@ constexpr std::array kStepRows{
         2,
         err::kPathFileAccessError,
         err::kPathFileAccessError},
+    // The new file is complete; only its name or its directory's record is
+    // refused. Access is the file's error; anything else is the device's.
+    StepRow{FileStep::Replace,
+            {KindNumber{K::AccessDenied, err::kPathFileAccessError},
+             KindNumber{K::NoSpace, err::kDiskFull}, kNone},
+            2,
+            err::kDeviceIoError,
+            err::kDeviceIoError},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ enum class HostFailure : std::uint8_t {
     WriteFault,
     InvalidUnit,
     OtherDiskFailure,
+    AlreadyExists,  // an exclusive create found something under the name
 };
 
 // Whether a channel was opened for output (emptied) or for appending.
@@ -36,6 +37,7 @@ enum class FileStep : std::uint8_t {
     ReadTail,   // reading the end of the file to find where appending starts
     WriteOut,   // cutting the file or writing the buffer
     Close,      // flushing to the device or closing the file
+    Replace,    // putting a whole new file in place of the old one
 };
 
 // The error number that a refusal of the given kind raises at the given step.

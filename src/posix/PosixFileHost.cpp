@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +31,8 @@ constexpr std::array kErrnoKinds{
     ErrnoKind{EROFS, HostFailure::WriteProtected},
     ErrnoKind{ENOSPC, HostFailure::NoSpace},
     ErrnoKind{EDQUOT, HostFailure::NoSpace},
+    ErrnoKind{EFBIG, HostFailure::NoSpace},
+    ErrnoKind{EEXIST, HostFailure::AlreadyExists},
     ErrnoKind{EMFILE, HostFailure::NoFreeHandle},
     ErrnoKind{ENFILE, HostFailure::NoFreeHandle},
     ErrnoKind{ENOMEDIUM, HostFailure::DriveNotReady},
@@ -56,8 +59,26 @@ bool isReadOnlyFile(const std::string& path) {
            (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// A file-size limit stops a file as a full disk does.
 bool noSpaceLeft(int error) {
-    return error == ENOSPC || error == EDQUOT;
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kNewFilePermissions = 0666;
+
+EntryKind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::Regular;
+    if (S_ISLNK(mode)) return EntryKind::SymbolicLink;
+    if (S_ISDIR(mode)) return EntryKind::Directory;
+    return EntryKind::Other;
+}
+
+// The umask can only be read by setting it; it is put back at once.
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 }  // namespace
@@ -163,6 +184,105 @@ HostStatus PosixFileHost::truncate(FileHandle handle, std::uint64_t newLength) {
 
 HostStatus PosixFileHost::sync(FileHandle handle) {
     if (::fsync(handle) != 0) return lastFailure();
+    return Done{};
+}
+
+}  // namespace tav
+
+namespace tav {
+
+HostResult<EntryInfo> PosixFileHost::inspect(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return EntryInfo{};
+        return lastFailure(path);
+    }
+    return EntryInfo{kindOf(info.st_mode),
+                     static_cast<std::uint32_t>(info.st_mode & kPermissionBits), info.st_uid,
+                     info.st_gid, static_cast<std::uint64_t>(info.st_nlink)};
+}
+
+HostResult<std::string> PosixFileHost::linkTarget(const std::string& path) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t got = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (got < 0) return lastFailure(path);
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(got));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::uint32_t PosixFileHost::runningUser() {
+    return ::geteuid();
+}
+
+std::string PosixFileHost::runTag() {
+    return std::to_string(::getpid());
+}
+
+HostResult<FileHandle> PosixFileHost::createExclusive(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+               S_IRUSR | S_IWUSR);
+    if (fd < 0) return lastFailure(path);
+    return fd;
+}
+
+// By name again, but never through a link, and only the same file.
+HostResult<FileHandle> PosixFileHost::reopenCreated(const std::string& path, FileHandle created,
+                                                    FileAccess access) {
+    const int mode = access == FileAccess::WriteOnly ? O_WRONLY : O_RDWR;
+    const int fd = ::open(path.c_str(), mode | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return lastFailure(path);
+    struct stat opened {};
+    struct stat original {};
+    if (::fstat(fd, &opened) != 0 || ::fstat(created, &original) != 0 ||
+        opened.st_dev != original.st_dev || opened.st_ino != original.st_ino) {
+        ::close(fd);
+        return HostFailure::AccessDenied;
+    }
+    return fd;
+}
+
+HostStatus PosixFileHost::setPermissions(FileHandle handle, const EntryInfo* like) {
+    if (like == nullptr) {
+        // As a new file is created: writable by its owner whatever the umask.
+        const mode_t mode = (kNewFilePermissions & ~currentUmask()) | S_IWUSR;
+        if (::fchmod(handle, mode) != 0) return lastFailure();
+        return Done{};
+    }
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return lastFailure();
+    // Only the superuser may give a file away; an owner change clears the
+    // set-user and set-group bits, so the mode comes after it.
+    if (::geteuid() == 0 && (info.st_uid != like->owner || info.st_gid != like->group) &&
+        ::fchown(handle, like->owner, like->group) != 0) {
+        return lastFailure();
+    }
+    if (::fchmod(handle, static_cast<mode_t>(like->permissions)) != 0) return lastFailure();
+    return Done{};
+}
+
+HostStatus PosixFileHost::rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(to);
+    return Done{};
+}
+
+HostStatus PosixFileHost::syncDirectory(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return lastFailure(path);
+    // A file system that cannot flush a directory says EINVAL: nothing to do.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const HostFailure failure = synced ? HostFailure::OtherDiskFailure : lastFailure();
+    ::close(fd);
+    if (!synced) return failure;
+    return Done{};
+}
+
+HostStatus PosixFileHost::remove(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return lastFailure(path);
     return Done{};
 }
 

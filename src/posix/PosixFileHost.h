@@ -23,6 +23,18 @@ public:
     HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override;
     HostStatus truncate(FileHandle handle, std::uint64_t length) override;
     HostStatus sync(FileHandle handle) override;
+
+    HostResult<EntryInfo> inspect(const std::string& path) override;
+    HostResult<std::string> linkTarget(const std::string& path) override;
+    std::uint32_t runningUser() override;
+    std::string runTag() override;
+    HostResult<FileHandle> createExclusive(const std::string& path) override;
+    HostResult<FileHandle> reopenCreated(const std::string& path, FileHandle created,
+                                         FileAccess access) override;
+    HostStatus setPermissions(FileHandle handle, const EntryInfo* like) override;
+    HostStatus rename(const std::string& from, const std::string& to) override;
+    HostStatus syncDirectory(const std::string& path) override;
+    HostStatus remove(const std::string& path) override;
 };
 
 // The failure kind of an errno value; `path` tells a missing file from a

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <string>
 
 #include <windows.h>
 
@@ -40,6 +41,8 @@ constexpr std::array kSystemErrorKinds{
     SystemErrorKind{ERROR_HANDLE_DISK_FULL, HostFailure::NoSpace},
     SystemErrorKind{kErrorDiskQuotaExceeded, HostFailure::NoSpace},
     SystemErrorKind{ERROR_CANNOT_MAKE, HostFailure::NoSpace},
+    SystemErrorKind{ERROR_FILE_EXISTS, HostFailure::AlreadyExists},
+    SystemErrorKind{ERROR_ALREADY_EXISTS, HostFailure::AlreadyExists},
 };
 
 HostFailure lastFailure() {
@@ -182,6 +185,82 @@ HostStatus WindowsFileHost::truncate(FileHandle handle, std::uint64_t newLength)
 
 HostStatus WindowsFileHost::sync(FileHandle handle) {
     if (!::FlushFileBuffers(systemHandle(handle))) return lastFailure();
+    return Done{};
+}
+
+HostResult<EntryInfo> WindowsFileHost::inspect(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(widened(path).c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) return EntryInfo{};
+        return failureOfSystemError(code);
+    }
+    const DWORD attributes = data.dwFileAttributes;
+    EntryInfo info;
+    info.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
+                : (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0
+                    ? EntryKind::Other
+                    : EntryKind::Regular;
+    info.permissions = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    return info;
+}
+
+HostResult<std::string> WindowsFileHost::linkTarget(const std::string&) {
+    return HostFailure::OtherDiskFailure;
+}
+
+std::string WindowsFileHost::runTag() {
+    return std::to_string(::GetCurrentProcessId());
+}
+
+HostResult<FileHandle> WindowsFileHost::createExclusive(const std::string& path) {
+    const HANDLE file = ::CreateFileW(widened(path).c_str(), GENERIC_WRITE, kSharing, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastFailure();
+    return ::HandleToLong(file);
+}
+
+// The same file as `created`: the same volume and the same file index.
+HostResult<FileHandle> WindowsFileHost::reopenCreated(const std::string& path, FileHandle created,
+                                                      FileAccess access) {
+    const DWORD rights =
+        access == FileAccess::WriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+    const HANDLE file = ::CreateFileW(widened(path).c_str(), rights, kSharing, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastFailure();
+    BY_HANDLE_FILE_INFORMATION opened{};
+    BY_HANDLE_FILE_INFORMATION original{};
+    if (!::GetFileInformationByHandle(file, &opened) ||
+        !::GetFileInformationByHandle(systemHandle(created), &original) ||
+        opened.dwVolumeSerialNumber != original.dwVolumeSerialNumber ||
+        opened.nFileIndexHigh != original.nFileIndexHigh ||
+        opened.nFileIndexLow != original.nFileIndexLow) {
+        ::CloseHandle(file);
+        return HostFailure::AccessDenied;
+    }
+    return ::HandleToLong(file);
+}
+
+// A file that is replaced was writable, and a new one is: nothing to set.
+HostStatus WindowsFileHost::setPermissions(FileHandle, const EntryInfo*) {
+    return Done{};
+}
+
+HostStatus WindowsFileHost::rename(const std::string& from, const std::string& to) {
+    if (!::MoveFileExW(widened(from).c_str(), widened(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return lastFailure();
+    }
+    return Done{};
+}
+
+// The rename is written through; a directory has nothing more to flush here.
+HostStatus WindowsFileHost::syncDirectory(const std::string&) {
+    return Done{};
+}
+
+HostStatus WindowsFileHost::remove(const std::string& path) {
+    if (!::DeleteFileW(widened(path).c_str())) return lastFailure();
     return Done{};
 }
 

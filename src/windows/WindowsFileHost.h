@@ -29,6 +29,21 @@ public:
     HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override;
     HostStatus truncate(FileHandle handle, std::uint64_t length) override;
     HostStatus sync(FileHandle handle) override;
+
+    // A whole replacement: links and owners are not this system's, so a name
+    // is a file, a directory or something else (in place), and every file is
+    // the running user's with one name.
+    HostResult<EntryInfo> inspect(const std::string& path) override;
+    HostResult<std::string> linkTarget(const std::string& path) override;
+    std::uint32_t runningUser() override { return 0; }
+    std::string runTag() override;
+    HostResult<FileHandle> createExclusive(const std::string& path) override;
+    HostResult<FileHandle> reopenCreated(const std::string& path, FileHandle created,
+                                         FileAccess access) override;
+    HostStatus setPermissions(FileHandle handle, const EntryInfo* like) override;
+    HostStatus rename(const std::string& from, const std::string& to) override;
+    HostStatus syncDirectory(const std::string& path) override;
+    HostStatus remove(const std::string& path) override;
 };
 
 // The failure kind of a system error code (GetLastError).

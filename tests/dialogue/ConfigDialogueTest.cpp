@@ -300,8 +300,9 @@ protected:
     ProgramText text_{screen_, out_};
     LineInput input_{screen_, keys_, text_};
     FakeFileHost host_;
-    SeqFile files_{host_};
-    DoorFileWriter writer_{files_};
+    WholeFileHost whole_{host_};
+    SeqFile files_{whole_};
+    DoorFileWriter writer_{files_, whole_};
     FakeClock clock_;
     ConfigDialogue dialogue_{screen_, input_, writer_, clock_};
     int promptsSeen_ = 0;
@@ -450,8 +451,9 @@ TEST_F(ConfigDialogueRun, RefusedAndWrappingAnswersAreNotRedrawn) {
         ProgramText programText{screen, out_};
         LineInput input{screen, keys, programText};
         FakeFileHost host;
-        SeqFile files{host};
-        DoorFileWriter writer{files};
+        WholeFileHost whole{host};
+        SeqFile files{whole};
+        DoorFileWriter writer{files, whole};
         ConfigDialogue dialogue{screen, input, writer, clock_};
         for (const Text& line : c.lines) keys.typed(line).typed({kEnter});
         bool looked = false;

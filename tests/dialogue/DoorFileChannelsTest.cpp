@@ -35,8 +35,9 @@ TEST(DoorFileChannels, EachFileHasItsOwnChannel) {
     for (const auto& c : kChannelCases) {
         SCOPED_TRACE(c.title);
         FakeFileHost host;
-        SeqFile files(host);
-        DoorFileWriter writer(files);
+        WholeFileHost whole(host);
+        SeqFile files(whole);
+        DoorFileWriter writer(files, whole);
         files.openOutput("OTHER", c.busyChannel);
         std::optional<std::uint16_t> code;
         try {

@@ -39,8 +39,9 @@ DoorSettings exampleSettings() {
 class DoorFileWriterTest : public ::testing::Test {
 protected:
     FakeFileHost host_;
-    SeqFile files_{host_};
-    DoorFileWriter writer_{files_};
+    WholeFileHost whole_{host_};
+    SeqFile files_{whole_};
+    DoorFileWriter writer_{files_, whole_};
 };
 
 TEST_F(DoorFileWriterTest, ExampleAnswersGiveTheDoorsLines) {
@@ -99,13 +100,19 @@ TEST_F(DoorFileWriterTest, ExistingLongerFileKeepsOnlyTheNewLines) {
     EXPECT_EQ(host_.bytesOf("TAV.DAT"), joined(dataFileLines(exampleSettings())));
 }
 
-TEST_F(DoorFileWriterTest, EachLineIsOpenedWrittenAndClosedAlone) {
+// Each line opened, written and closed alone, into the one temporary file,
+// which is flushed once and renamed over the door file.
+TEST_F(DoorFileWriterTest, EachLineIsOpenedWrittenAndClosedAloneAndTheFileFlushedOnce) {
     writer_.writeDataFile(exampleSettings());
-    EXPECT_EQ(host_.mostOpenAtOnce, 1u);
-    EXPECT_EQ(host_.calls(HostCall::Create), 1);
+    EXPECT_EQ(host_.mostOpenAtOnce, 2u);  // the temporary file and the line's channel
+    EXPECT_EQ(host_.calls(HostCall::CreateExclusive), 1);
+    EXPECT_EQ(host_.calls(HostCall::Create), 0);
+    EXPECT_EQ(host_.calls(HostCall::ReopenCreated), 13);
     EXPECT_EQ(host_.calls(HostCall::Truncate), 1);  // the one open for output
-    EXPECT_EQ(host_.calls(HostCall::Sync), 13);
-    EXPECT_EQ(host_.calls(HostCall::Close), 13);
+    EXPECT_EQ(host_.calls(HostCall::Sync), 1);
+    EXPECT_EQ(host_.calls(HostCall::Close), 14);
+    EXPECT_EQ(host_.calls(HostCall::Rename), 1);
+    EXPECT_EQ(host_.calls(HostCall::SyncDirectory), 1);
     EXPECT_EQ(host_.writeSizes.size(), 13u);
     EXPECT_EQ(host_.openHandles(), 0u);
     EXPECT_EQ(files_.openCount(), 0u);
@@ -119,7 +126,9 @@ TEST_F(DoorFileWriterTest, AnswersNamingOtherDirectoriesDoNotMoveTheFiles) {
     EXPECT_EQ(paths, (std::vector<std::string>{"/door/TAV.CFG", "/door/TAV.DAT"}));
 }
 
-TEST_F(DoorFileWriterTest, FailureWhileWritingTheDataFileKeepsEarlierLinesAndLeavesTheConfigFile) {
+// The end of the run closes the channels and discards what was not put in place.
+TEST_F(DoorFileWriterTest, FailureWhileWritingTheDataFileLeavesBothDoorFilesAsTheyWere) {
+    host_.put("TAV.DAT", "OLD DAT\r\n");
     host_.put("TAV.CFG", "OLD\r\n");
     host_.refuse({HostCall::Write, HostFailure::AccessDenied, 5});
     try {
@@ -128,9 +137,12 @@ TEST_F(DoorFileWriterTest, FailureWhileWritingTheDataFileKeepsEarlierLinesAndLea
     } catch (const RuntimeError& error) {
         EXPECT_EQ(error.code(), err::kPathFileAccessError);
     }
-    const auto lines = dataFileLines(exampleSettings());
-    EXPECT_EQ(host_.bytesOf("TAV.DAT"), joined({lines.begin(), lines.begin() + 4}));
+    EXPECT_EQ(host_.bytesOf("TAV.DAT"), "OLD DAT\r\n");
+    files_.closeAll();
+    whole_.discard();
+    EXPECT_EQ(host_.bytesOf("TAV.DAT"), "OLD DAT\r\n");
     EXPECT_EQ(host_.bytesOf("TAV.CFG"), "OLD\r\n");
+    EXPECT_EQ(host_.hiddenFiles(), std::vector<std::string>{});
     EXPECT_EQ(host_.openHandles(), 0u);
 }
 

@@ -73,6 +73,17 @@ expect_door_file() {  # expect_door_file <path> absent|fault|<printf-escaped byt
     esac
 }
 
+# No temporary door file is left in any of the directories: a failed run
+# leaves nothing beside the door files.
+expect_no_temporary() {  # expect_no_temporary <dir>...
+    local dir left
+    for dir in "$@"; do
+        [[ -d $dir ]] || continue
+        left=$(find "$dir" -maxdepth 1 -name '.*.tmp' -printf '%f ')
+        [[ -z $left ]] || case_fail "temporary files left in $dir: $left"
+    done
+}
+
 # --- At a terminal -----------------------------------------------------------
 
 # Starts the program in a fresh tmux pane, in <dir>, reading the terminal.

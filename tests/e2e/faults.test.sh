@@ -1,8 +1,9 @@
 # Every failure that can be made on the real file system, run against the real
 # binary: the located report of the right error as the last output, status 1,
-# the door files holding exactly the lines written before the failure, and, at
-# a terminal, no door descriptor left open at "Hit any key" and the terminal
-# settings given back.
+# each door file either complete or exactly as it was before the run (absent
+# when there was none), no temporary file left beside it, and, at a terminal,
+# no door descriptor left open at "Hit any key" and the terminal settings
+# given back.
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 source "$HERE/faults-lib.sh"
@@ -48,6 +49,7 @@ for row in "${CASES[@]}"; do
     run_headless "$dir" "$WORK/answers"
     expect_report "$message"
     check_table_case "$dir" "$dat" "$cfg" "$snapshot" "$FULL_DAT" "$FULL_CFG"
+    expect_no_temporary "$dir" "$WORK"
 
     CASE="$name, at a terminal"
     dir=$(new_door_dir "$name-tty")
@@ -58,6 +60,7 @@ for row in "${CASES[@]}"; do
     [[ $dat == full ]] && answer_page2_empty
     expect_report_at_terminal "$message" "$dir"
     check_table_case "$dir" "$dat" "$cfg" "$snapshot" "$EMPTY_DAT" "$EMPTY_CFG"
+    expect_no_temporary "$dir" "$WORK"
 done
 
 # --- The current directory removed under the program -------------------------
@@ -116,29 +119,59 @@ expect_door_file "$dir/TAV.CFG" absent
 # --- A file size limit (SIGXFSZ ignored, so writes past it are refused) -------
 # Page 1 answers whose seventh TAV.DAT line ends at byte 1024 + <shift>: with a
 # limit of 1024 bytes a shift of 0 makes the eighth line's write refused
-# outright; a shift of -2 lets the eighth line store its first two bytes only.
+# outright (EFBIG, nothing stored); a shift of -2 lets the eighth line store
+# its first two bytes only. Either way the door file is the old one, or none.
 repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }
 long_answers() {  # long_answers <length of the first path>
     printf '%s\n' a "$(repeat d 250)" "c:\\$(repeat g "$1")" b "$(repeat e 250)" 'c:\files' \
         c "$(repeat f 250)" 'c:\files' 50 2 'c:\bbs' 'c:\log' 'c:\bbs' BBS Jo Smith
 }
-for row in "252|Device I/O error|line end" "250|Disk full|line middle"; do
-    IFS='|' read -r path_length message where <<< "$row"
-    CASE="file size limit at a $where"
+printf 'GOOD.ZIP\r\nOLD\r\n' > "$WORK/good-dat"
+# path length | where the limit is met | the TAV.DAT before the run
+for row in "252|line end|absent" "250|line middle|absent" "252|line end|good" "250|line middle|good"; do
+    IFS='|' read -r path_length where before <<< "$row"
+    CASE="file size limit at a $where, TAV.DAT $before before"
     long_answers "$path_length" > "$WORK/long-answers"
     dir=$(new_door_dir "fsize-reference-$path_length")
     run_headless "$dir" "$WORK/long-answers"
     [[ $STATUS == 0 ]] || case_fail "reference run without a limit: status $STATUS"
     (( $(head -n 7 "$dir/TAV.DAT" | wc -c) == 1024 + path_length - 252 )) \
         || case_fail "seventh line ends at $(head -n 7 "$dir/TAV.DAT" | wc -c), the case needs another layout"
-    head -c 1024 "$dir/TAV.DAT" > "$WORK/fsize-expected"
-    dir=$(new_door_dir "fsize-$path_length")
+    dir=$(new_door_dir "fsize-$path_length-$before")
+    [[ $before == good ]] && cp -p "$WORK/good-dat" "$dir/TAV.DAT"
+    snapshot=$(describe "$dir/TAV.DAT")
     run_headless "$dir" "$WORK/long-answers" "trap '' XFSZ; ulimit -f 1"
-    expect_report "$message"
-    cmp -s "$dir/TAV.DAT" "$WORK/fsize-expected" \
-        || case_fail "TAV.DAT is not the first 1024 bytes of the whole file ($(wc -c < "$dir/TAV.DAT") bytes)"
+    expect_report "Disk full"
+    expect_door_file "$dir/TAV.DAT" fault "$snapshot"
     expect_door_file "$dir/TAV.CFG" absent
+    expect_no_temporary "$dir"
 done
+
+# --- A full file system: a small tmpfs, filled up -----------------------------
+# A good TAV.DAT (and TAV.CFG) from an earlier run, then every free block taken:
+# the new lines do not fit, and both files stay byte for byte as they were.
+CASE="full file system"
+if unshare -m true 2>/dev/null && unshare -m sh -c "mount -t tmpfs -o size=16k tmpfs '$WORK'" 2>/dev/null; then
+    dir=$(new_door_dir full-fs)
+    unshare -m --propagation private sh -c "
+        mount -t tmpfs -o size=16k tmpfs '$dir' && cd '$dir' || exit 99
+        setsid -w '$TAV' < '$WORK/answers' > /dev/null 2>&1 || exit 98
+        cp -p TAV.DAT '$WORK/full-fs-dat'; cp -p TAV.CFG '$WORK/full-fs-cfg'
+        dd if=/dev/zero of=filler bs=1k 2>/dev/null; sync
+        setsid -w '$TAV' < '$WORK/long-answers' > '$WORK/out' 2> '$WORK/err'
+        echo \$? > '$WORK/full-status'
+        rm filler
+        cmp -s TAV.DAT '$WORK/full-fs-dat' && cmp -s TAV.CFG '$WORK/full-fs-cfg' && echo same > '$WORK/full-same'
+        ls -A > '$WORK/full-ls'" || case_fail "could not make the full file system (status $?)"
+    STATUS=$(cat "$WORK/full-status")
+    expect_report "Disk full"
+    [[ -s "$WORK/full-same" ]] || case_fail "the door files changed on the full file system"
+    [[ "$(tr '\n' ' ' < "$WORK/full-ls")" == "TAV.CFG TAV.DAT " ]] \
+        || case_fail "left on the full file system: $(tr '\n' ' ' < "$WORK/full-ls")"
+    expect_door_file "$WORK/full-fs-dat" "$FULL_DAT"
+else
+    echo "SKIP: full file system (no tmpfs can be mounted here)"
+fi
 
 # --- A read-only file system (a private mount namespace) ----------------------
 # name | made by, on the still writable file system | message | TAV.DAT | TAV.CFG
@@ -173,6 +206,7 @@ if unshare -m true 2>/dev/null && unshare -m sh -c "mount -t tmpfs tmpfs '$WORK'
         esac
         [[ "$(sed -n 1p "$WORK/inside")" == "$want" ]] || case_fail "left [$(sed -n 1p "$WORK/inside")], expected [$want]"
         [[ "$(sed -n 2p "$WORK/inside")" == "TAV.CFG absent" ]] || case_fail "left [$(sed -n 2p "$WORK/inside")]"
+        expect_no_temporary "$WORK"
     done
 else
     echo "SKIP: read-only file system (no private mount namespace here)"
@@ -190,5 +224,6 @@ for row in "2|absent|absent" "$((PAGE1_ANSWERS + 2))|full|absent"; do
     [[ $dat == full ]] && dat=$FULL_DAT
     expect_door_file "$dir/TAV.DAT" "$dat"
     expect_door_file "$dir/TAV.CFG" "$cfg"
+    expect_no_temporary "$dir"
 done
 echo PASS

@@ -22,6 +22,14 @@ enum class HostCall {
     Write,
     Truncate,
     Sync,
+    Inspect,
+    LinkTarget,
+    CreateExclusive,
+    ReopenCreated,
+    SetPermissions,
+    Rename,
+    SyncDirectory,
+    Remove,
 };
 
 // One refusal to come: the `nth` next call of `call` answers `kind`.
@@ -40,10 +48,21 @@ public:
         bool writable = true;
         bool readable = true;
         bool regular = true;
+        std::string linkTo;  // a symbolic link to this path, when not empty
+        std::uint32_t permissions = 0644;
+        std::uint32_t owner = 0;
+        std::uint32_t group = 0;
+        std::uint64_t links = 1;
     };
 
     std::string directory = "/door";
     std::map<std::string, File> files;
+    // The directories that exist; the door's is there from the start.
+    std::map<std::string, EntryInfo> directories{
+        {"/door", EntryInfo{EntryKind::Directory, 0755, 0, 0, 2}}};
+    std::uint32_t user = 0;
+    // What setPermissions gives a file that replaces none.
+    std::uint32_t newFilePermissions = 0664;
     // Bytes the disk still takes; nothing means no limit.
     std::optional<std::size_t> spaceLeft;
     std::vector<std::size_t> writeSizes;
@@ -67,21 +86,22 @@ public:
         return directory;
     }
 
-    HostResult<FileHandle> openExisting(const std::string& path, FileAccess access) override {
+    HostResult<FileHandle> openExisting(const std::string& name, FileAccess access) override {
         if (auto refused = take(HostCall::OpenExisting)) return *refused;
-        const auto found = files.find(path);
+        const auto path = followLinks(name);
+        if (!path) return HostFailure::OtherDiskFailure;
+        const auto found = files.find(*path);
         if (found == files.end()) return HostFailure::NotFound;
         const bool readRefused = access == FileAccess::ReadWrite && !found->second.readable;
         if (!found->second.writable || readRefused) return HostFailure::AccessDenied;
-        const FileHandle handle = nextHandle_++;
-        handles_[handle] = Open{path, 0};
-        mostOpenAtOnce = std::max(mostOpenAtOnce, handles_.size());
-        return handle;
+        return newHandle(*path);
     }
 
-    HostStatus create(const std::string& path) override {
+    HostStatus create(const std::string& name) override {
         if (auto refused = take(HostCall::Create)) return *refused;
-        files[path].bytes.clear();
+        const auto path = followLinks(name);
+        if (!path) return HostFailure::OtherDiskFailure;
+        files[*path].bytes.clear();
         return Done{};
     }
 
@@ -144,7 +164,121 @@ public:
         return Done{};
     }
 
+    HostResult<EntryInfo> inspect(const std::string& path) override {
+        if (auto refused = take(HostCall::Inspect)) return *refused;
+        if (const auto found = directories.find(path); found != directories.end()) {
+            return found->second;
+        }
+        const auto found = files.find(path);
+        if (found == files.end()) return EntryInfo{};
+        const File& file = found->second;
+        const EntryKind kind = !file.linkTo.empty() ? EntryKind::SymbolicLink
+                               : file.regular       ? EntryKind::Regular
+                                                    : EntryKind::Other;
+        return EntryInfo{kind, file.permissions, file.owner, file.group, file.links};
+    }
+
+    HostResult<std::string> linkTarget(const std::string& path) override {
+        if (auto refused = take(HostCall::LinkTarget)) return *refused;
+        return files.at(path).linkTo;
+    }
+
+    std::uint32_t runningUser() override { return user; }
+    std::string runTag() override { return "77"; }
+
+    HostResult<FileHandle> createExclusive(const std::string& path) override {
+        if (auto refused = take(HostCall::CreateExclusive)) return *refused;
+        if (files.count(path) != 0 || directories.count(path) != 0) {
+            return HostFailure::AlreadyExists;
+        }
+        if (directories.count(directoryOf(path)) == 0) return HostFailure::PathNotFound;
+        File& file = files[path];
+        file.permissions = 0600;
+        file.owner = user;
+        file.group = user;
+        return newHandle(path);
+    }
+
+    HostResult<FileHandle> reopenCreated(const std::string& path, FileHandle created,
+                                         FileAccess) override {
+        if (auto refused = take(HostCall::ReopenCreated)) return *refused;
+        const auto found = files.find(path);
+        if (found == files.end()) return HostFailure::NotFound;
+        if (!found->second.linkTo.empty() || handles_.at(created).path != path) {
+            return HostFailure::AccessDenied;
+        }
+        return newHandle(path);
+    }
+
+    HostStatus setPermissions(FileHandle handle, const EntryInfo* like) override {
+        if (auto refused = take(HostCall::SetPermissions)) return *refused;
+        File& file = fileOf(handle);
+        file.permissions = like != nullptr ? like->permissions : newFilePermissions;
+        if (like != nullptr && user == 0) {
+            file.owner = like->owner;
+            file.group = like->group;
+        }
+        return Done{};
+    }
+
+    HostStatus rename(const std::string& from, const std::string& to) override {
+        if (auto refused = take(HostCall::Rename)) return *refused;
+        File moved = files.at(from);
+        moved.links = 1;
+        files.erase(from);
+        files[to] = std::move(moved);
+        for (auto& [handle, open] : handles_) {
+            if (open.path == from) open.path = to;
+        }
+        return Done{};
+    }
+
+    HostStatus syncDirectory(const std::string&) override {
+        if (auto refused = take(HostCall::SyncDirectory)) return *refused;
+        return Done{};
+    }
+
+    HostStatus remove(const std::string& path) override {
+        if (auto refused = take(HostCall::Remove)) return *refused;
+        if (files.erase(path) == 0) return HostFailure::NotFound;
+        return Done{};
+    }
+
+    // The paths of every file whose name starts with a dot: temporary files.
+    std::vector<std::string> hiddenFiles() const {
+        std::vector<std::string> hidden;
+        for (const auto& [path, file] : files) {
+            if (path.find("/.") != std::string::npos) hidden.push_back(path);
+        }
+        return hidden;
+    }
+
+    static std::string directoryOf(const std::string& path) {
+        const auto slash = path.find_last_of('/');
+        return slash == 0 ? std::string("/") : path.substr(0, slash);
+    }
+
 private:
+    static constexpr int kMaxLinks = 8;
+
+    // The path a name leads to through its links; nothing for a loop.
+    std::optional<std::string> followLinks(std::string path) const {
+        for (int links = 0; links <= kMaxLinks; ++links) {
+            const auto found = files.find(path);
+            if (found == files.end() || found->second.linkTo.empty()) return path;
+            const std::string& to = found->second.linkTo;
+            path = to.front() == '/' ? to : directoryOf(path) + "/" + to;
+        }
+        return std::nullopt;
+    }
+
+    FileHandle newHandle(const std::string& path) {
+        const FileHandle handle = nextHandle_++;
+        handles_[handle] = Open{path, 0};
+        mostOpenAtOnce = std::max(mostOpenAtOnce, handles_.size());
+        return handle;
+    }
+
     struct Open {
         std::string path;
         std::size_t position = 0;

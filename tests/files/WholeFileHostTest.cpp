@@ -1,0 +1,380 @@
+// Door files replaced whole or not at all: where the lines go, what the new
+// file keeps of the old one, what every failure leaves, and which links and
+// second names are refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/RuntimeError.h"
+#include "files/FakeFileHost.h"
+#include "files/SeqFile.h"
+#include "files/WholeFileHost.h"
+
+namespace tav {
+namespace {
+
+using test::FakeFileHost;
+using test::HostCall;
+using K = HostFailure;
+
+const std::vector<Text> kLines = {"ONE", "TWO", "THREE"};
+const std::string kNewBytes = "ONE\r\nTWO\r\nTHREE\r\n";
+const std::string kOldBytes = "OLD\r\n";
+
+// What the door-file writer does: the lines one by one, then the new file put
+// in place.
+struct Rig {
+    FakeFileHost host;
+    WholeFileHost whole{host};
+    SeqFile files{whole};
+
+    void writeLines(const Text& name = "TAV.DAT", const std::vector<Text>& lines = kLines) {
+        whole.replaceNextOutput();
+        files.openOutput(name, 1);
+        files.printLine(1, lines.front());
+        files.closeAll();
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            files.openAppend(name, 1);
+            files.printLine(1, lines[i]);
+            files.closeAll();
+        }
+        whole.commit();
+    }
+
+    // What the end of the run does.
+    void endRun() {
+        files.closeAll();
+        whole.discard();
+    }
+
+    std::optional<std::uint16_t> writeLinesAndEnd() {
+        std::optional<std::uint16_t> code;
+        try {
+            writeLines();
+        } catch (const RuntimeError& error) {
+            code = error.code();
+        }
+        try {
+            endRun();
+        } catch (const RuntimeError&) {
+        }
+        return code;
+    }
+};
+
+TEST(WholeFileReplacement, TheLinesGoToATemporaryFileThatReplacesTheOldOneAtTheEnd) {
+    Rig rig;
+    rig.host.put("TAV.DAT", kOldBytes);
+    rig.whole.replaceNextOutput();
+    rig.files.openOutput("TAV.DAT", 1);
+    rig.files.printLine(1, "ONE");
+    rig.files.closeAll();
+    rig.files.openAppend("TAV.DAT", 1);
+    rig.files.printLine(1, "TWO");
+    rig.files.closeAll();
+    EXPECT_EQ(rig.host.bytesOf("TAV.DAT"), kOldBytes);
+    ASSERT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{"/door/.TAV.DAT.77-0.tmp"});
+    EXPECT_EQ(rig.host.files.at("/door/.TAV.DAT.77-0.tmp").bytes, "ONE\r\nTWO\r\n");
+    EXPECT_TRUE(rig.whole.replacing());
+    rig.whole.commit();
+    EXPECT_EQ(rig.host.bytesOf("TAV.DAT"), "ONE\r\nTWO\r\n");
+    EXPECT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(rig.whole.replacing());
+}
+
+TEST(WholeFileReplacement, OneFlushPerFileThenTheRenameThenTheDirectory) {
+    Rig rig;
+    rig.writeLines();
+    EXPECT_EQ(rig.host.calls(HostCall::Sync), 1);
+    EXPECT_EQ(rig.host.calls(HostCall::Rename), 1);
+    EXPECT_EQ(rig.host.calls(HostCall::SyncDirectory), 1);
+    EXPECT_EQ(rig.host.calls(HostCall::CreateExclusive), 1);
+    EXPECT_EQ(rig.host.openHandles(), 0u);
+}
+
+struct KeptCase {
+    const char* title;
+    std::function<void(FakeFileHost&)> before;
+    std::string replaced;  // the path that gets the new lines
+    std::uint32_t permissions;
+    std::uint32_t owner;
+    std::uint32_t group;
+    std::function<void(const FakeFileHost&)> also = nullptr;
+};
+
+TEST(WholeFileReplacement, TheNewFileKeepsWhatTheOldOneHad) {
+    const std::vector<KeptCase> cases{
+        {"no file: a new file's permissions", [](FakeFileHost&) {}, "/door/TAV.DAT", 0664, 0, 0},
+        {"the old file's permissions",
+         [](FakeFileHost& h) {
+             h.put("TAV.DAT", kOldBytes);
+             h.files["/door/TAV.DAT"].permissions = 0640;
+         },
+         "/door/TAV.DAT", 0640, 0, 0},
+        {"as the superuser, its owner and group too",
+         [](FakeFileHost& h) {
+             h.put("TAV.DAT", kOldBytes);
+             auto& f = h.files["/door/TAV.DAT"];
+             f.permissions = 0600;
+             f.owner = 1000;
+             f.group = 1001;
+         },
+         "/door/TAV.DAT", 0600, 1000, 1001},
+        {"as another user, the bits only",
+         [](FakeFileHost& h) {
+             h.user = 1000;
+             h.directories["/door"].owner = 1000;
+             h.put("TAV.DAT", kOldBytes);
+             auto& f = h.files["/door/TAV.DAT"];
+             f.permissions = 0660;
+             f.owner = 1000;
+             f.group = 50;
+         },
+         "/door/TAV.DAT", 0660, 1000, 1000},
+        {"a link: the file it points to is replaced beside it, the link stays",
+         [](FakeFileHost& h) {
+             h.directories["/data"] = {EntryKind::Directory, 0755, 0, 0, 2};
+             h.files["/door/TAV.DAT"].linkTo = "/data/real.dat";
+             h.files["/data/real.dat"].bytes = kOldBytes;
+             h.files["/data/real.dat"].permissions = 0604;
+         },
+         "/data/real.dat", 0604, 0, 0,
+         [](const FakeFileHost& h) {
+             EXPECT_EQ(h.files.at("/door/TAV.DAT").linkTo, "/data/real.dat");
+             EXPECT_EQ(h.calls(HostCall::LinkTarget), 1);
+         }},
+        {"a relative link to a link, followed from each link's directory",
+         [](FakeFileHost& h) {
+             h.directories["/door/sub"] = {EntryKind::Directory, 0755, 0, 0, 2};
+             h.files["/door/TAV.DAT"].linkTo = "sub/step";
+             h.files["/door/sub/step"].linkTo = "final.dat";
+         },
+         "/door/sub/final.dat", 0664, 0, 0,
+         [](const FakeFileHost& h) {
+             EXPECT_EQ(h.files.at("/door/sub/step").linkTo, "final.dat");
+         }},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        Rig rig;
+        c.before(rig.host);
+        rig.writeLines();
+        const auto& file = rig.host.files.at(c.replaced);
+        EXPECT_EQ(file.bytes, kNewBytes);
+        EXPECT_EQ(file.permissions, c.permissions);
+        EXPECT_EQ(file.owner, c.owner);
+        EXPECT_EQ(file.group, c.group);
+        EXPECT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{});
+        if (c.also) c.also(rig.host);
+    }
+}
+
+struct FailureCase {
+    const char* title;
+    std::vector<test::Refusal> refusals;
+    std::optional<std::size_t> spaceLeft;
+    std::uint16_t code;
+    bool replaced = false;  // the failure came after the rename
+};
+
+// Every step of a replacement refused: the error number, and afterwards the
+// old file exactly as it was (or the new one, once renamed) and no temporary
+// file.
+TEST(WholeFileReplacement, EveryFailureLeavesTheOldFileAndNoTemporaryFile) {
+    const std::vector<FailureCase> cases{
+        {"creating the temporary file refused",
+         {{HostCall::CreateExclusive, K::AccessDenied}},
+         {},
+         75},
+        {"creating it on a read-only medium",
+         {{HostCall::CreateExclusive, K::WriteProtected}},
+         {},
+         70},
+        {"no room for its entry", {{HostCall::CreateExclusive, K::NoSpace}}, {}, 67},
+        {"opening it again for the first line",
+         {{HostCall::ReopenCreated, K::NoFreeHandle}},
+         {},
+         67},
+        {"opening it again for the third line",
+         {{HostCall::ReopenCreated, K::AccessDenied, 3}},
+         {},
+         75},
+        {"the disk full in the second line", {}, 7, 61},
+        {"a write refused", {{HostCall::Write, K::WriteFault, 2}}, {}, 25},
+        {"its permissions refused", {{HostCall::SetPermissions, K::AccessDenied}}, {}, 75},
+        {"flushing its data: no space", {{HostCall::Sync, K::NoSpace}}, {}, 61},
+        {"flushing its data: a device error", {{HostCall::Sync, K::OtherDiskFailure}}, {}, 57},
+        {"the rename refused", {{HostCall::Rename, K::AccessDenied}}, {}, 75},
+        {"the rename failing on the device", {{HostCall::Rename, K::OtherDiskFailure}}, {}, 57},
+        {"the rename: no space", {{HostCall::Rename, K::NoSpace}}, {}, 61},
+        {"flushing the directory", {{HostCall::SyncDirectory, K::OtherDiskFailure}}, {}, 57, true},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        Rig rig;
+        rig.host.put("TAV.DAT", kOldBytes);
+        rig.host.files["/door/TAV.DAT"].permissions = 0640;
+        for (const auto& refusal : c.refusals) rig.host.refuse(refusal);
+        rig.host.spaceLeft = c.spaceLeft;
+        EXPECT_EQ(rig.writeLinesAndEnd(), c.code);
+        const auto& file = rig.host.files.at("/door/TAV.DAT");
+        EXPECT_EQ(file.bytes, c.replaced ? kNewBytes : kOldBytes);
+        EXPECT_EQ(file.permissions, 0640u);
+        EXPECT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{});
+        EXPECT_EQ(rig.host.openHandles(), 0u);
+        EXPECT_EQ(rig.host.files.size(), 1u);
+    }
+}
+
+TEST(WholeFileReplacement, ANameInUseIsPassedOverForTheNext) {
+    Rig rig;
+    rig.host.put(".TAV.DAT.77-0.tmp", "someone else's");
+    rig.writeLines();
+    EXPECT_EQ(rig.host.bytesOf("TAV.DAT"), kNewBytes);
+    EXPECT_EQ(rig.host.bytesOf(".TAV.DAT.77-0.tmp"), "someone else's");
+}
+
+TEST(WholeFileReplacement, AnUnfinishedReplacementIsGoneAtTheEndOfTheRun) {
+    Rig rig;
+    rig.host.put("TAV.DAT", kOldBytes);
+    rig.whole.replaceNextOutput();
+    rig.files.openOutput("TAV.DAT", 1);
+    rig.files.printLine(1, "ONE");
+    rig.endRun();
+    EXPECT_EQ(rig.host.bytesOf("TAV.DAT"), kOldBytes);
+    EXPECT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{});
+    EXPECT_EQ(rig.host.openHandles(), 0u);
+    // A new output of the same file starts afresh, the earlier attempt gone.
+    Rig again;
+    again.whole.replaceNextOutput();
+    again.files.openOutput("TAV.DAT", 1);
+    again.files.closeAll();
+    again.writeLines();
+    EXPECT_EQ(again.host.bytesOf("TAV.DAT"), kNewBytes);
+    EXPECT_EQ(again.host.hiddenFiles(), std::vector<std::string>{});
+}
+
+struct InPlaceCase {
+    const char* title;
+    std::function<void(FakeFileHost&)> before;
+    std::optional<std::uint16_t> code;
+};
+
+// Names that are no regular file are opened in place, as without the
+// replacement, and give the same errors; a read-only file is refused before
+// anything is created.
+TEST(WholeFileReplacement, WhatIsNoRegularFileIsWrittenInPlace) {
+    const std::vector<InPlaceCase> cases{
+        {"a device", [](FakeFileHost& h) { h.files["/door/TAV.DAT"].regular = false; },
+         std::nullopt},
+        {"a link to a device",
+         [](FakeFileHost& h) {
+             h.files["/door/TAV.DAT"].linkTo = "/dev/null";
+             h.files["/dev/null"].regular = false;
+         },
+         std::nullopt},
+        {"a read-only file",
+         [](FakeFileHost& h) {
+             h.put("TAV.DAT", kOldBytes);
+             h.files["/door/TAV.DAT"].writable = false;
+         },
+         75},
+        {"a link loop", [](FakeFileHost& h) { h.files["/door/TAV.DAT"].linkTo = "TAV.DAT"; }, 57},
+    };
+    for (const InPlaceCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        Rig rig;
+        c.before(rig.host);
+        const auto before = rig.host.files;
+        EXPECT_EQ(rig.writeLinesAndEnd(), c.code);
+        EXPECT_EQ(rig.host.calls(HostCall::CreateExclusive), 0);
+        if (c.code) {
+            EXPECT_EQ(rig.host.files.size(), before.size());
+        }
+    }
+}
+
+// ---- Links and second names where others may write ---------------------------
+
+constexpr std::uint32_t kRoot = 0;
+constexpr std::uint32_t kOther = 65534;
+constexpr std::uint32_t kSysop = 1000;
+
+struct SafetyCase {
+    const char* title;
+    std::uint32_t user;
+    EntryInfo directory;
+    std::uint32_t linkOwner;  // for a link; the file's owner for a second name
+    bool secondName;          // a regular file with two names, instead of a link
+    bool followed;
+};
+
+TEST(WholeFileSafety, LinksAndSecondNamesAreTrustedOnlyFromWhoCouldWriteAnyway) {
+    const EntryInfo privateDir{EntryKind::Directory, 0755, kRoot, 0, 2};
+    const EntryInfo worldWritable{EntryKind::Directory, 0777, kRoot, 0, 2};
+    const EntryInfo sticky{EntryKind::Directory, 01777, kRoot, 0, 2};
+    const EntryInfo groupWritable{EntryKind::Directory, 0775, kRoot, 0, 2};
+    const EntryInfo othersDir{EntryKind::Directory, 0755, kOther, 0, 2};
+    const EntryInfo sysopsDir{EntryKind::Directory, 0755, kSysop, 0, 2};
+    const std::vector<SafetyCase> cases{
+        {"root's own link in a private directory", kRoot, privateDir, kRoot, false, true},
+        {"another's link in a private directory", kRoot, privateDir, kOther, false, true},
+        {"another's link in a world-writable directory", kRoot, worldWritable, kOther, false,
+         false},
+        {"another's link in a sticky world-writable directory", kRoot, sticky, kOther, false,
+         false},
+        {"another's link in a group-writable directory", kRoot, groupWritable, kOther, false,
+         false},
+        {"root's link in a world-writable directory", kRoot, worldWritable, kRoot, false, true},
+        {"the directory owner's link in their own directory", kRoot, othersDir, kOther, false,
+         true},
+        {"the sysop's link in a shared directory", kSysop, worldWritable, kSysop, false, true},
+        {"a second name of root's file in another's directory", kRoot, othersDir, kRoot, true,
+         false},
+        {"a second name of root's file in a world-writable directory", kRoot, worldWritable, kRoot,
+         true, false},
+        {"a second name of root's file in root's private directory", kRoot, privateDir, kRoot, true,
+         true},
+        {"a second name of the sysop's own file in their directory", kSysop, sysopsDir, kSysop,
+         true, true},
+        {"a second name of the sysop's own file in a shared one", kSysop, worldWritable, kSysop,
+         true, true},
+        {"a second name of another's file in a shared one", kSysop, worldWritable, kOther, true,
+         false},
+    };
+    for (const SafetyCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        Rig rig;
+        rig.host.user = c.user;
+        rig.host.directories["/door"] = c.directory;
+        rig.host.directories["/etc"] = {EntryKind::Directory, 0755, kRoot, 0, 2};
+        const std::string victim = c.secondName ? "/door/TAV.DAT" : "/etc/passwd";
+        auto& file = rig.host.files[victim];
+        file.bytes = "root:x:0:0\n";
+        file.permissions = 0644;
+        if (c.secondName) {
+            file.owner = c.linkOwner;
+            file.links = 2;
+        } else {
+            auto& link = rig.host.files["/door/TAV.DAT"];
+            link.linkTo = "/etc/passwd";
+            link.owner = c.linkOwner;
+        }
+        const auto code = rig.writeLinesAndEnd();
+        if (c.followed) {
+            EXPECT_EQ(code, std::nullopt);
+            EXPECT_EQ(rig.host.files.at(victim).bytes, kNewBytes);
+        } else {
+            EXPECT_EQ(code, err::kPathFileAccessError);
+            EXPECT_EQ(rig.host.files.at(victim).bytes, "root:x:0:0\n");
+            EXPECT_EQ(rig.host.calls(HostCall::CreateExclusive), 0);
+        }
+        EXPECT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace tav
