@@ -114,7 +114,7 @@ TEST(Entry, AStopDuringTheTakeOverEndsWithItsStatusBeforeAnythingElse) {
 TEST(Entry, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
     FakeConsole console(false);  // the report lands in the bytes
     FakeFileHost files;
-    files.refuse({test::HostCall::OpenExisting, HostFailure::DriveNotReady, 1});
+    files.refuse({test::HostCall::CreateExclusive, HostFailure::DriveNotReady, 1});
     for (int answer = 0; answer < 13; ++answer) console.keys.typed("x").typed({kEnter});
 
     EXPECT_EQ(runDialogue(console, files), exitStatus::kAfterError);
