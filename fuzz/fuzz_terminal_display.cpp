@@ -102,6 +102,7 @@ constexpr std::array<int, 16> kVga{
     VtEmulator::rgb(0xFF, 0xFF, 0x55), VtEmulator::rgb(0xFF, 0xFF, 0xFF)};
 
 VtEmulator::Pen penOf(std::uint8_t attr, bool trueColour) {
+    if (attr == 0x07) return {};  // the PC's default colours are the terminal's own
     const int foreground = attr & 0x0F;
     const int background = (attr >> 4) & 0x07;
     const bool blink = (attr & 0x80) != 0;

@@ -1,5 +1,6 @@
 #include "terminal/KeyDecoder.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -88,6 +89,39 @@ constexpr FinalRow kSs3Finals[] = {
     {'E', named(KeyCode::KeypadCentre)},
 };
 
+// The keypad in application mode (SS3 x): Enter, the operators and digits.
+constexpr FinalRow kKeypadFinals[] = {
+    {'M', Key::control(13)},    {'j', Key::character('*')}, {'k', Key::character('+')},
+    {'l', Key::character(',')}, {'m', Key::character('-')}, {'n', Key::character('.')},
+    {'o', Key::character('/')}, {'X', Key::character('=')}, {'p', Key::character('0')},
+    {'q', Key::character('1')}, {'r', Key::character('2')}, {'s', Key::character('3')},
+    {'t', Key::character('4')}, {'u', Key::character('5')}, {'v', Key::character('6')},
+    {'w', Key::character('7')}, {'x', Key::character('8')}, {'y', Key::character('9')},
+};
+
+// The sun function-key forms, CSI n z (and CSI n;m z).
+constexpr TildeRow kSunKeys[] = {
+    {2, named(KeyCode::Insert)},
+    {3, named(KeyCode::Delete)},
+    {214, named(KeyCode::Home)},
+    {216, named(KeyCode::PageUp)},
+    {218, named(KeyCode::KeypadCentre)},
+    {220, named(KeyCode::End)},
+    {222, named(KeyCode::PageDown)},
+    {224, fn(1)},
+    {225, fn(2)},
+    {226, fn(3)},
+    {227, fn(4)},
+    {228, fn(5)},
+    {229, fn(6)},
+    {230, fn(7)},
+    {231, fn(8)},
+    {232, fn(9)},
+    {233, fn(10)},
+    {234, fn(11)},
+    {235, fn(12)},
+};
+
 // Sequences that come in one form only.
 struct FixedRow {
     std::string_view sequence;
@@ -137,6 +171,8 @@ SequenceTable buildSequenceTable() {
     }
     for (const auto& row : kCsiFinals) add(csi + row.final, row.key);
     for (const auto& row : kSs3Finals) add(ss3 + row.final, row.key);
+    for (const auto& row : kKeypadFinals) add(ss3 + row.final, row.key);
+    for (const auto& row : kSunKeys) add(csi + std::to_string(row.number) + 'z', row.key);
     for (const auto& row : kFixedSequences) add(std::string(row.sequence), row.key);
 
     for (int parameter = 1; parameter <= kMaxModifierParameter; ++parameter) {
@@ -144,6 +180,9 @@ SequenceTable buildSequenceTable() {
         const std::string m = std::to_string(parameter);
         for (const auto& row : kTildeKeys) {
             add(csi + std::to_string(row.number) + ';' + m + '~', withMods(row.key, mods));
+        }
+        for (const auto& row : kSunKeys) {
+            add(csi + std::to_string(row.number) + ';' + m + 'z', withMods(row.key, mods));
         }
         for (const auto& row : kCsiFinals) add(csi + "1;" + m + row.final, withMods(row.key, mods));
         for (const auto& row : kSs3Finals) {
@@ -220,30 +259,35 @@ struct Parsed {
     bool complete = false;
     std::size_t length = 0;
     std::optional<InputEvent> event;
+    // While incomplete: whether a sequence has plainly begun (the long wait)
+    // or only an ESC may be one (the short wait).
+    bool longWait = false;
 };
 
-Parsed needMore() {
-    return {};
+Parsed needMore(bool longWait) {
+    return {false, 0, std::nullopt, longWait};
 }
 Parsed consumed(std::size_t length) {
-    return {true, length, std::nullopt};
+    return {true, length, std::nullopt, false};
 }
 Parsed consumed(std::size_t length, Key key) {
-    return {true, length, InputEvent::ofKey(key)};
+    return {true, length, InputEvent::ofKey(key), false};
 }
 Parsed consumed(std::size_t length, std::optional<InputEvent> event) {
-    return {true, length, std::move(event)};
+    return {true, length, std::move(event), false};
 }
 
 // Parses the first event of `bytes`. With `timedOut` no more bytes are coming
 // soon, so whatever is incomplete is settled now instead of waited for.
 class Parser {
 public:
-    Parser(std::string_view bytes, bool timedOut, std::uint8_t eraseChar, bool expectCursorReport)
+    Parser(std::string_view bytes, bool timedOut, std::uint8_t eraseChar, bool expectCursorReport,
+           const std::vector<KeyRow>& terminalKeys)
         : bytes_(bytes),
           timedOut_(timedOut),
           eraseChar_(eraseChar),
-          expectCursorReport_(expectCursorReport) {}
+          expectCursorReport_(expectCursorReport),
+          terminalKeys_(terminalKeys) {}
 
     Parsed parse() const {
         const std::uint8_t first = at(0);
@@ -257,7 +301,9 @@ private:
     std::size_t size() const { return bytes_.size(); }
 
     // Incomplete bytes: wait for more, or after the timeout take them whole.
-    Parsed incomplete(Parsed settled) const { return timedOut_ ? settled : needMore(); }
+    Parsed incomplete(Parsed settled, bool longWait = true) const {
+        return timedOut_ ? settled : needMore(longWait);
+    }
 
     Key keyForByte(std::uint8_t b, std::uint8_t mods) const {
         if (b == eraseChar_) return Key::named(KeyCode::Backspace, mods);
@@ -265,19 +311,43 @@ private:
         return Key::character(b, mods);  // 0x7F when not the erase character: Ctrl-Backspace
     }
 
+    // The terminal's own sequences first: the longest that the bytes start
+    // with, or a wait while they may still grow into a longer one.
+    std::optional<Parsed> terminalKey() const {
+        const KeyRow* best = nullptr;
+        bool mayGrow = false;
+        for (const KeyRow& row : terminalKeys_) {
+            if (bytes_.starts_with(row.sequence)) {
+                if (!best || row.sequence.size() > best->sequence.size()) best = &row;
+            } else if (std::string_view(row.sequence).starts_with(bytes_)) {
+                mayGrow = true;
+            }
+        }
+        if (mayGrow && !timedOut_) return needMore(true);
+        if (best) return consumed(best->sequence.size(), best->key);
+        return std::nullopt;
+    }
+
     Parsed escape() const {
-        if (size() == 1) return incomplete(consumed(1, Key::control(27)));
+        if (size() == 1) return incomplete(consumed(1, Key::control(27)), false);
+        if (auto own = terminalKey()) return *own;
         const std::uint8_t second = at(1);
         switch (second) {
             case '[':
             case 'O':
+                // Alone after the long wait these are Alt with the character.
+                if (size() == 2) return incomplete(consumed(2, Key::character(second, mod::kAlt)));
+                break;
             case 'P':
             case ']':
             case 'X':
             case '^':
             case '_':
-                // Alone after the timeout these are Alt with the character.
-                if (size() == 2) return incomplete(consumed(2, Key::character(second, mod::kAlt)));
+                // Alone these are Alt with the character, after the short wait:
+                // nothing has plainly begun yet.
+                if (size() == 2) {
+                    return incomplete(consumed(2, Key::character(second, mod::kAlt)), false);
+                }
                 break;
             default:
                 break;
@@ -306,7 +376,7 @@ private:
 
     // ESC ESC: Alt with Esc, or Alt with the sequence that follows (rxvt).
     Parsed altEscape() const {
-        if (size() == 2) return incomplete(consumed(2, Key::control(27, mod::kAlt)));
+        if (size() == 2) return incomplete(consumed(2, Key::control(27, mod::kAlt)), false);
         if (at(2) == '[') return csi(1, mod::kAlt);
         if (at(2) == 'O') return ss3(1, mod::kAlt);
         return consumed(2, Key::control(27, mod::kAlt));
@@ -339,6 +409,7 @@ private:
             if (auto report = cursorReport(sequence)) return consumed(end, std::move(report));
         }
         if (auto key = lookUp(sequence, altMods)) return consumed(end, *key);
+        if (auto key = modifiedCharacter(sequence)) return consumed(end, withMods(*key, altMods));
         // Answers to requests we did not make are not keys.
         if (isPrivateMarker(static_cast<std::uint8_t>(sequence[2]))) return consumed(end);
         return consumed(end, Key::named(KeyCode::Unknown));
@@ -356,6 +427,52 @@ private:
             if (!isParameterByte(c)) return consumed(i, Key::named(KeyCode::Unknown));
         }
         return incomplete(consumed(size(), Key::named(KeyCode::Unknown)));
+    }
+
+    // A character with modifiers, as richer keyboard reports send it:
+    // CSI 27;m;c ~ and CSI c;m u (or CSI c u), c the character's code point.
+    std::optional<Key> modifiedCharacter(std::string_view sequence) const {
+        const char final = sequence.back();
+        std::string_view body = sequence.substr(2, sequence.size() - 3);
+        std::optional<int> code;
+        std::optional<int> parameter = 1;
+        if (final == '~' && body.starts_with("27;")) {
+            body.remove_prefix(3);
+            const auto separator = body.find(';');
+            if (separator == std::string_view::npos) return std::nullopt;
+            parameter = parseNumber(body.substr(0, separator));
+            code = parseNumber(body.substr(separator + 1));
+        } else if (final == 'u') {
+            const auto separator = body.find(';');
+            // Further fields after ':' (alternate keys, event types) are not ours.
+            code = parseNumber(body.substr(0, std::min(separator, body.find(':'))));
+            if (separator != std::string_view::npos) {
+                const std::string_view rest = body.substr(separator + 1);
+                parameter = parseNumber(rest.substr(0, rest.find(':')));
+            }
+        } else {
+            return std::nullopt;
+        }
+        if (!code || !parameter || *parameter < 1 || *parameter > kMaxModifierParameter) {
+            return std::nullopt;
+        }
+        return characterWithMods(static_cast<char32_t>(*code),
+                                 static_cast<std::uint8_t>(*parameter - 1));
+    }
+
+    // The key for a code point typed with modifiers. Shift is already in a
+    // printable character (a capital), so only its control keys keep it.
+    std::optional<Key> characterWithMods(char32_t code, std::uint8_t mods) const {
+        if (code < 0x20 || code == 0x7F) return keyForByte(static_cast<std::uint8_t>(code), mods);
+        const auto withoutShift = static_cast<std::uint8_t>(mods & ~mod::kShift);
+        if (code < 0x7F) {
+            auto byte = static_cast<std::uint8_t>(code);
+            if ((mods & mod::kShift) != 0 && byte >= 'a' && byte <= 'z') byte -= 'a' - 'A';
+            return Key::character(byte, withoutShift);
+        }
+        const auto byte = cp437FromUnicode(code);
+        if (!byte) return std::nullopt;
+        return Key::character(*byte, withoutShift);
     }
 
     static std::optional<Key> lookUp(std::string_view sequence, std::uint8_t altMods) {
@@ -421,15 +538,17 @@ private:
     bool timedOut_;
     std::uint8_t eraseChar_;
     bool expectCursorReport_;
+    const std::vector<KeyRow>& terminalKeys_;
 };
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::uint8_t eraseChar) : eraseChar_(eraseChar) {}
+KeyDecoder::KeyDecoder(std::uint8_t eraseChar, std::vector<KeyRow> terminalKeys)
+    : eraseChar_(eraseChar), terminalKeys_(std::move(terminalKeys)) {}
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
     // Bytes arriving after the timeout do not belong to what is held: settle that first.
-    if (!buffer_.empty() && now >= lastFeed_ + kEscapeTimeout) {
+    if (!buffer_.empty() && now >= lastFeed_ + heldWait()) {
         while (auto event = decode(true)) ready_.push_back(std::move(*event));
     }
     buffer_.append(bytes);
@@ -442,12 +561,13 @@ std::optional<InputEvent> KeyDecoder::next(Clock::time_point now) {
         ready_.pop_front();
         return event;
     }
-    return decode(now >= lastFeed_ + kEscapeTimeout);
+    return decode(!buffer_.empty() && now >= lastFeed_ + heldWait());
 }
 
 std::optional<InputEvent> KeyDecoder::decode(bool timedOut) {
     while (!buffer_.empty()) {
-        Parsed parsed = Parser(buffer_, timedOut, eraseChar_, expectCursorReport_).parse();
+        Parsed parsed =
+            Parser(buffer_, timedOut, eraseChar_, expectCursorReport_, terminalKeys_).parse();
         if (!parsed.complete) return std::nullopt;
         buffer_.erase(0, parsed.length);
         if (parsed.event) return parsed.event;
@@ -457,7 +577,18 @@ std::optional<InputEvent> KeyDecoder::decode(bool timedOut) {
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
     if (buffer_.empty()) return std::nullopt;
-    return lastFeed_ + kEscapeTimeout;
+    return lastFeed_ + heldWait();
+}
+
+std::chrono::milliseconds KeyDecoder::heldWait() const {
+    std::string_view rest = buffer_;
+    while (!rest.empty()) {
+        const Parsed parsed =
+            Parser(rest, false, eraseChar_, expectCursorReport_, terminalKeys_).parse();
+        if (!parsed.complete) return parsed.longWait ? kSequenceTimeout : kEscapeTimeout;
+        rest.remove_prefix(parsed.length);
+    }
+    return kEscapeTimeout;
 }
 
 bool KeyDecoder::hasPendingBytes() const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/Key.h"
 
@@ -40,6 +41,13 @@ struct InputEvent {
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
+// A key sequence a particular terminal sends, beside the built-in forms.
+struct KeyRow {
+    std::string sequence;
+    Key key;
+    friend bool operator==(const KeyRow&, const KeyRow&) = default;
+};
+
 // Turns the bytes a terminal sends into keys and query answers. The caller
 // passes the time, so the Esc timeout can be tested without waiting.
 class KeyDecoder {
@@ -47,10 +55,16 @@ public:
     // Long enough for the rest of a sequence to follow its ESC, short enough
     // that a lone Esc does not feel slow.
     static constexpr std::chrono::milliseconds kEscapeTimeout{25};
+    // Once a sequence has plainly begun (ESC [, ESC O, a string, a UTF-8
+    // lead byte), how long its rest may take over a slow link before the
+    // bytes are given up as an unknown sequence.
+    static constexpr std::chrono::milliseconds kSequenceTimeout{250};
     using Clock = std::chrono::steady_clock;
 
     // `eraseChar` is the terminal's erase character: that byte is Backspace.
-    explicit KeyDecoder(std::uint8_t eraseChar);
+    // `terminalKeys` are the terminal's own sequences; they win over the
+    // built-in forms where the two differ.
+    explicit KeyDecoder(std::uint8_t eraseChar, std::vector<KeyRow> terminalKeys = {});
 
     void feed(std::string_view bytes, Clock::time_point now);
     // A complete event, or nothing while the bytes so far may still grow into one.
@@ -67,8 +81,11 @@ public:
 private:
     // The next event from the held bytes; `timedOut` settles an incomplete sequence.
     std::optional<InputEvent> decode(bool timedOut);
+    // How long the incomplete bytes held may wait for their rest.
+    std::chrono::milliseconds heldWait() const;
 
     std::uint8_t eraseChar_;
+    std::vector<KeyRow> terminalKeys_;
     bool expectCursorReport_ = false;
     std::string buffer_;
     std::deque<InputEvent> ready_;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "terminal/Cp437.h"
+#include "terminal/Terminfo.h"
 
 namespace tav {
 
@@ -40,8 +41,15 @@ constexpr std::array<Rgb, 16> kVgaPalette = {{
     {0xFF, 0xFF, 0xFF},  // 15 white
 }};
 
-// A cursor start line from here down is an underline; above it, a block.
+// A cursor start line from here down is an underline; above it, a block
+// (the lower half of a cell where the terminal has it).
 constexpr int kUnderlineFromLine = 6;
+// The Linux console's own cursor sizes, CSI ? n c.
+constexpr std::string_view kLinuxUnderline = "\x1b[?2c";
+constexpr std::string_view kLinuxLowerHalf = "\x1b[?4c";
+constexpr std::string_view kLinuxDefault = "\x1b[?0c";
+// The PC's default colours, grey on black: shown in the terminal's own.
+constexpr std::uint8_t kDefaultAttribute = 0x07;
 constexpr std::string_view kBlockShape = "2";
 constexpr std::string_view kUnderlineShape = "4";
 // What a terminal takes as "its default shape" when we never learnt its own.
@@ -72,12 +80,33 @@ bool blinkOf(std::uint8_t attr) {
     return (attr & 0x80) != 0;
 }
 
+// The background a blank of `attr` shows: -1 for the terminal's own.
+int shownBackgroundOf(std::uint8_t attr) {
+    return attr == kDefaultAttribute ? -1 : backgroundOf(attr);
+}
+
 // Two cells look alike: a blank shows only its background.
 bool looksAlike(const Cell& a, const Cell& b) {
     if (isBlank(a.ch) && isBlank(b.ch)) {
-        return backgroundOf(a.attr) == backgroundOf(b.attr);
+        return shownBackgroundOf(a.attr) == shownBackgroundOf(b.attr);
     }
     return a == b;
+}
+
+// A blank cell showing `background` (-1: the terminal's own).
+Cell blankIn(int background) {
+    return Cell{' ',
+                background < 0 ? kDefaultAttribute : static_cast<std::uint8_t>(background << 4)};
+}
+
+std::string hexColour(const Rgb& c) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string text = "#";
+    for (const int part : {c.red, c.green, c.blue}) {
+        text += kDigits[static_cast<std::size_t>(part >> 4)];
+        text += kDigits[static_cast<std::size_t>(part & 0x0F)];
+    }
+    return text;
 }
 
 // CSI n <final>, n left out where it is 1 (the default for a count and for
@@ -167,8 +196,9 @@ TerminalDisplay::TerminalDisplay(TerminalOutput& out, DisplayOptions options)
     : out_(out), options_(std::move(options)) {
     cursorRow_ = options_.startRow;
     cursorColumn_ = options_.startColumn;
-    // The terminal shows its own shape until we change it.
+    // The terminal shows its own shape and cursor colour until we change them.
     shape_ = kTerminalsOwnShape;
+    cursorColour_ = kDefault;
 }
 
 int TerminalDisplay::visibleRows() const {
@@ -263,8 +293,12 @@ std::string TerminalDisplay::releaseBytes() {
         pen_ = Pen{};
     }
     if (shape_ != kTerminalsOwnShape) {
-        bytes += cursorShapeSequence(startShapeParam());
+        bytes += startShapeSequence();
         shape_ = kTerminalsOwnShape;
+    }
+    if (options_.cursorColourSet && cursorColour_ != kDefault) {
+        bytes += options_.cursorColourReset;
+        cursorColour_ = kDefault;
     }
     return bytes;
 }
@@ -276,6 +310,7 @@ void TerminalDisplay::forgetPicture() {
     pen_.reset();
     cursorVisible_.reset();
     shape_.reset();
+    cursorColour_.reset();
 }
 
 // Default colours everywhere, so nothing of what was on the terminal stays
@@ -300,10 +335,14 @@ void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     for (int row = 1; row <= lastRow; ++row) {
         for (int column = 1; column <= visibleColumns(); ++column) {
             const Cell& cell = screen.cell(row, column);
-            if (!isBlank(cell.ch) || backgroundOf(cell.attr) != backgroundOf(first.attr)) {
+            if (!isBlank(cell.ch) ||
+                shownBackgroundOf(cell.attr) != shownBackgroundOf(first.attr)) {
                 return;
             }
         }
+    }
+    if (!canErase(first.attr)) {
+        return;
     }
     setPen(first.attr);
     frame_ += kEraseDisplay;
@@ -376,11 +415,14 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
     frame_ += kResetRegion;
     cursorRow_.reset();
     cursorColumn_.reset();
-    // The rows that come in are blank in the background set (where known).
-    const ShownCell incoming =
-        pen_ && pen_->background != kDefault
-            ? ShownCell{Cell{' ', static_cast<std::uint8_t>(pen_->background << 4)}, true}
-            : ShownCell{};
+    // The rows that come in are blank in the background set (where known),
+    // or in the terminal's own where it does not erase in colour.
+    ShownCell incoming{};
+    if (!options_.eraseInColour) {
+        incoming = ShownCell{blankIn(kDefault), true};
+    } else if (pen_) {
+        incoming = ShownCell{blankIn(pen_->background), true};
+    }
     for (int row = 1; row <= bottom; ++row) {
         for (int column = 1; column <= TextScreen::kWidth; ++column) {
             shown(row, column) = row + lines <= bottom ? shown(row + lines, column) : incoming;
@@ -409,12 +451,19 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
         if (isBlank(cell.ch)) {
             const int end = blankRunEnd(screen, row, column);
             const int count = end - column + 1;
-            // An erase leaves the cursor where it was; past the run it must move.
-            const std::size_t eraseCost =
-                withParameter(count, 'X').size() +
-                (end == lastColumn ? 0 : withParameter(count, 'C').size());
-            if (eraseCost < static_cast<std::size_t>(count)) {
-                eraseRun(row, column, count, cell.attr);
+            if (canErase(cell.attr)) {
+                // An erase leaves the cursor where it was; past the run it must move.
+                const std::size_t eraseCost =
+                    withParameter(count, 'X').size() +
+                    (end == lastColumn ? 0 : withParameter(count, 'C').size());
+                if (eraseCost < static_cast<std::size_t>(count)) {
+                    eraseRun(row, column, count, cell.attr);
+                    column = end + 1;
+                    continue;
+                }
+            } else if (const auto repeat = repeatBlank(count);
+                       repeat && repeat->size() + 1 < static_cast<std::size_t>(count)) {
+                repeatRun(row, column, count, *repeat, cell.attr);
                 column = end + 1;
                 continue;
             }
@@ -434,8 +483,6 @@ void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
     if (static_cast<std::size_t>(column - from) >= horizontalMove(from, column).size()) {
         return;
     }
-    const std::uint8_t penAttr = static_cast<std::uint8_t>(
-        pen_->foreground | (pen_->background << 4) | (pen_->blink ? 0x80 : 0));
     for (int c = from; c < column; ++c) {
         const Cell& cell = screen.cell(row, c);
         // Only what the terminal is known to show may be written again: a cell
@@ -444,8 +491,7 @@ void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
             return;
         }
         const bool oneByte = isBlank(cell.ch) || (cell.ch > 0x20 && cell.ch < 0x7F);
-        if (pen_->foreground == kDefault || pen_->background == kDefault || !oneByte ||
-            !looksAlike(cell, Cell{cell.ch, penAttr})) {
+        if (!oneByte || !showsAs(cell, *pen_)) {
             return;
         }
     }
@@ -458,11 +504,11 @@ void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
 // The last column of the blank run from `column` (same background) that still
 // needs drawing.
 int TerminalDisplay::blankRunEnd(const TextScreen& screen, int row, int column) const {
-    const int background = backgroundOf(screen.cell(row, column).attr);
+    const int background = shownBackgroundOf(screen.cell(row, column).attr);
     int end = column;
     for (int c = column; c <= visibleColumns(); ++c) {
         const Cell& cell = screen.cell(row, c);
-        if (!isBlank(cell.ch) || backgroundOf(cell.attr) != background) {
+        if (!isBlank(cell.ch) || shownBackgroundOf(cell.attr) != background) {
             break;
         }
         if (needsDrawing(screen, row, c)) {
@@ -472,9 +518,41 @@ int TerminalDisplay::blankRunEnd(const TextScreen& screen, int row, int column) 
     return end;
 }
 
+// An erase fills with the current background only where the terminal
+// says so; the terminal's own background it fills with everywhere.
+bool TerminalDisplay::canErase(std::uint8_t attr) const {
+    return options_.eraseInColour || shownBackgroundOf(attr) == kDefault;
+}
+
+// The terminal's rep for `count` blanks: one written, count - 1 repeated.
+std::optional<std::string> TerminalDisplay::repeatBlank(int count) const {
+    if (!options_.repeat || count < 2) {
+        return std::nullopt;
+    }
+    return expandParameters(*options_.repeat, {int{' '}, count});
+}
+
+void TerminalDisplay::repeatRun(int row, int column, int count, const std::string& repeat,
+                                std::uint8_t attr) {
+    moveTo(row, column);
+    if (!pen_ || pen_->background != shownBackgroundOf(attr)) {
+        setPen(attr);
+    }
+    frame_ += repeat;
+    for (int c = column; c < column + count; ++c) {
+        shown(row, c) = ShownCell{Cell{' ', attr}, true};
+    }
+    const int end = column + count - 1;
+    if (end >= options_.terminalColumns) {
+        cursorColumn_.reset();
+    } else {
+        cursorColumn_ = end + 1;
+    }
+}
+
 void TerminalDisplay::eraseRun(int row, int column, int count, std::uint8_t attr) {
     moveTo(row, column);
-    if (!pen_ || pen_->background != backgroundOf(attr)) {
+    if (!pen_ || pen_->background != shownBackgroundOf(attr)) {
         setPen(attr);
     }
     frame_ += withParameter(count, 'X');
@@ -486,7 +564,7 @@ void TerminalDisplay::eraseRun(int row, int column, int count, std::uint8_t attr
 void TerminalDisplay::drawCell(int row, int column, const Cell& cell) {
     moveTo(row, column);
     // A blank shows only its background: the foreground may stay as it is.
-    if (!isBlank(cell.ch) || !pen_ || pen_->background != backgroundOf(cell.attr)) {
+    if (!isBlank(cell.ch) || !pen_ || pen_->background != shownBackgroundOf(cell.attr)) {
         setPen(cell.attr);
     }
     appendGlyph(frame_, cell.ch);
@@ -514,11 +592,12 @@ void TerminalDisplay::placeCursor(const TextScreen& screen) {
 void TerminalDisplay::updateCursorLook(const TextScreen& screen) {
     const bool visible = screen.cursorVisible();
     if (visible) {
-        const std::string param = shapeParam(screen.cursorShape());
-        if (shape_ != param) {
-            frame_ += cursorShapeSequence(param == kTerminalsOwnShape ? startShapeParam() : param);
-            shape_ = param;
+        const std::string key = shapeKey(screen.cursorShape());
+        if (shape_ != key) {
+            frame_ += key == kTerminalsOwnShape ? startShapeSequence() : key;
+            shape_ = key;
         }
+        updateCursorColour(screen);
     }
     if (cursorVisible_ != visible) {
         frame_ += visible ? kShowCursor : kHideCursor;
@@ -541,22 +620,69 @@ void TerminalDisplay::moveTo(int row, int column) {
     cursorColumn_ = column;
 }
 
+// The cursor takes the colour of its cell's foreground, as on the PC.
+void TerminalDisplay::updateCursorColour(const TextScreen& screen) {
+    if (!options_.cursorColourSet) {
+        return;
+    }
+    const int row = std::clamp(screen.cursorRow(), 1, static_cast<int>(TextScreen::kHeight));
+    const int column = std::clamp(screen.cursorColumn(), 1, static_cast<int>(TextScreen::kWidth));
+    const int colour = penOf(screen.cell(row, column).attr).foreground;
+    if (cursorColour_ == colour) {
+        return;
+    }
+    if (colour == kDefault) {
+        frame_ += options_.cursorColourReset;
+    } else {
+        const auto set = expandParameters(
+            *options_.cursorColourSet, {hexColour(kVgaPalette[static_cast<std::size_t>(colour)])});
+        if (!set) {
+            return;
+        }
+        frame_ += *set;
+    }
+    cursorColour_ = colour;
+}
+
+TerminalDisplay::Pen TerminalDisplay::penOf(std::uint8_t attr) {
+    if (attr == kDefaultAttribute) {
+        return Pen{};
+    }
+    return Pen{foregroundOf(attr), backgroundOf(attr), blinkOf(attr)};
+}
+
+// Whether `cell` drawn with `pen` shows as the model has it.
+bool TerminalDisplay::showsAs(const Cell& cell, const Pen& pen) {
+    if (isBlank(cell.ch)) {
+        return shownBackgroundOf(cell.attr) == pen.background;
+    }
+    return penOf(cell.attr) == pen;
+}
+
 void TerminalDisplay::setPen(std::uint8_t attr) {
-    const Pen wanted{foregroundOf(attr), backgroundOf(attr), blinkOf(attr)};
+    const Pen wanted = penOf(attr);
     if (pen_ == wanted) {
         return;
     }
-    std::string params = "0;" + colourParams(wanted);
+    std::string params = "0";
+    const std::string colours = colourParams(wanted);
+    if (!colours.empty()) {
+        params += ";" + colours;
+    }
     if (wanted.blink) {
         params += ";5";
     }
     if (pen_) {
         std::string change;
         if (pen_->foreground != wanted.foreground) {
-            appendParameter(change, colourParams(Pen{wanted.foreground, kDefault, false}));
+            appendParameter(change, wanted.foreground == kDefault
+                                        ? "39"
+                                        : colourParams(Pen{wanted.foreground, kDefault, false}));
         }
         if (pen_->background != wanted.background) {
-            appendParameter(change, colourParams(Pen{kDefault, wanted.background, false}));
+            appendParameter(change, wanted.background == kDefault
+                                        ? "49"
+                                        : colourParams(Pen{kDefault, wanted.background, false}));
         }
         if (pen_->blink != wanted.blink) {
             appendParameter(change, wanted.blink ? "5" : "25");
@@ -596,19 +722,30 @@ std::string TerminalDisplay::colourParams(const Pen& pen) const {
     return params;
 }
 
-std::string TerminalDisplay::startShapeParam() {
+// What gives the terminal its start shape back: the answered parameter
+// (asked for once, when first needed), the usual default where the terminal
+// never told it, the Linux console's default.
+std::string TerminalDisplay::startShapeSequence() {
+    if (options_.cursorShapes == CursorShapes::LinuxConsole) {
+        return std::string(kLinuxDefault);
+    }
     if (options_.startShape.empty() && options_.askStartShape && !startShapeAsked_) {
         startShapeAsked_ = true;
         options_.startShape = options_.askStartShape();
     }
-    return options_.startShape.empty() ? std::string(kDefaultShape) : options_.startShape;
+    return cursorShapeSequence(options_.startShape.empty() ? std::string(kDefaultShape)
+                                                           : options_.startShape);
 }
 
-std::string TerminalDisplay::shapeParam(const CursorShape& shape) const {
+std::string TerminalDisplay::shapeKey(const CursorShape& shape) const {
     if (shape.atStart) {
         return std::string(kTerminalsOwnShape);
     }
-    return std::string(shape.startLine >= kUnderlineFromLine ? kUnderlineShape : kBlockShape);
+    const bool underline = shape.startLine >= kUnderlineFromLine;
+    if (options_.cursorShapes == CursorShapes::LinuxConsole) {
+        return std::string(underline ? kLinuxUnderline : kLinuxLowerHalf);
+    }
+    return cursorShapeSequence(underline ? kUnderlineShape : kBlockShape);
 }
 
 }  // namespace tav

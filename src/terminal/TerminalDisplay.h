@@ -9,6 +9,7 @@
 
 #include "console/TextScreen.h"
 #include "terminal/TerminalOutput.h"
+#include "terminal/TerminalProfile.h"
 
 namespace tav {
 
@@ -24,6 +25,16 @@ struct DisplayOptions {
     // Where the terminal's cursor was at start (1-based), if known.
     std::optional<int> startRow = 1;
     std::optional<int> startColumn = 1;
+    // Whether an erase fills with the current background; where not, blanks
+    // in a colour are drawn as blanks (with `repeat`, the terminal's rep
+    // string, where it has one).
+    bool eraseInColour = true;
+    std::optional<std::string> repeat;
+    CursorShapes cursorShapes = CursorShapes::Decscusr;
+    // The cursor's colour while it is shown: a pattern taking "#rrggbb", and
+    // the terminal's own colour back; none where the terminal has no such thing.
+    std::optional<std::string> cursorColourSet;
+    std::string cursorColourReset;
 };
 
 // Mirrors the text screen model on an xterm-like terminal. It keeps a picture
@@ -89,17 +100,23 @@ private:
     void bridgeGap(const TextScreen& screen, int row, int column);
     int blankRunEnd(const TextScreen& screen, int row, int column) const;
     void eraseRun(int row, int column, int count, std::uint8_t attr);
+    bool canErase(std::uint8_t attr) const;
+    std::optional<std::string> repeatBlank(int count) const;
+    void repeatRun(int row, int column, int count, const std::string& repeat, std::uint8_t attr);
     void drawCell(int row, int column, const Cell& cell);
     void placeCursor(const TextScreen& screen);
     void updateCursorLook(const TextScreen& screen);
 
     void moveTo(int row, int column);
     void setPen(std::uint8_t attr);
+    static Pen penOf(std::uint8_t attr);
+    static bool showsAs(const Cell& cell, const Pen& pen);
     std::string colourParams(const Pen& pen) const;
-    // The DECSCUSR parameter for a shape; kTerminalsOwnShape for the start shape.
-    std::string shapeParam(const CursorShape& shape) const;
+    // The sequence that shows a shape; kTerminalsOwnShape for the start shape.
+    std::string shapeKey(const CursorShape& shape) const;
     // What gives the terminal its start shape back.
-    std::string startShapeParam();
+    std::string startShapeSequence();
+    void updateCursorColour(const TextScreen& screen);
 
     bool needsDrawing(const TextScreen& screen, int row, int column) const;
     ShownCell& shown(int row, int column);
@@ -119,6 +136,8 @@ private:
     std::optional<Pen> pen_;
     std::optional<bool> cursorVisible_;
     std::optional<std::string> shape_;
+    // The cursor colour sent last: a VGA colour, kDefault for the terminal's own.
+    std::optional<int> cursorColour_;
     // Whether the cells beside and below the grid have been blanked; a repaint
     // blanks them again.
     bool outsideBlanked_ = false;

@@ -119,6 +119,8 @@ std::size_t VtEmulator::escape(std::string_view bytes, std::size_t at) {
     switch (bytes[at + 1]) {
         case '[':
             return controlSequence(bytes, at + 2);
+        case ']':
+            return operatingSystemCommand(bytes, at + 2);
         case '=':
             keypadApplication_ = true;
             return at + 2;
@@ -159,6 +161,22 @@ std::size_t VtEmulator::controlSequence(std::string_view bytes, std::size_t at) 
     }
     csi(parameters, intermediates, static_cast<char>(final));
     return at + 1;
+}
+
+// OSC: its text up to BEL or ST, kept for the tests to read.
+std::size_t VtEmulator::operatingSystemCommand(std::string_view bytes, std::size_t at) {
+    for (std::size_t end = at; end < bytes.size(); ++end) {
+        if (bytes[end] == '\a') {
+            oscs_.emplace_back(bytes.substr(at, end - at));
+            return end + 1;
+        }
+        if (bytes[end] == kEsc && end + 1 < bytes.size() && bytes[end + 1] == '\\') {
+            oscs_.emplace_back(bytes.substr(at, end - at));
+            return end + 2;
+        }
+    }
+    error("operating-system command cut off at the end of a write");
+    return bytes.size();
 }
 
 // One UTF-8 character; broken forms are errors and show U+FFFD.
@@ -212,6 +230,7 @@ void VtEmulator::print(char32_t glyph) {
         lineFeed();
     }
     cellAt(row_, column_) = VtCell{glyph, pen_};
+    lastPrinted_ = glyph;
     if (column_ < columns_) {
         ++column_;
     } else if (!privateModes_.contains(kAutowrapMode) || privateModes_.at(kAutowrapMode)) {
@@ -352,6 +371,13 @@ void VtEmulator::csi(const std::string& parameters, const std::string& intermedi
         case 'd':
             absoluteMove(n, column_);
             return;
+        case 'b':  // REP: the last character printed, n more times
+            if (lastPrinted_ == 0) {
+                error("REP with nothing printed");
+                return;
+            }
+            for (int k = 0; k < n; ++k) print(lastPrinted_);
+            return;
         case 'X':
             if (pending_) error("ECH while a wrap is pending");
             for (int c = column_; c < column_ + n && c <= columns_; ++c) cellAt(row_, c) = erased();
@@ -390,6 +416,20 @@ void VtEmulator::csi(const std::string& parameters, const std::string& intermedi
 }
 
 void VtEmulator::privateCsi(const std::vector<int>& values, char final) {
+    if (final == 'c' && values.size() == 1) {  // the Linux console's cursor size
+        shape_ = "linux " + std::to_string(values[0]);
+        return;
+    }
+    if (final == 's' || final == 'r') {  // save or restore private modes
+        for (const int mode : values) {
+            if (final == 's') {
+                savedPrivateModes_[mode] = privateMode(mode);
+            } else if (savedPrivateModes_.contains(mode)) {
+                privateModes_[mode] = savedPrivateModes_[mode];
+            }
+        }
+        return;
+    }
     if (final != 'h' && final != 'l') {
         error(std::string("unknown private sequence, final ") + final);
         return;

@@ -61,7 +61,8 @@ public:
     bool wrapPending() const { return pending_; }
     void setCursor(int row, int column);
     bool visible() const { return visible_; }
-    // The last DECSCUSR parameter ("0" for none given); "start" before any.
+    // The last DECSCUSR parameter ("0" for none given), or the Linux
+    // console's size as "linux n" (CSI ? n c); "start" before any.
     const std::string& shape() const { return shape_; }
     const Pen& pen() const { return pen_; }
     // Scrolls with no scroll region set, and within one that was set (even
@@ -72,6 +73,8 @@ public:
     bool keypadApplication() const { return keypadApplication_; }
     // A private mode (CSI ? n h / l) as last set; false if never.
     bool privateMode(int mode) const;
+    // The operating-system commands received, their text between ESC ] and BEL or ST.
+    const std::vector<std::string>& oscs() const { return oscs_; }
     const std::vector<std::string>& errors() const { return errors_; }
     void clearErrors() { errors_.clear(); }
 
@@ -84,6 +87,7 @@ private:
 
     std::size_t escape(std::string_view bytes, std::size_t at);
     std::size_t controlSequence(std::string_view bytes, std::size_t at);
+    std::size_t operatingSystemCommand(std::string_view bytes, std::size_t at);
     std::size_t character(std::string_view bytes, std::size_t at);
     void control(unsigned char byte);
     void print(char32_t glyph);
@@ -116,6 +120,9 @@ private:
     int savedRow_ = 1;
     int savedColumn_ = 1;
     std::map<int, bool> privateModes_;
+    std::map<int, bool> savedPrivateModes_;
+    std::vector<std::string> oscs_;
+    char32_t lastPrinted_ = 0;
     int scrolls_ = 0;
     int screenScrolls_ = 0;
     std::vector<std::string> errors_;

@@ -195,7 +195,58 @@ const std::vector<Case>& cases() {
         {"UnknownWithIntermediate", {{"\x1b[2 qa"}}, {unknown(), ch('a')}},
         {"UnknownSs3", {{"\x1bO5zb"}}, {unknown(), ch('b')}},
         {"TerminalAnswerIsNotAKey", {{"\x1b[?62;22cx"}}, {ch('x')}},
-        {"IncompleteSequenceTimesOutWhole", {{"\x1b[1;"}, {"A", 30}}, {unknown(), ch('A')}},
+        {"IncompleteSequenceTimesOutWhole", {{"\x1b[1;"}, {"A", 300}}, {unknown(), ch('A')}},
+
+        // A sequence split in time over a slow link: once ESC [ or ESC O has
+        // come, the rest may take the long wait; a lone ESC only the short one.
+        {"SplitCsiAt10ms", {{"\x1b["}, {"D", 10}}, {key(KeyCode::Left)}},
+        {"SplitCsiAt30ms", {{"\x1b["}, {"D", 30}}, {key(KeyCode::Left)}},
+        {"SplitCsiAt200ms", {{"\x1b["}, {"D", 200}}, {key(KeyCode::Left)}},
+        {"SplitSs3At200ms", {{"\x1bO"}, {"M", 200}}, {ctl(13)}},
+        {"SplitParametersAt200ms", {{"\x1b[1;5"}, {"C", 200}}, {key(KeyCode::Right, kCtrl)}},
+        {"SplitInThreeAt30msEach",
+         {{"\x1b"}, {"[", 10}, {"3", 30}, {"~", 30}},
+         {key(KeyCode::Delete)}},
+        {"SplitAfterTheLongWaitIsUnknown", {{"\x1b[1"}, {"~", 260}}, {unknown(), ch('~')}},
+        {"LoneEscAt30msStaysLone", {{"\x1b"}, {"[D", 30}}, {ctl(27), ch('['), ch('D')}},
+        {"AltPAt30msStaysAlt", {{"\x1bP"}, {"x", 30}}, {ch('P', kAlt), ch('x')}},
+
+        // The keypad in application mode
+        {"KeypadApplicationKeys",
+         {{"\x1bOM\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX"}},
+         {ctl(13), ch('*'), ch('+'), ch(','), ch('-'), ch('.'), ch('/'), ch('=')}},
+        {"KeypadApplicationDigits",
+         {{"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"}},
+         {ch('0'), ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6'), ch('7'), ch('8'),
+          ch('9')}},
+
+        // Characters with modifiers: CSI 27;m;c ~ and CSI c;m u
+        {"ModifyOtherKeysCtrlLetters",
+         {{"\x1b[27;5;99~\x1b[27;5;117~\x1b[27;6;67~"}},
+         {ch('c', kCtrl), ch('u', kCtrl), ch('C', kCtrl)}},
+        {"ModifyOtherKeysCapitalsAndAlt",
+         {{"\x1b[27;2;65~\x1b[27;3;120~\x1b[27;4;88~\x1b[27;3;49~"}},
+         {ch('A'), ch('x', kAlt), ch('X', kAlt), ch('1', kAlt)}},
+        {"ModifyOtherKeysControlKeys",
+         {{"\x1b[27;5;13~\x1b[27;2;9~\x1b[27;3;27~\x1b[27;5;127~"}},
+         {ctl(13, kCtrl), ctl(9, kShift), ctl(27, kAlt), key(KeyCode::Backspace, kCtrl)}},
+        {"ModifyOtherKeysBeyondAscii",
+         {{"\x1b[27;3;233~\x1b[27;1;8364~"}},
+         {ch(130, kAlt), unknown()}},  // no euro sign in the code page
+        {"CsiUKeys",
+         {{"\x1b[99;5u\x1b[97;2u\x1b[27u\x1b[13;5u\x1b[97:65;2u\x1b[120;3:1u"}},
+         {ch('c', kCtrl), ch('A'), ctl(27), ctl(13, kCtrl), ch('A'), ch('x', kAlt)}},
+        {"ModifiedCharactersOutOfRangeAreUnknown",
+         {{"\x1b[27;9;99~\x1b[27;5~\x1b[99;0u\x1b[;5u"}},
+         {unknown(), unknown(), unknown(), unknown()}},
+
+        // The sun function-key forms
+        {"SunFunctionKeys",
+         {{"\x1b[2z\x1b[3z\x1b[214z\x1b[220z\x1b[216z\x1b[222z\x1b[224z\x1b[235z\x1b[3;5z"}},
+         {key(KeyCode::Insert), key(KeyCode::Delete), key(KeyCode::Home), key(KeyCode::End),
+          key(KeyCode::PageUp), key(KeyCode::PageDown), fkey(1), fkey(12),
+          key(KeyCode::Delete, kCtrl)}},
+        {"SunGapsAreUnknown", {{"\x1b[1z\x1b[236z"}}, {unknown(), unknown()}},
         {"SequenceCutByNewEsc", {{"\x1b[12\x1b[A"}}, {unknown(), key(KeyCode::Up)}},
         {"SequenceCutByControlByte", {{"\x1bO\x03"}}, {unknown(), ctl(3)}},
         {"CursorAnswerNotAskedIsUnknown", {{"\x1b[24;80R"}}, {unknown()}},
@@ -243,7 +294,7 @@ const std::vector<Case>& cases() {
         {"OscConsumedUpToSt", {{"\x1b]10;?\x1b\\z"}}, {ch('z')}},
         {"ApcConsumed", {{"\x1b_Gi=1;OK\x1b\\z"}}, {ch('z')}},
         {"StringCutByNewSequence", {{"\x1bP1$r2\x1b[D"}}, {key(KeyCode::Left)}},
-        {"IncompleteStringTimesOut", {{"\x1b]11;rgb"}, {"q", 30}}, {ch('q')}},
+        {"IncompleteStringTimesOut", {{"\x1b]11;rgb"}, {"q", 300}}, {ch('q')}},
     };
     return kAll;
 }
@@ -264,7 +315,7 @@ std::vector<InputEvent> decodeAll(const Case& c, Drain drain) {
         decoder.feed(read.bytes, now);
         if (drain == Drain::AfterEveryRead) take(now);
     }
-    take(now + KeyDecoder::kEscapeTimeout);
+    take(now + KeyDecoder::kSequenceTimeout);
     EXPECT_FALSE(decoder.hasPendingBytes());
     return events;
 }
@@ -302,10 +353,74 @@ TEST_F(KeyDecoderTiming, EscWaitsExactlyUntilTheDeadline) {
     EXPECT_FALSE(decoder.hasPendingBytes());
 }
 
+TEST_F(KeyDecoderTiming, EachWaitIsNamedAndTheLongOneIsAboutAQuarterSecond) {
+    EXPECT_LE(KeyDecoder::kEscapeTimeout, 50ms);
+    EXPECT_GE(KeyDecoder::kSequenceTimeout, 200ms);
+    EXPECT_LE(KeyDecoder::kSequenceTimeout, 300ms);
+}
+
+TEST_F(KeyDecoderTiming, ABegunSequenceWaitsLongerThanALoneEsc) {
+    struct HeldCase {
+        std::string held;
+        std::chrono::milliseconds wait;
+    };
+    const HeldCase held[] = {
+        {"\x1b", KeyDecoder::kEscapeTimeout},     {"\x1b\x1b", KeyDecoder::kEscapeTimeout},
+        {"\x1bP", KeyDecoder::kEscapeTimeout},    {"\x1b[", KeyDecoder::kSequenceTimeout},
+        {"\x1bO", KeyDecoder::kSequenceTimeout},  {"\x1b[1;5", KeyDecoder::kSequenceTimeout},
+        {"a\x1b[", KeyDecoder::kSequenceTimeout}, {"\x1bP1$r", KeyDecoder::kSequenceTimeout},
+    };
+    for (const HeldCase& c : held) {
+        KeyDecoder fresh{kDel};
+        fresh.feed(c.held, start);
+        while (fresh.next(start)) {
+        }
+        EXPECT_EQ(fresh.deadline(), start + c.wait) << c.held.substr(1);
+    }
+}
+
+TEST_F(KeyDecoderTiming, TheTerminalsOwnKeysWinOverTheBuiltInForms) {
+    const std::vector<KeyRow> own = {
+        {"\x1b[4h", Key::named(KeyCode::Insert)},
+        {"\x1b[P", Key::named(KeyCode::Delete)},
+        {"\x1b[J", Key::named(KeyCode::End, kCtrl)},
+        {"\x1b"
+         "A",
+         Key::named(KeyCode::Up)},
+        {"\x1b[11;5~", Key::function(1, kCtrl)},
+    };
+    KeyDecoder withOwn{kDel, own};
+    withOwn.feed(
+        "\x1b[4h\x1b[P\x1b[J\x1b"
+        "A\x1b[11;5~\x1b[A\x1bOP",
+        start);
+    std::vector<InputEvent> events;
+    while (auto event = withOwn.next(start)) events.push_back(*event);
+    EXPECT_EQ(events, (std::vector<InputEvent>{key(KeyCode::Insert), key(KeyCode::Delete),
+                                               key(KeyCode::End, kCtrl), key(KeyCode::Up),
+                                               fkey(1, kCtrl), key(KeyCode::Up), fkey(1)}));
+    // Split in time, the terminal's own sequence is waited for like any other.
+    withOwn.feed("\x1b[4", start);
+    EXPECT_EQ(withOwn.next(start + 100ms), std::nullopt);
+    withOwn.feed("h", start + 100ms);
+    EXPECT_EQ(withOwn.next(start + 100ms), key(KeyCode::Insert));
+    // A lone Esc is still a lone Esc after the short wait.
+    withOwn.feed("\x1b", start + 1s);
+    EXPECT_EQ(withOwn.next(start + 1s + KeyDecoder::kEscapeTimeout), ctl(27));
+
+    KeyDecoder builtIn{kDel};
+    builtIn.feed(
+        "\x1b[P\x1b"
+        "A",
+        start);
+    EXPECT_EQ(builtIn.next(start), fkey(1));
+    EXPECT_EQ(builtIn.next(start), ch('A', kAlt));
+}
+
 TEST_F(KeyDecoderTiming, DeadlineCountsFromTheLastRead) {
     decoder.feed("\x1b[1", start);
     decoder.feed(";5", start + 20ms);
-    EXPECT_EQ(decoder.deadline(), start + 20ms + KeyDecoder::kEscapeTimeout);
+    EXPECT_EQ(decoder.deadline(), start + 20ms + KeyDecoder::kSequenceTimeout);
     EXPECT_EQ(decoder.next(start + 30ms), std::nullopt);
     decoder.feed("D", start + 40ms);
     EXPECT_EQ(decoder.next(start + 40ms), key(KeyCode::Left, kCtrl));

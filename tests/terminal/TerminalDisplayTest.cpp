@@ -67,6 +67,9 @@ constexpr std::array<int, 16> kVga = {
     rgb(0xFF, 0x55, 0x55), rgb(0xFF, 0x55, 0xFF), rgb(0xFF, 0xFF, 0x55), rgb(0xFF, 0xFF, 0xFF)};
 
 VtEmulator::Pen expectedPen(std::uint8_t attr, bool trueColor) {
+    if (attr == 0x07) {
+        return VtEmulator::Pen{};  // the terminal's own colours
+    }
     const auto fg = static_cast<std::size_t>(attr & 0x0F);
     const auto bg = static_cast<std::size_t>((attr >> 4) & 0x07);
     const bool blink = (attr & 0x80) != 0;
@@ -139,6 +142,7 @@ struct Rig {
           display(output, options),
           counter(display),
           trueColor(options.trueColor) {
+        vt.setBackgroundColourErase(options.eraseInColour);
         vt.setCursor(options.startRow.value_or(1), options.startColumn.value_or(1));
         screen.initScreen(options.startRow.value_or(1), options.startColumn.value_or(1));
         screen.setPresenter(&counter);
@@ -200,7 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ColourCase{"YellowOnBlue", 14, 1, false, {93, 44, false}},
         ColourCase{"LightBlueBackgroundShowsAsBlue", 14, 9, false, {93, 44, false}},
-        ColourCase{"GreyOnBlack", 7, 0, false, {37, 40, false}},
+        // The PC's default colours are the terminal's own, on a light or dark theme alike.
+        ColourCase{"GreyOnBlackIsTheTerminalsDefault", 7, 0, false, {-1, -1, false}},
+        ColourCase{"TrueColourGreyOnBlackIsTheTerminalsDefault", 7, 0, true, {-1, -1, false}},
+        ColourCase{"WhiteOnBlackIsExplicit", 15, 0, false, {97, 40, false}},
+        ColourCase{"GreyOnBlackBlinkIsExplicit", 23, 0, false, {37, 40, true}},
         ColourCase{"BrownIsAnsiYellowNotBright", 6, 0, false, {33, 40, false}},
         ColourCase{"RedOnCyan", 4, 3, false, {31, 46, false}},
         ColourCase{"BlinkIsSgrBlinkNotBrightBackground", 23, 0, false, {37, 40, true}},
@@ -716,6 +724,119 @@ TEST(TerminalDisplayMirror, RandomOperationsKeepTheTerminalInStep) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// Where the terminal does not erase in colour (GNU screen, tmux under TERM=screen).
+DisplayOptions withoutColourErase(std::optional<std::string> repeat = std::nullopt) {
+    DisplayOptions options;
+    options.eraseInColour = false;
+    options.repeat = std::move(repeat);
+    return options;
+}
+
+constexpr std::string_view kXtermRepeat = "%p1%c\x1b[%p2%{1}%-%db";
+
+TEST(TerminalDisplayWithoutColourErase, EveryCellOfABlueClearIsBlue) {
+    for (const bool withRepeat : {false, true}) {
+        SCOPED_TRACE(withRepeat);
+        Rig rig(withoutColourErase(withRepeat ? std::optional<std::string>(kXtermRepeat)
+                                              : std::nullopt));
+        rig.vt.scribble();
+        rig.screen.setColors(14, 1);
+        rig.screen.clearScreen();
+        rig.screen.locate(3, 10);
+        rig.screen.printText(Text("File #1 name "));
+        rig.screen.locate(24, 1);
+        rig.screen.printText(Text("scrolled"));
+        rig.screen.newLine();
+        rig.screen.printText(Text("again"));
+        rig.screen.newLine();
+        rig.expectMirrors(25, 80);
+        for (int r = 1; r <= 24; ++r) {
+            for (int c = 1; c <= 80; ++c) {
+                ASSERT_EQ(rig.vt.at(r, c).pen.background, 44) << r << "," << c;
+            }
+        }
+    }
+}
+
+TEST(TerminalDisplayWithoutColourErase, RepeatMakesTheBlanksCheap) {
+    auto bytesForBlueClear = [](DisplayOptions options) {
+        Rig rig(std::move(options));
+        rig.screen.setColors(14, 1);
+        rig.screen.clearScreen();
+        std::size_t total = 0;
+        for (const auto& frame : rig.output.frames) total += frame.size();
+        return total;
+    };
+    const std::size_t plain = bytesForBlueClear(withoutColourErase());
+    const std::size_t repeated = bytesForBlueClear(withoutColourErase(std::string(kXtermRepeat)));
+    EXPECT_GE(plain, 25u * 80u);
+    EXPECT_LT(repeated, 25u * 20u);
+}
+
+TEST(TerminalDisplayWithoutColourErase, DefaultColoursAreStillErased) {
+    Rig rig(withoutColourErase());
+    rig.screen.clearScreen();  // grey on black: the terminal's own colours
+    EXPECT_NE(rig.lastFrame().find("\x1b[2J"), std::string::npos) << rig.lastFrame();
+    EXPECT_LT(rig.lastFrame().size(), 20u);
+    rig.expectMirrors(25, 80);
+}
+
+TEST(TerminalDisplayCursor, LinuxConsoleSizesInsteadOfShapes) {
+    DisplayOptions options;
+    options.cursorShapes = CursorShapes::LinuxConsole;
+    Rig rig(options);
+    rig.screen.showCursor(7, 7);
+    EXPECT_EQ(rig.vt.shape(), "linux 2");  // underline
+    rig.screen.showCursor(4, 7);
+    EXPECT_EQ(rig.vt.shape(), "linux 4");  // lower half
+    const std::string release = rig.display.releaseBytes();
+    EXPECT_NE(release.find("\x1b[?0c"), std::string::npos);
+    EXPECT_EQ(release.find(" q"), std::string::npos);
+    for (const auto& frame : rig.output.frames) EXPECT_EQ(frame.find(" q"), std::string::npos);
+}
+
+TEST(TerminalDisplayCursor, TakesItsCellsForegroundColourWhereTheTerminalCan) {
+    DisplayOptions options;
+    options.cursorColourSet = "\x1b]12;%p1%s\a";
+    options.cursorColourReset = "\x1b]112\a";
+    Rig rig(options);
+    rig.screen.setColors(14, 1);
+    rig.screen.clearScreen();
+    rig.screen.writeText(Text("ab"));
+    rig.screen.showCursor(7, 7);
+    ASSERT_EQ(rig.vt.oscs(), (std::vector<std::string>{"12;#ffff55"}));
+    rig.screen.hideCursor();
+    rig.screen.showCursor(4, 7);
+    EXPECT_EQ(rig.vt.oscs().size(), 1u);  // the same colour is not sent again
+    rig.screen.setColors(7, 0);
+    rig.screen.writeChar(' ');
+    rig.screen.moveCursor(1, 3);
+    rig.screen.showCursor(7, 7);
+    EXPECT_EQ(rig.vt.oscs().back(), "112");  // grey on black: the terminal's own
+    // Already the terminal's own: the release need not say so again.
+    EXPECT_EQ(rig.display.releaseBytes().find("\x1b]112\a"), std::string::npos);
+
+    Rig yellow(options);
+    yellow.screen.setColors(14, 1);
+    yellow.screen.clearScreen();
+    yellow.screen.showCursor(7, 7);
+    yellow.screen.hideCursor();
+    EXPECT_NE(yellow.display.releaseBytes().find("\x1b]112\a"), std::string::npos);
+
+    Rig plain;
+    plain.screen.setColors(14, 1);
+    plain.screen.writeText(Text("ab"));
+    plain.screen.showCursor(7, 7);
+    EXPECT_TRUE(plain.vt.oscs().empty());
+    EXPECT_EQ(plain.display.releaseBytes().find("\x1b]"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+#include "terminal/TerminalProfile.h"
+
+#include <array>
+
+namespace tav {
+
+namespace {
+
+constexpr std::string_view kKeypadApplication = "\x1b=";
+constexpr std::string_view kKeypadNumeric = "\x1b>";
+// Save xterm's "Alt sends ESC" setting, switch it on; restore it at the end.
+constexpr std::string_view kSaveAltAsEscape = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view kRestoreAltAsEscape = "\x1b[?1036r";
+constexpr std::string_view kLinuxCursorDefault = "\x1b[?0c";
+constexpr std::string_view kNoCursorAddressing =
+    "tavconfig: the terminal \"%\" cannot place the cursor; the pages need a full-screen terminal "
+    "(set TERM to its right type).\n";
+constexpr std::string_view kHardCopy =
+    "tavconfig: the terminal \"%\" is a hard-copy terminal; the pages need a full-screen "
+    "terminal.\n";
+
+// Terminals that take xterm's private modes for the keyboard.
+constexpr std::array<std::string_view, 2> kXtermLike = {"xterm", "mlterm"};
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string withName(std::string_view pattern, std::string_view name) {
+    std::string text(pattern);
+    text.replace(text.find('%'), 1, name);
+    return text;
+}
+
+struct KeyCapability {
+    std::string_view name;
+    Key key;
+};
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", Key::named(KeyCode::Up)},
+    {"kcud1", Key::named(KeyCode::Down)},
+    {"kcub1", Key::named(KeyCode::Left)},
+    {"kcuf1", Key::named(KeyCode::Right)},
+    {"khome", Key::named(KeyCode::Home)},
+    {"kend", Key::named(KeyCode::End)},
+    {"kich1", Key::named(KeyCode::Insert)},
+    {"kdch1", Key::named(KeyCode::Delete)},
+    {"kpp", Key::named(KeyCode::PageUp)},
+    {"knp", Key::named(KeyCode::PageDown)},
+    {"kcbt", Key::control(9, mod::kShift)},
+    {"kent", Key::control(13)},
+    {"kb2", Key::named(KeyCode::KeypadCentre)},
+    // Clear-to-end keys: Ctrl-End deletes to the end, as those keys would.
+    {"ked", Key::named(KeyCode::End, mod::kCtrl)},
+    {"kel", Key::named(KeyCode::End, mod::kShift)},
+    {"kLFT", Key::named(KeyCode::Left, mod::kShift)},
+    {"kRIT", Key::named(KeyCode::Right, mod::kShift)},
+    {"kHOM", Key::named(KeyCode::Home, mod::kShift)},
+    {"kEND", Key::named(KeyCode::End, mod::kShift)},
+    {"kIC", Key::named(KeyCode::Insert, mod::kShift)},
+    {"kDC", Key::named(KeyCode::Delete, mod::kShift)},
+    {"kPRV", Key::named(KeyCode::PageUp, mod::kShift)},
+    {"kNXT", Key::named(KeyCode::PageDown, mod::kShift)},
+    {"kUP", Key::named(KeyCode::Up, mod::kShift)},
+    {"kDN", Key::named(KeyCode::Down, mod::kShift)},
+};
+
+// The extended capabilities for keys with modifiers: kUP5 is Ctrl-Up, the
+// digit being 1 + Shift 1 + Alt 2 + Ctrl 4.
+struct ModifiedKeyCapability {
+    std::string_view stem;
+    KeyCode code;
+};
+constexpr ModifiedKeyCapability kModifiedKeyCapabilities[] = {
+    {"kUP", KeyCode::Up},        {"kDN", KeyCode::Down},   {"kLFT", KeyCode::Left},
+    {"kRIT", KeyCode::Right},    {"kHOM", KeyCode::Home},  {"kEND", KeyCode::End},
+    {"kIC", KeyCode::Insert},    {"kDC", KeyCode::Delete}, {"kPRV", KeyCode::PageUp},
+    {"kNXT", KeyCode::PageDown},
+};
+constexpr int kFirstModifierDigit = 2;
+constexpr int kLastModifierDigit = 8;
+constexpr int kFunctionKeys = 12;
+
+// st outside keypad application mode: Insert, Delete and Ctrl-End as it
+// sends them then.
+const KeyRow kStKeys[] = {
+    {"\x1b[4h", Key::named(KeyCode::Insert)},
+    {"\x1b[P", Key::named(KeyCode::Delete)},
+    {"\x1b[J", Key::named(KeyCode::End, mod::kCtrl)},
+    {"\x1b[K", Key::named(KeyCode::End, mod::kShift)},
+};
+
+// Only a sequence that starts with ESC can be told from typed characters.
+void addKey(std::vector<KeyRow>& keys, const std::optional<std::string>& sequence, Key key) {
+    if (!sequence || sequence->size() < 2 || sequence->front() != '\x1b') return;
+    keys.push_back({*sequence, key});
+}
+
+std::vector<KeyRow> keysOf(const TerminfoEntry& entry) {
+    std::vector<KeyRow> keys;
+    for (const auto& [name, key] : kKeyCapabilities) addKey(keys, entry.text(name), key);
+    for (int n = 1; n <= kFunctionKeys; ++n) {
+        addKey(keys, entry.text("kf" + std::to_string(n)),
+               Key::function(static_cast<std::uint8_t>(n)));
+    }
+    for (const auto& [stem, code] : kModifiedKeyCapabilities) {
+        for (int digit = kFirstModifierDigit; digit <= kLastModifierDigit; ++digit) {
+            addKey(keys, entry.text(std::string(stem) + std::to_string(digit)),
+                   Key::named(code, static_cast<std::uint8_t>(digit - 1)));
+        }
+    }
+    return keys;
+}
+
+std::optional<std::string> problemOf(std::string_view term,
+                                     const std::optional<TerminfoEntry>& entry) {
+    if (term == "dumb") return withName(kNoCursorAddressing, term);
+    if (!entry) return std::nullopt;
+    if (entry->flag("hc")) return withName(kHardCopy, term);
+    if (!entry->text("cup")) return withName(kNoCursorAddressing, term);
+    return std::nullopt;
+}
+
+bool wantsTrueColour(std::string_view colourTerm) {
+    return colourTerm.find("truecolor") != std::string_view::npos ||
+           colourTerm.find("24bit") != std::string_view::npos;
+}
+
+}  // namespace
+
+TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<TerminfoEntry>& entry) {
+    TerminalProfile profile;
+    const std::string term = facts.term.value_or("");
+    profile.problem = problemOf(term, entry);
+
+    // GNU screen drops 24-bit colours and shows none; tmux inside it is
+    // another terminal, which says so itself.
+    const bool gnuScreen = !facts.insideTmux && (facts.screenSession || startsWith(term, "screen"));
+    const bool linuxConsole = startsWith(term, "linux");
+    profile.trueColour = wantsTrueColour(facts.colourTerm) && !gnuScreen;
+    profile.shapes = linuxConsole ? CursorShapes::LinuxConsole : CursorShapes::Decscusr;
+    for (const auto prefix : kXtermLike) {
+        profile.altAsEscape = profile.altAsEscape || startsWith(term, prefix);
+    }
+    profile.keypadOn = kKeypadApplication;
+    profile.keypadOff = kKeypadNumeric;
+
+    if (entry) {
+        profile.eraseInColour = entry->flag("bce");
+        profile.repeat = entry->text("rep");
+        const auto on = entry->text("smkx");
+        const auto off = entry->text("rmkx");
+        if (on && off) {
+            profile.keypadOn = *on;
+            profile.keypadOff = *off;
+        }
+        const auto colourSet = entry->text("Cs");
+        const auto colourReset = entry->text("Cr");
+        if (colourSet && colourReset && !gnuScreen && !linuxConsole) {
+            profile.cursorColourSet = *colourSet;
+            profile.cursorColourReset = *colourReset;
+        }
+        profile.keys = keysOf(*entry);
+    }
+    if (term == "st" || startsWith(term, "st-")) {
+        profile.keys.insert(profile.keys.end(), std::begin(kStKeys), std::end(kStKeys));
+    }
+    return profile;
+}
+
+std::string TerminalProfile::startBytes() const {
+    std::string bytes = keypadOn;
+    if (altAsEscape) bytes += kSaveAltAsEscape;
+    return bytes;
+}
+
+std::string TerminalProfile::releaseBytes() const {
+    std::string bytes = keypadOff;
+    if (altAsEscape) bytes += kRestoreAltAsEscape;
+    if (cursorColourSet) bytes += cursorColourReset;
+    if (shapes == CursorShapes::LinuxConsole) bytes += kLinuxCursorDefault;
+    return bytes;
+}
+
+std::string TerminalProfile::cursorColourBytes(std::optional<std::string_view> rgbHex) const {
+    if (!cursorColourSet) return {};
+    if (!rgbHex) return cursorColourReset;
+    return expandParameters(*cursorColourSet, {std::string(*rgbHex)}).value_or(std::string());
+}
+
+}  // namespace tav
