@@ -10,25 +10,41 @@
 
 #include "base/RuntimeError.h"
 #include "console/TextScreen.h"
+#include "posix/TerminfoSearch.h"
 
 namespace tav {
 
 namespace {
 
 // What a crash handler sends before the saved settings: colours off, the
-// cursor visible in the terminal's start shape (its default until known).
+// cursor visible in the terminal's start shape (its default until known),
+// cursor keys and keypad back in their usual mode.
 std::string emergencyRestore(std::string_view shape) {
-    return "\x1b[0m\x1b[?25h\x1b[" + std::string(shape) + " q\r\n";
+    return "\x1b[0m\x1b[?25h\x1b[" + std::string(shape) + " q\x1b[?1l\x1b>\r\n";
 }
 constexpr std::string_view kDefaultShape = "0";
 constexpr std::string_view kAskToGrow = "\x1b[8;25;80t";
 constexpr auto kGrowWait = std::chrono::milliseconds(300);
 
-bool terminalHasTrueColour() {
-    const char* value = std::getenv("COLORTERM");
-    const std::string_view colourTerm = value ? value : "";
-    return colourTerm.find("truecolor") != std::string_view::npos ||
-           colourTerm.find("24bit") != std::string_view::npos;
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+// Only a program with a terminal asks about it.
+TerminalProfile profileOf(const Terminal& terminal) {
+    if (!terminal.attached()) return {};
+    TerminalFacts facts;
+    facts.term = environment("TERM");
+    facts.screenSession = environment("STY").has_value();
+    facts.insideTmux = environment("TMUX").has_value();
+    facts.colourTerm = environment("COLORTERM").value_or("");
+    std::optional<TerminfoEntry> entry;
+    if (facts.term) {
+        entry = findTerminfoEntry(*facts.term, terminfoPlacesFromEnvironment(), readTerminfoFile);
+    }
+    return profileFor(facts, entry);
 }
 
 bool bigEnough(const TerminalSize& size) {
@@ -40,8 +56,10 @@ bool bigEnough(const TerminalSize& size) {
 PosixConsole::PosixConsole()
     : signals_(terminal_.fd(), terminal_.savedSettings(), emergencyRestore(kDefaultShape)),
       stdinIsConsole_(isConsoleHandle(STDIN_FILENO)),
+      profile_(profileOf(terminal_)),
       keys_(terminal_, signals_,
-            {[this] { repaint(); }, [this] { suspend(); }, [this] { sendCollected(); }}),
+            {[this] { repaint(); }, [this] { suspend(); }, [this] { sendCollected(); }},
+            profile_.keys),
       stdinKeys_(signals_, [this] { beforeWait(); }) {}
 
 PosixConsole::~PosixConsole() {
@@ -52,11 +70,14 @@ PosixConsole::~PosixConsole() {
 // No round trip here: the start-up queries go out with the first frame, and
 // their answers are taken whenever they come.
 std::optional<int> PosixConsole::takeOver() {
+    // A terminal that cannot show the pages is left exactly as it is.
+    if (profile_.problem) return std::nullopt;
     terminal_.enterRawMode();
     return signals_.pendingStop();
 }
 
 std::optional<std::string> PosixConsole::sizeProblem() {
+    if (profile_.problem) return profile_.problem;
     auto size = terminal_.size();
     if (!size || bigEnough(*size)) return std::nullopt;
     terminal_.writeFrame(kAskToGrow);
@@ -80,7 +101,12 @@ void PosixConsole::attach(TextScreen& screen) {
         options.terminalRows = size->rows;
         options.terminalColumns = size->columns;
     }
-    options.trueColor = terminalHasTrueColour();
+    options.trueColor = profile_.trueColour;
+    options.eraseInColour = profile_.eraseInColour;
+    options.repeat = profile_.repeat;
+    options.cursorShapes = profile_.shapes;
+    options.cursorColourSet = profile_.cursorColourSet;
+    options.cursorColourReset = profile_.cursorColourReset;
     // Not known yet: the display moves to absolute places until it is told.
     options.startRow.reset();
     options.startColumn.reset();
@@ -93,7 +119,8 @@ void PosixConsole::attach(TextScreen& screen) {
 // The bytes that start the terminal's use and those that end it, side by
 // side, so that every mode switched on here is switched off there.
 std::string PosixConsole::startBytes() {
-    return keys_.startQueries();
+    // The Linux console has no answer to the shape question.
+    return profile_.startBytes() + keys_.startQueries(profile_.shapes == CursorShapes::Decscusr);
 }
 
 std::string PosixConsole::releaseBytes() {
@@ -101,6 +128,7 @@ std::string PosixConsole::releaseBytes() {
     if (!display_) return {};
     std::string bytes = display_->takeCollected();
     bytes += display_->releaseBytes();
+    bytes += profile_.releaseBytes();
     return bytes;
 }
 
@@ -152,6 +180,7 @@ void PosixConsole::suspend() {
     terminal_.restore(releaseBytes());
     SignalWatch::suspendSelf();
     terminal_.enterRawMode();
+    if (display_) display_->queue(profile_.startBytes());
 }
 
 }  // namespace tav

@@ -10,6 +10,7 @@
 #include "posix/TerminalKeys.h"
 #include "runtime/ConsoleHost.h"
 #include "terminal/TerminalDisplay.h"
+#include "terminal/TerminalProfile.h"
 
 namespace tav {
 
@@ -65,6 +66,8 @@ private:
     PosixStandardOutput stdout_;
     // Asked once: the entry, the answer keys and the start-up all want it.
     const bool stdinIsConsole_;
+    // What this terminal does differently, from TERM and its description.
+    const TerminalProfile profile_;
     TerminalKeys keys_;
     // The "Hit any key" wait's keyboard: the keys after its key stay for the shell.
     class LastKey : public KeySource {

@@ -30,17 +30,18 @@ int millisecondsUntil(std::optional<KeyDecoder::Clock::time_point> until) {
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks)
+TerminalKeys::TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks,
+                           std::vector<KeyRow> terminalKeys)
     : terminal_(terminal),
       signals_(signals),
       hooks_(std::move(hooks)),
-      decoder_(terminal.eraseChar()) {}
+      decoder_(terminal.eraseChar(), std::move(terminalKeys)) {}
 
-std::string TerminalKeys::startQueries() {
+std::string TerminalKeys::startQueries(bool askShape) {
     if (!terminal_.attached()) return {};
     decoder_.expectCursorReport(true);
     answersUntil_ = Clock::now() + kAnswerLimit;
-    return std::string(kAskShape) + std::string(kAskCursor);
+    return (askShape ? std::string(kAskShape) : std::string()) + std::string(kAskCursor);
 }
 
 // Past the limit an answer is not waited for, but taken when it is there,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/Key.h"
 #include "console/Pause.h"
@@ -41,11 +42,14 @@ public:
     // How much longer a late answer is still taken without being waited for.
     static constexpr std::chrono::milliseconds kLateAnswers{5000};
 
-    TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks);
+    // `terminalKeys`: the terminal's own key sequences, beside the built-in forms.
+    TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks,
+                 std::vector<KeyRow> terminalKeys = {});
 
-    // The start-up queries (cursor position, cursor shape), for the caller to
-    // send with its first output; from now on their answers are looked for.
-    std::string startQueries();
+    // The start-up queries (cursor position, and the cursor shape where the
+    // terminal can answer it), for the caller to send with its first output;
+    // from now on their answers are looked for.
+    std::string startQueries(bool askShape = true);
     // The answers, waiting for one only while it may still come (until
     // kAnswerLimit after the queries). Never throws: a stop signal that comes
     // meanwhile ends the wait and is served at the next key wait.

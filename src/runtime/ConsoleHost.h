@@ -22,8 +22,9 @@ public:
     // needs to know. A stop signal that comes meanwhile is returned; the run
     // must then end with it.
     virtual std::optional<int> takeOver() = 0;
-    // Why the pages cannot be shown here, if they cannot (a display too small
-    // even after asking it to grow), as one line of text for standard error.
+    // Why the pages cannot be shown here, if they cannot (a terminal that
+    // cannot place the cursor, a display too small even after asking it to
+    // grow), as one line of text for standard error.
     virtual std::optional<std::string> sizeProblem() = 0;
 
     // Mirrors `screen` on the display from attach until detach.

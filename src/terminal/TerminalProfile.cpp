@@ -133,9 +133,13 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
     const std::string term = facts.term.value_or("");
     profile.problem = problemOf(term, entry);
 
-    // GNU screen drops 24-bit colours and shows none; tmux inside it is
-    // another terminal, which says so itself.
-    const bool gnuScreen = !facts.insideTmux && (facts.screenSession || startsWith(term, "screen"));
+    // GNU screen drops 24-bit colours and shows none. Its windows have STY
+    // (also when it runs inside tmux, whose TMUX they inherit); tmux's own
+    // panes may be TERM=screen too, but without STY. Only a tmux TERM says
+    // for sure that tmux is the nearer of the two.
+    const bool gnuScreen =
+        !startsWith(term, "tmux") &&
+        (facts.screenSession || (startsWith(term, "screen") && !facts.insideTmux));
     const bool linuxConsole = startsWith(term, "linux");
     profile.trueColour = wantsTrueColour(facts.colourTerm) && !gnuScreen;
     profile.shapes = linuxConsole ? CursorShapes::LinuxConsole : CursorShapes::Decscusr;
@@ -145,6 +149,8 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
     profile.keypadOn = kKeypadApplication;
     profile.keypadOff = kKeypadNumeric;
 
+    // Without a description, GNU screen is still known not to erase in colour.
+    profile.eraseInColour = !gnuScreen;
     if (entry) {
         profile.eraseInColour = entry->flag("bce");
         profile.repeat = entry->text("rep");

@@ -5,8 +5,14 @@ source "$(dirname "$0")/lib.sh"
 start_pane 80 25 "stty -g > before; $TAV; echo \$? > status; stty -g > after"
 wait_text "TAV Configuration"
 [[ "$(row_text 2)" == "$(printf '%32s' '')TAV Configuration" ]] || fail "title row: [$(row_text 2)]"
-screen_ansi | sed -n 2p | grep -qE $'\e\\[([0-9;]*;)?93(;[0-9;]*)?m' || fail "title is not yellow"
-screen_ansi | sed -n 2p | grep -qE $'\e\\[([0-9;]*;)?44(;[0-9;]*)?m' || fail "title is not on blue"
+# The colours last set before the title (on its row, or on the row above
+# where that row's blanks were drawn in them) include yellow.
+screen_ansi | sed -n 1,2p | tr -d '\n' |
+    grep -qE $'\e\\[([0-9;]*;)?93(;[0-9;]*)?m(\e\\[[0-9;]*m)*[^\e]*TAV Configuration' ||
+    fail "title is not yellow"
+screen_ansi | sed -n 1,2p | tr -d '\n' |
+    grep -qE $'\e\\[([0-9;]*;)?44(;[0-9;]*)?m(\e\\[[0-9;]*m)*[^\e]*TAV Configuration' ||
+    fail "title is not on blue"
 
 INDENT=$(printf '%18s' '')
 ask() {  # ask <row> <prompt as shown> <answer>

@@ -1,0 +1,158 @@
+#include "terminal/TerminalProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tav {
+namespace {
+
+std::optional<TerminfoEntry> machineEntry(const std::string& name) {
+    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        std::ifstream in(std::filesystem::path(dir) / name.substr(0, 1) / name, std::ios::binary);
+        if (!in) continue;
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return TerminfoEntry::parse(bytes.str());
+    }
+    return std::nullopt;
+}
+
+TerminalFacts facts(std::optional<std::string> term, std::string colourTerm = "") {
+    TerminalFacts f;
+    f.term = std::move(term);
+    f.colourTerm = std::move(colourTerm);
+    return f;
+}
+
+bool hasKey(const TerminalProfile& profile, std::string_view sequence, Key key) {
+    return std::find(profile.keys.begin(), profile.keys.end(),
+                     KeyRow{std::string(sequence), key}) != profile.keys.end();
+}
+
+TEST(TerminalProfile, WithoutTermOrEntryTheBuiltInBehaviour) {
+    for (const auto& term : {std::optional<std::string>{}, std::optional<std::string>{"nosuch"}}) {
+        const TerminalProfile p = profileFor(facts(term, "truecolor"), std::nullopt);
+        EXPECT_FALSE(p.problem);
+        EXPECT_TRUE(p.trueColour);
+        EXPECT_TRUE(p.eraseInColour);
+        EXPECT_EQ(p.shapes, CursorShapes::Decscusr);
+        EXPECT_FALSE(p.cursorColourSet);
+        EXPECT_TRUE(p.keys.empty());
+        EXPECT_EQ(p.startBytes(), "\x1b=");  // the keypad in application mode all the same
+        EXPECT_EQ(p.releaseBytes(), "\x1b>");
+    }
+}
+
+TEST(TerminalProfile, TerminalsThatCannotPlaceTheCursorAreNamed) {
+    const auto dumb = profileFor(facts("dumb"), machineEntry("dumb"));
+    ASSERT_TRUE(dumb.problem);
+    EXPECT_NE(dumb.problem->find("\"dumb\" cannot place the cursor"), std::string::npos);
+    EXPECT_FALSE(profileFor(facts("dumb"), std::nullopt).problem == std::nullopt);
+
+    // An entry without cup, and a hard-copy one, made by hand.
+    auto entryWith = [](const std::string& flagsAndCup) {
+        std::string bytes;
+        auto put16 = [&bytes](int v) {
+            bytes += static_cast<char>(v & 0xFF);
+            bytes += static_cast<char>((v >> 8) & 0xFF);
+        };
+        const bool hardCopy = flagsAndCup == "hc";
+        const std::string table = flagsAndCup == "cup" ? std::string("\x1b[%p1%dH", 8) + '\0' : "";
+        put16(0432);
+        put16(2);                       // "x" and its NUL
+        put16(hardCopy ? 8 : 0);        // flags up to hc (index 7)
+        put16(0);                       // numbers
+        put16(table.empty() ? 0 : 11);  // strings up to cup (index 10)
+        put16(static_cast<int>(table.size()));
+        bytes += std::string("x\0", 2);
+        if (hardCopy) bytes += std::string("\0\0\0\0\0\0\0\1", 8);
+        for (int i = 0; i < (table.empty() ? 0 : 11); ++i) put16(i == 10 ? 0 : -1);
+        bytes += table;
+        return TerminfoEntry::parse(bytes);
+    };
+    ASSERT_TRUE(entryWith("cup"));
+    EXPECT_FALSE(profileFor(facts("x"), entryWith("cup")).problem);
+    const auto noCup = profileFor(facts("x"), entryWith(""));
+    ASSERT_TRUE(noCup.problem);
+    EXPECT_NE(noCup.problem->find("cannot place the cursor"), std::string::npos);
+    const auto hardCopy = profileFor(facts("x"), entryWith("hc"));
+    ASSERT_TRUE(hardCopy.problem);
+    EXPECT_NE(hardCopy.problem->find("hard-copy"), std::string::npos);
+}
+
+TEST(TerminalProfile, NoTrueColourIntoGnuScreen) {
+    struct Case {
+        const char* what;
+        std::string term;
+        bool sty;
+        bool tmux;
+        bool trueColour;
+    };
+    const Case cases[] = {
+        {"screen's TERM", "screen", false, false, false},
+        {"screen-256color", "screen-256color", false, false, false},
+        {"STY with another TERM", "xterm-256color", true, false, false},
+        {"tmux under TERM=screen", "screen", false, true, true},
+        {"tmux inside screen", "tmux-256color", true, true, true},
+        {"screen inside tmux", "screen.xterm-256color", true, true, false},
+        {"screen or tmux, both set", "screen", true, true, false},
+        {"xterm", "xterm-256color", false, false, true},
+    };
+    for (const Case& c : cases) {
+        TerminalFacts f = facts(c.term, "truecolor");
+        f.screenSession = c.sty;
+        f.insideTmux = c.tmux;
+        EXPECT_EQ(profileFor(f, std::nullopt).trueColour, c.trueColour) << c.what;
+    }
+}
+
+TEST(TerminalProfile, FromTheMachinesEntries) {
+    const auto screenEntry = machineEntry("screen");
+    const auto xtermEntry = machineEntry("xterm-256color");
+    const auto linuxEntry = machineEntry("linux");
+    if (!screenEntry || !xtermEntry || !linuxEntry) GTEST_SKIP() << "terminfo entries missing";
+
+    const auto screen = profileFor(facts("screen"), screenEntry);
+    EXPECT_FALSE(screen.eraseInColour);
+    EXPECT_FALSE(screen.cursorColourSet);
+    EXPECT_FALSE(screen.altAsEscape);
+    EXPECT_EQ(screen.startBytes(), "\x1b[?1h\x1b=");
+    EXPECT_EQ(screen.releaseBytes(), "\x1b[?1l\x1b>");
+
+    const auto xterm = profileFor(facts("xterm-256color"), xtermEntry);
+    EXPECT_TRUE(xterm.eraseInColour);
+    EXPECT_EQ(xterm.cursorColourSet, "\x1b]12;%p1%s\a");
+    EXPECT_TRUE(xterm.altAsEscape);
+    EXPECT_EQ(xterm.startBytes(), "\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h");
+    EXPECT_EQ(xterm.releaseBytes(), "\x1b[?1l\x1b>\x1b[?1036r\x1b]112\a");
+    EXPECT_EQ(xterm.cursorColourBytes("#ffff55"), "\x1b]12;#ffff55\a");
+    EXPECT_TRUE(hasKey(xterm, "\x1b[1;5A", Key::named(KeyCode::Up, mod::kCtrl)));      // kUP5
+    EXPECT_TRUE(hasKey(xterm, "\x1b[3;5~", Key::named(KeyCode::Delete, mod::kCtrl)));  // kDC5
+    EXPECT_TRUE(hasKey(xterm, "\x1bOM", Key::control(13)));                            // kent
+    EXPECT_TRUE(hasKey(xterm, "\x1b[Z", Key::control(9, mod::kShift)));                // kcbt
+    EXPECT_TRUE(hasKey(xterm, "\x1b[24~", Key::function(12)));
+
+    const auto console = profileFor(facts("linux"), linuxEntry);
+    EXPECT_EQ(console.shapes, CursorShapes::LinuxConsole);
+    EXPECT_FALSE(console.cursorColourSet);
+    EXPECT_FALSE(console.altAsEscape);
+    EXPECT_TRUE(hasKey(console, "\x1b[[A", Key::function(1)));
+    // Keys that are single bytes (kbs) never become rows: they are typed characters.
+    for (const KeyRow& row : console.keys) EXPECT_GE(row.sequence.size(), 2u);
+}
+
+TEST(TerminalProfile, StsKeysOutsideKeypadMode) {
+    const auto st = profileFor(facts("st-256color"), machineEntry("st-256color"));
+    EXPECT_TRUE(hasKey(st, "\x1b[4h", Key::named(KeyCode::Insert)));
+    EXPECT_TRUE(hasKey(st, "\x1b[P", Key::named(KeyCode::Delete)));
+    EXPECT_TRUE(hasKey(st, "\x1b[J", Key::named(KeyCode::End, mod::kCtrl)));
+    EXPECT_FALSE(
+        hasKey(profileFor(facts("xterm"), std::nullopt), "\x1b[P", Key::named(KeyCode::Delete)));
+}
+
+}  // namespace
+}  // namespace tav
