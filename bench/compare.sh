@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds tavconfig and the pseudo-terminal driver, makes sure dialog and strace
+# Builds tavconfig and the pseudo-terminal driver, makes sure dialog, whiptail and strace
 # are there, and prints tavconfig's figures beside dialog's form and bash's
 # readline.  Usage: bench/compare.sh [runs]   (default 20)
 set -eu
@@ -10,7 +10,7 @@ runs=${1:-20}
 
 install_missing() {
     missing=
-    for tool in dialog strace; do
+    for tool in dialog whiptail strace; do
         command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
     done
     [ -z "$missing" ] && return 0

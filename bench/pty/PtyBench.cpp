@@ -38,6 +38,12 @@ constexpr unsigned short kScreenRows = 25;
 constexpr unsigned short kColumns = 80;
 constexpr std::string_view kAskCursor = "\x1b[6n";
 constexpr std::string_view kCursorAnswer = "\x1b[1;1R";
+constexpr std::string_view kAskShape = "\x1bP$q q\x1b\\";
+constexpr std::string_view kShapeAnswer = "\x1bP1$r2 q\x1b\\";
+
+// How the terminal takes the start-up queries: answered at once, as a local
+// emulator does, or never, as a serial line or a plain emulator.
+enum class Answers { AtOnce, Never };
 // Output that stops for this long counts as a finished picture.
 constexpr Millis kDrawnQuiet{200.0};
 // A key's echo is over when nothing more comes for this long.
@@ -60,7 +66,9 @@ constexpr std::string_view kLastHint = "(Include filename)";
 // the time it arrived, and its cursor-position queries are answered.
 class PtySession {
 public:
-    PtySession(const std::vector<std::string>& argv, const std::filesystem::path& workDir) {
+    PtySession(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
+               Answers answers = Answers::AtOnce)
+        : answers_(answers) {
         program_ = argv.front();
         start_ = Clock::now();
         winsize size{kScreenRows, kColumns, 0, 0};
@@ -219,18 +227,22 @@ private:
         return true;
     }
 
+    // Queries cut between two reads are found on the next read: each search
+    // starts just before the unsearched tail.
     void answerCursorQueries() {
-        // A query cut between two reads is found on the next read: search from
-        // just before the unsearched tail.
-        std::size_t from = queriesSearchedTo_ >= kAskCursor.size()
-                               ? queriesSearchedTo_ - (kAskCursor.size() - 1)
-                               : 0;
-        for (auto at = output_.find(kAskCursor, from); at != std::string::npos;
-             at = output_.find(kAskCursor, from)) {
-            if (at + kAskCursor.size() > queriesSearchedTo_) send(kCursorAnswer);
-            from = at + kAskCursor.size();
+        if (answers_ == Answers::Never) return;
+        answerEach(kAskCursor, kCursorAnswer, cursorSearchedTo_);
+        answerEach(kAskShape, kShapeAnswer, shapeSearchedTo_);
+    }
+
+    void answerEach(std::string_view query, std::string_view answer, std::size_t& searchedTo) {
+        std::size_t from = searchedTo >= query.size() ? searchedTo - (query.size() - 1) : 0;
+        for (auto at = output_.find(query, from); at != std::string::npos;
+             at = output_.find(query, from)) {
+            if (at + query.size() > searchedTo) send(answer);
+            from = at + query.size();
         }
-        queriesSearchedTo_ = output_.size();
+        searchedTo = output_.size();
     }
 
     void reap() {
@@ -248,7 +260,9 @@ private:
     Clock::time_point lastByte_ = Clock::now();
     std::optional<Clock::time_point> firstByte_;
     std::string output_;
-    std::size_t queriesSearchedTo_ = 0;
+    Answers answers_;
+    std::size_t cursorSearchedTo_ = 0;
+    std::size_t shapeSearchedTo_ = 0;
 };
 
 // ---- figures ---------------------------------------------------------------
@@ -436,6 +450,144 @@ void runReadline(const std::string& bash, Samples& into) {
     session.waitExit(Millis{5000.0});
 }
 
+// ---- time to the first picture ready for a key ----
+
+// Output that stops for this long after the picture's text counts as drawn.
+constexpr Millis kPictureQuiet{100.0};
+
+struct Contender {
+    std::string name;
+    std::vector<std::string> argv;
+    std::string shown;  // text on the picture once it is drawn
+};
+
+// Start to the last byte of the first picture ready for a key: tavconfig's
+// page 1 with its first prompt, readline's prompt, whiptail's box, dialog's form.
+std::optional<double> timeToFirstPicture(const Contender& c, Answers answers) {
+    ScratchDir dir;
+    PtySession session(c.argv, dir.path(), answers);
+    if (!session.waitForText(c.shown, 0, kStartLimit)) {
+        std::fprintf(stderr, "%s: the picture did not show\n", c.name.c_str());
+        return std::nullopt;
+    }
+    return session.sinceStart(session.waitQuiet(kPictureQuiet, kStartLimit)).count();
+}
+
+// Per contender and terminal kind: the times, and the ratio to readline's
+// time in the same round.
+struct PictureSamples {
+    std::map<std::string, std::vector<double>> ms, toReadline;
+};
+
+std::string pictureKey(const std::string& name, Answers answers) {
+    return name + (answers == Answers::AtOnce ? " answers" : " silent");
+}
+
+void runPictureRound(const std::vector<Contender>& all, PictureSamples& into) {
+    for (const Answers answers : {Answers::AtOnce, Answers::Never}) {
+        std::map<std::string, double> round;
+        for (const Contender& c : all) {
+            if (const auto ms = timeToFirstPicture(c, answers)) round[c.name] = *ms;
+        }
+        const auto readline = round.find("bash read -e");
+        for (const auto& [name, ms] : round) {
+            into.ms[pictureKey(name, answers)].push_back(ms);
+            if (readline != round.end() && readline->second > 0)
+                into.toReadline[pictureKey(name, answers)].push_back(ms / readline->second);
+        }
+    }
+}
+
+// ---- a whole run at the terminal ----
+
+constexpr std::array<std::string_view, 4> kPage2Prompts = {
+    "Path to DOOR.SYS ", "Name of BBS ", "SysOp's First name ", "SysOp's Last name "};
+constexpr std::array<std::string_view, 17> kTypedAnswers = {"GAMES.ZIP",
+                                                            "Games",
+                                                            "C:\\FILES",
+                                                            "DOCS.ZIP",
+                                                            "Docs",
+                                                            "C:\\FILES",
+                                                            "TOOLS.ZIP",
+                                                            "Tools",
+                                                            "C:\\FILES",
+                                                            "50",
+                                                            "2",
+                                                            "C:\\BBS",
+                                                            "C:\\BBS\\ACTIVITY.LOG",
+                                                            "C:\\BBS",
+                                                            "The BBS",
+                                                            "Jo",
+                                                            "Doe"};
+
+// Each answer typed at once (one burst) when its prompt shows, then a key
+// ends the closing pause. False when a prompt did not show.
+bool typeWholeRun(PtySession& session) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < kTypedAnswers.size(); ++i) {
+        const std::string_view prompt =
+            i < kPage1Prompts.size() ? kPage1Prompts[i] : kPage2Prompts[i - kPage1Prompts.size()];
+        const std::string shown = std::string(prompt) + "? ";
+        if (!session.waitForText(shown, from, kStartLimit)) return false;
+        from = session.output().find(shown, from) + shown.size();
+        session.send(std::string(kTypedAnswers[i]) + "\r");
+    }
+    if (!session.waitForText("From the Kel System", from, kStartLimit)) return false;
+    session.send(" ");
+    return session.waitExit(Millis{5000.0});
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::map<std::string, long> summaryCounts(const std::string& summary);
+
+// strace -f -c of a whole run typed at the terminal.
+std::map<std::string, long> terminalRunCounts(const std::string& strace, const std::string& ours) {
+    ScratchDir dir;
+    const auto log = dir.path() / "strace.txt";
+    PtySession session({strace, "-f", "-c", "-o", log.string(), ours}, dir.path());
+    if (!typeWholeRun(session)) {
+        std::fprintf(stderr, "tavconfig under strace: the run did not go through\n");
+        return {};
+    }
+    return summaryCounts(readWhole(log));
+}
+
+// How many writes to the terminal it takes until the first prompt of page 1
+// is out (the start-up queries included): from a trace of the writes.
+long writesToFirstPrompt(const std::string& strace, const std::string& ours) {
+    ScratchDir dir;
+    const auto log = dir.path() / "trace.txt";
+    {
+        PtySession session(
+            {strace, "-f", "-s", "65536", "-e", "trace=openat,write", "-o", log.string(), ours},
+            dir.path());
+        if (!session.waitForText("File name #1 ? ", 0, kStartLimit)) return -1;
+        session.waitQuiet(kPictureQuiet, kStartLimit);
+    }
+    std::istringstream lines(readWhole(log));
+    std::string line, ttyWrite;
+    long writes = 0;
+    while (std::getline(lines, line)) {
+        if (line.find("openat(") != std::string::npos &&
+            line.find("\"/dev/tty\"") != std::string::npos) {
+            const auto result = line.rfind("= ");
+            if (result != std::string::npos)
+                ttyWrite = "write(" + std::to_string(std::atol(line.c_str() + result + 2)) + ",";
+            continue;
+        }
+        if (ttyWrite.empty() || line.find(ttyWrite) == std::string::npos) continue;
+        ++writes;
+        if (line.find("File name #1 ? ") != std::string::npos) return writes;
+    }
+    return -1;
+}
+
 // ---- system calls for the door files ----
 
 constexpr std::string_view kPipedAnswers =
@@ -605,10 +757,71 @@ void printSystemCalls(const std::string& strace, const std::string& ours) {
     std::printf("| all calls | %ld | |\n", count(summary, "total"));
 }
 
+// Time to the first picture, each contender with a terminal that answers the
+// start-up queries at once and with one that never answers.
+void printPictureTable(const std::vector<Contender>& all, const PictureSamples& samples) {
+    const auto cell = [](const std::map<std::string, std::vector<double>>& m,
+                         const std::string& key, int decimals) {
+        const auto found = m.find(key);
+        return found == m.end() ? std::string("-")
+                                : formatSpread(spreadOf(found->second), decimals);
+    };
+    std::printf(
+        "\nStart to the first picture ready for a key (tavconfig: page 1 with its first "
+        "prompt), ms; x readline = median of the ratios to bash's time in the same round:\n\n");
+    std::printf(
+        "| program | terminal answers | x readline | terminal never answers | x readline |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (const Contender& c : all) {
+        const std::string answers = pictureKey(c.name, Answers::AtOnce);
+        const std::string silent = pictureKey(c.name, Answers::Never);
+        std::printf(
+            "| %s | %s | %s | %s | %s |\n", c.name.c_str(), cell(samples.ms, answers, 2).c_str(),
+            cell(samples.toReadline, answers, 2).c_str(), cell(samples.ms, silent, 2).c_str(),
+            cell(samples.toReadline, silent, 2).c_str());
+    }
+}
+
+void printTerminalRun(const std::string& strace, const std::string& ours) {
+    const auto counts = terminalRunCounts(strace, ours);
+    if (counts.empty()) return;
+    const auto count = [&](const char* name) {
+        const auto found = counts.find(name);
+        return found == counts.end() ? 0L : found->second;
+    };
+    std::printf(
+        "\nSystem calls of a whole run at the terminal (strace -f -c), the 17 answers typed, "
+        "one burst per prompt, a key to end the pause:\n\n");
+    std::printf("| call | calls |\n|---|---|\n");
+    std::vector<std::pair<long, std::string>> byCount;
+    for (const auto& [name, calls] : counts) {
+        if (name != "total") byCount.emplace_back(calls, name);
+    }
+    std::sort(byCount.rbegin(), byCount.rend());
+    for (std::size_t i = 0; i < byCount.size() && i < 10; ++i) {
+        std::printf("| %s | %ld |\n", byCount[i].second.c_str(), byCount[i].first);
+    }
+    std::printf("| all calls | %ld |\n", count("total"));
+    std::printf("\nWrites to the terminal until page 1's first prompt is out: %ld\n",
+                writesToFirstPrompt(strace, ours));
+}
+
 struct Options {
-    std::string ours, dialog = "dialog", bash = "bash", strace = "strace";
+    std::string ours, dialog = "dialog", bash = "bash", strace = "strace", whiptail = "whiptail";
     int runs = 15;
 };
+
+std::vector<Contender> contenders(const Options& o) {
+    std::vector<Contender> all = {
+        {"tavconfig", {o.ours}, "File name #1 ? "},
+        {"bash read -e", readlineArgv(o.bash), "File name #1 ? "},
+        {"whiptail --inputbox",
+         {o.whiptail, "--inputbox", "File name #1", "8", "40"},
+         "File name #1"},
+        {"dialog --form", dialogArgv(o.dialog), "Path to Activity"},
+    };
+    return all;
+}
 
 Options parseOptions(int argc, char** argv) {
     Options options;
@@ -624,13 +837,15 @@ Options parseOptions(int argc, char** argv) {
             options.bash = value;
         else if (flag == "--strace")
             options.strace = value;
+        else if (flag == "--whiptail")
+            options.whiptail = value;
         else if (flag == "--runs")
             options.runs = std::max(1, std::atoi(value.c_str()));
     }
     if (options.ours.empty()) {
         std::fprintf(stderr,
                      "usage: tav_pty_bench --ours PATH [--runs N] [--dialog PATH] [--bash PATH] "
-                     "[--strace PATH]\n");
+                     "[--whiptail PATH] [--strace PATH]\n");
         std::exit(2);
     }
     return options;
@@ -644,8 +859,11 @@ int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     signal(SIGPIPE, SIG_IGN);
     Samples ours, dialog, readline;
-    // Interleaved, so a slow moment of the machine falls on all three alike.
+    PictureSamples pictures;
+    const std::vector<Contender> all = contenders(options);
+    // Interleaved, so a slow moment of the machine falls on all alike.
     for (int run = 0; run < options.runs; ++run) {
+        runPictureRound(all, pictures);
         runOursPage(options.ours, ours);
         runDialogPage(options.dialog, dialog);
         runOursEditing(options.ours, ours);
@@ -653,6 +871,8 @@ int main(int argc, char** argv) {
         runReadline(options.bash, readline);
     }
     printTable(ours, dialog, readline, options.runs);
+    printPictureTable(all, pictures);
+    printTerminalRun(options.strace, options.ours);
     printSystemCalls(options.strace, options.ours);
     return 0;
 }

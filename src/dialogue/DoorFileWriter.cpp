@@ -41,6 +41,7 @@ void DoorFileWriter::writeConfigFile(const DoorSettings& settings) {
 
 void DoorFileWriter::writeLineByLine(const Text& fileName, int channel,
                                      const std::vector<Text>& lines) {
+    if (beforeDisk_) beforeDisk_();
     bool first = true;
     for (const Text& line : lines) {
         if (first) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "base/Text.h"
@@ -24,8 +26,11 @@ public:
     static constexpr int kDataChannel = 1;
     static constexpr int kConfigChannel = 2;
 
-    // `files` writes through `whole`.
-    DoorFileWriter(SeqFile& files, WholeFileHost& whole) : files_(files), whole_(whole) {}
+    // `files` writes through `whole`. `beforeDisk` runs before each door file
+    // is written: the program is about to wait for the disk, so the screen's
+    // collected output goes out.
+    DoorFileWriter(SeqFile& files, WholeFileHost& whole, std::function<void()> beforeDisk = {})
+        : files_(files), whole_(whole), beforeDisk_(std::move(beforeDisk)) {}
 
     void writeDataFile(const DoorSettings& settings);
     void writeConfigFile(const DoorSettings& settings);
@@ -36,6 +41,7 @@ public:
 private:
     SeqFile& files_;
     WholeFileHost& whole_;
+    std::function<void()> beforeDisk_;
 };
 
 // The 13 lines of the data file and the 4 of the configuration file, in order.

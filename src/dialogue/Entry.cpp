@@ -45,7 +45,7 @@ int runDialogue(ConsoleHost& console, FileHost& files) {
     ProgramText text(screen, console.standardOutput());
     Runtime runtime(screen, text, console.keyboard(), console);
     LineInput input(screen, console.answerKeys(), text);
-    DoorFileWriter writer(seqFile, wholeFiles);
+    DoorFileWriter writer(seqFile, wholeFiles, [&console] { console.beforeWait(); });
     ConfigDialogue dialogue(screen, input, writer, console.pauseHost());
     return runGuarded(runtime, [&] {
         runtime.startUp();

@@ -165,5 +165,20 @@ TEST_F(DoorFileWriterTest, EndOfFileMarkInAnswersIsLeftOut) {
     EXPECT_EQ(host_.bytesOf("TAV.CFG"), joined(configFileLines(exampleSettings())));
 }
 
+// The screen's collected output goes out before each door file: once per
+// file, before anything of it touches the disk.
+TEST(DoorFileWriterDisk, BeforeEachFileTheWaitForTheDiskIsAnnounced) {
+    FakeFileHost host;
+    WholeFileHost whole{host};
+    SeqFile files{whole};
+    std::vector<int> writesSeen;
+    DoorFileWriter writer{files, whole, [&] { writesSeen.push_back(host.calls(HostCall::Write)); }};
+    writer.writeDataFile(exampleSettings());
+    EXPECT_EQ(writesSeen, std::vector<int>{0});
+    const int afterData = host.calls(HostCall::Write);
+    writer.writeConfigFile(exampleSettings());
+    EXPECT_EQ(writesSeen, (std::vector<int>{0, afterData}));
+}
+
 }  // namespace
 }  // namespace tav
