@@ -114,7 +114,9 @@ TEST(Entry, AStopDuringTheTakeOverEndsWithItsStatusBeforeAnythingElse) {
 TEST(Entry, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
     FakeConsole console(false);  // the report lands in the bytes
     FakeFileHost files;
-    files.refuse({test::HostCall::CreateExclusive, HostFailure::DriveNotReady, 1});
+    // The fifth line of the data file fails: the new file beside it is gone at
+    // the end, and no data file was made.
+    files.refuse({test::HostCall::Write, HostFailure::DriveNotReady, 5});
     for (int answer = 0; answer < 13; ++answer) console.keys.typed("x").typed({kEnter});
 
     EXPECT_EQ(runDialogue(console, files), exitStatus::kAfterError);
@@ -122,6 +124,8 @@ TEST(Entry, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
               std::string::npos);
     EXPECT_EQ(console.log.back(), "detach");
     EXPECT_EQ(files.openHandles(), 0u);
+    EXPECT_EQ(files.hiddenFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(files.has("TAV.DAT"));
 }
 
 }  // namespace
