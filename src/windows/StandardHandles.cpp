@@ -50,15 +50,26 @@ bool PipedKeys::fill() {
 }
 
 Key PipedKeys::readKey() {
-    if (const auto stop = events_.pendingStop()) throw SignalStop{*stop};
-    if (!fill()) return Key::named(KeyCode::EndOfInput);
-    const auto byte = static_cast<std::uint8_t>(buffer_[next_++]);
-    return byte < 32 ? Key::control(byte) : Key::character(byte);
+    for (;;) {
+        if (const auto stop = events_.pendingStop()) throw SignalStop{*stop};
+        if (!fill()) return lineEnds_.atEnd();
+        if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(buffer_[next_++]))) {
+            return *key;
+        }
+    }
 }
 
-// Only bytes already read count: a pipe cannot be asked without blocking.
+// Only bytes already read count: a pipe cannot be asked without waiting. The
+// LF of a CR LF is no key: it is taken here so that a key is waiting only when
+// readKey has one to give at once.
 bool PipedKeys::keyWaiting() {
-    return next_ < buffer_.size();
+    while (next_ < buffer_.size()) {
+        PipedLineEnds probe = lineEnds_;
+        if (probe.keyFor(static_cast<std::uint8_t>(buffer_[next_]))) return true;
+        lineEnds_ = probe;
+        ++next_;
+    }
+    return ended_ && lineEnds_.endFinishesLine();
 }
 
 }  // namespace tav

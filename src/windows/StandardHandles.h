@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/Key.h"
+#include "console/PipedLineEnds.h"
 #include "console/StandardOutput.h"
 
 namespace tav {
@@ -25,8 +26,8 @@ private:
     bool console_;
 };
 
-// Redirected standard input as the line editor's keyboard: every byte is the
-// key with that byte.
+// Redirected standard input as the line editor's keyboard: the bytes as keys,
+// with the line ends of an answers file (CR, LF, CR LF, a last line without one).
 class PipedKeys : public KeySource {
 public:
     explicit PipedKeys(ControlEvents& events);
@@ -40,6 +41,7 @@ private:
 
     ControlEvents& events_;
     void* handle_;
+    PipedLineEnds lineEnds_;
     std::string buffer_;
     std::size_t next_ = 0;
     bool ended_ = false;

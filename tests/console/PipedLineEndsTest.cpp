@@ -8,8 +8,8 @@
 #include "base/RuntimeError.h"
 #include "console/FakeStandardOutput.h"
 #include "console/LineEditor.h"
+#include "console/PipedLineEnds.h"
 #include "console/TextScreen.h"
-#include "posix/StandardStreams.h"
 
 namespace tav {
 namespace {
