@@ -660,8 +660,9 @@ std::map<std::string, long> doorFileCounts(const std::string& log) {
                                ? -1
                                : std::strtol(rest.data() + result + 2, nullptr, 10);
         if (name == "openat") {
-            const bool door = rest.find("TAV.DAT\"") != std::string_view::npos ||
-                              rest.find("TAV.CFG\"") != std::string_view::npos;
+            // The door file itself, or the new file beside it that replaces it.
+            const bool door = rest.find("TAV.DAT") != std::string_view::npos ||
+                              rest.find("TAV.CFG") != std::string_view::npos;
             if (door) {
                 ++counts[name];
                 if (value >= 0) doorFd[value] = true;
