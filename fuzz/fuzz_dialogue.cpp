@@ -5,8 +5,8 @@
 // whole), upper-casing, the joined paths and suffixes, Ctrl-Z left out, CR LF.
 // Some runs make the file system refuse its n-th call of one kind, or run out
 // of space: the error reported must be the one the failure table gives for
-// that call, no handle may stay open, and each door file must hold what the
-// rules leave.
+// that call, no handle may stay open, and each door file must be replaced
+// whole or left as it was, with no new file left beside it.
 //
 // Input layout: a flags byte (old door files present, a refusal or a full
 // disk), three bytes for the refusal (call, kind, which call), then the bytes
@@ -291,16 +291,23 @@ std::optional<std::uint16_t> diskLevelNumber(Kind kind) {
 }
 
 // The numbers a refusal of this kind at this call may raise, whichever step
-// of opening, writing or closing made the call.
+// of opening, writing, closing or putting the new file in place made it.
 std::set<std::uint16_t> allowedNumbers(HostCall call, Kind kind) {
     if (call == HostCall::CurrentDirectory) return {68};
     if (const auto number = diskLevelNumber(kind)) return {*number};
     const bool full = kind == Kind::ShortWrite || kind == Kind::NoSpace;
     switch (call) {
         case HostCall::OpenExisting:
-            // First open, the open again after creating, the write-only try.
+        case HostCall::Inspect:
+        case HostCall::LinkTarget:
+        case HostCall::CreateExclusive:
+        case HostCall::ReopenCreated:
+            // The first open, the open again after creating, the write-only
+            // try of appending; the new file beside the door file is opened
+            // in the first open's place.
             if (kind == Kind::PathNotFound) return {76, 67, 75};
             if (kind == Kind::AccessDenied) return {75};
+            if (kind == Kind::NotFound) return {53, 67, 75};
             return {67, 75};
         case HostCall::Create:
             if (kind == Kind::NoSpace) return {67};
@@ -310,20 +317,59 @@ std::set<std::uint16_t> allowedNumbers(HostCall call, Kind kind) {
         case HostCall::Length:
         case HostCall::Seek:
             return {63};
+        case HostCall::SetPermissions:
+        case HostCall::Rename:
+        case HostCall::SyncDirectory:
+            // Putting the new file in place: access is the file's error,
+            // anything else the device's.
+            if (kind == Kind::AccessDenied) return {75};
+            if (kind == Kind::NoSpace) return {61};
+            return {57};
+        case HostCall::Sync:
+            if (kind == Kind::AccessDenied) return {75};
+            if (full) return {61};
+            return {57, 75};
         default:
             return {static_cast<std::uint16_t>(full ? 61 : 75)};
     }
 }
 
-constexpr std::array<HostCall, 10> kCalls{
-    HostCall::CurrentDirectory, HostCall::OpenExisting, HostCall::Create, HostCall::Close,
-    HostCall::Length,           HostCall::Seek,         HostCall::Read,   HostCall::Write,
-    HostCall::Truncate,         HostCall::Sync};
-constexpr std::array<Kind, 13> kKinds{
-    Kind::NotFound,        Kind::PathNotFound,  Kind::AccessDenied, Kind::SharingViolation,
-    Kind::NoSpace,         Kind::NoFreeHandle,  Kind::ShortWrite,   Kind::WriteProtected,
-    Kind::DriveNotReady,   Kind::UnknownMedium, Kind::WriteFault,   Kind::InvalidUnit,
-    Kind::OtherDiskFailure};
+// Refusals nothing needs to hear of: the close of a handle already given up,
+// the removal of a new file that is not wanted, a name for the new file that
+// is taken (the next one is tried). A step of starting the new file that says
+// "not found" is taken for a missing door file, which is then created and
+// written in place: the run still ends as it should.
+bool mayGoUnheard(HostCall call, Kind kind) {
+    const bool startsNewFile = call == HostCall::Inspect || call == HostCall::LinkTarget ||
+                               call == HostCall::CreateExclusive || call == HostCall::ReopenCreated;
+    return call == HostCall::Close || call == HostCall::Remove ||
+           (call == HostCall::CreateExclusive && kind == Kind::AlreadyExists) ||
+           (startsNewFile && kind == Kind::NotFound);
+}
+
+constexpr std::array<HostCall, 18> kCalls{HostCall::CurrentDirectory,
+                                          HostCall::OpenExisting,
+                                          HostCall::Create,
+                                          HostCall::Close,
+                                          HostCall::Length,
+                                          HostCall::Seek,
+                                          HostCall::Read,
+                                          HostCall::Write,
+                                          HostCall::Truncate,
+                                          HostCall::Sync,
+                                          HostCall::Inspect,
+                                          HostCall::LinkTarget,
+                                          HostCall::CreateExclusive,
+                                          HostCall::ReopenCreated,
+                                          HostCall::SetPermissions,
+                                          HostCall::Rename,
+                                          HostCall::SyncDirectory,
+                                          HostCall::Remove};
+constexpr std::array<Kind, 14> kKinds{
+    Kind::NotFound,         Kind::PathNotFound,  Kind::AccessDenied, Kind::SharingViolation,
+    Kind::NoSpace,          Kind::NoFreeHandle,  Kind::ShortWrite,   Kind::WriteProtected,
+    Kind::DriveNotReady,    Kind::UnknownMedium, Kind::WriteFault,   Kind::InvalidUnit,
+    Kind::OtherDiskFailure, Kind::AlreadyExists};
 
 const std::string kOldData = "OLD DATA\r\n" + std::string(300, 'd') + "\r\n";
 const std::string kOldConfig = "OLD CONFIG\r\n";
@@ -359,19 +405,24 @@ int linesEqualTo(const std::string& out, std::string_view text) {
     return count;
 }
 
-// A door file after a failure: what the writing left of it.
+// A door file after a failure: replaced whole, or as it was.
 void checkLeft(const FakeFileHost& host, const char* name, const std::optional<std::string>& old,
                const std::string& expected, bool reached) {
     if (!host.has(name)) {
-        check(!old || !reached, "a door file vanished");
         check(!old, "an old door file vanished");
         return;
     }
     const std::string& bytes = host.bytesOf(name);
     if (old && bytes == *old) return;
-    check(reached, "a door file changed before its page was done");
-    check(expected.compare(0, bytes.size(), bytes) == 0,
-          "a door file holds something other than the start of its lines");
+    check(reached && bytes == expected, "a door file neither replaced whole nor as it was");
+}
+
+// Nothing but the door files: no new file is left beside them.
+void checkNothingElse(const FakeFileHost& host) {
+    for (const auto& [path, file] : host.files) {
+        check(path == host.pathOf("TAV.DAT") || path == host.pathOf("TAV.CFG"),
+              "a file other than the door files was left");
+    }
 }
 
 }  // namespace
@@ -413,12 +464,12 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     const std::string data2 = pageTwo ? configFile(e.answers) : std::string();
 
     check(host.openHandles() == 0, "a file handle stayed open");
+    checkNothingElse(host);
     const std::optional<std::uint16_t> number = reportedNumber(out);
     const bool refused = refusing && host.calls(call) >= nth;
     const bool full = diskFills && number == 61;
-    // A refused close of a handle already given up goes unheard; the run
-    // then goes on as if nothing had happened.
-    const bool unheard = refused && call == HostCall::Close && (!number || number == 62);
+    // A refusal that goes unheard: the run goes on as if nothing had happened.
+    const bool unheard = refused && mayGoUnheard(call, kind) && (!number || number == 62);
     if ((!refused || unheard) && !full) {
         check(linesEqualTo(out, "Redo from start") == e.refusals, "lines refused");
         if (e.inputRanOut) {
