@@ -18,7 +18,7 @@ wait_for 10 '[[ "$(row_text 5)" == "${INDENT}File name #1 ? hello big worl" ]]'
 key_home
 typed 'J'
 wait_for 10 '[[ "$(row_text 5)" == "${INDENT}File name #1 ? Jello big worl" ]]'
-[[ "$(cursor_at)" == "4 $((18 + 15 + 1))" ]] || fail "cursor after the J: $(cursor_at)"
+wait_for 10 '[[ "$(cursor_at)" == "4 $((18 + 15 + 1))" ]]'
 keys Delete
 wait_for 10 '[[ "$(row_text 5)" == "${INDENT}File name #1 ? Jllo big worl" ]]'
 keys Enter

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 start_pane 80 25 "$RUN; echo \$? > status"
 wait_text "TAV Configuration" "$FIRST_WAIT"
-[[ "$(row_text 2)" == "$(printf '%32s' '')TAV Configuration" ]] || fail "title row: [$(row_text 2)]"
+wait_row 2 "$(printf '%32s' '')TAV Configuration"
 # The pane gives the colours where they change: the whole page is in them.
 title_ansi=$(screen_ansi | sed -n 1,2p | tr -d '\n')
 grep -qE $'\e\\[([0-9;]*;)?93(;[0-9;]*)?m' <<<"$title_ansi" || fail "title is not yellow"
@@ -20,7 +20,9 @@ ask() {  # ask <row> <prompt as shown> <answer>
 }
 ask 5 'File name #1 ' games.zip
 ask 6 'File description ' 'Fun games'
-[[ "$(row_text 8)" == "$INDENT(Do not include the filename! ex. C:\\FILES\\FREE )" ]] || fail "hint row 8: [$(row_text 8)]"
+# Wine's console draws on the pane in its own time: wait for rows, never
+# look just once.
+wait_for 10 '[[ "$(row_text 8)" == "$INDENT(Do not include the filename! ex. C:\\FILES\\FREE )" ]]'
 ask 7 'File #1 path ' 'c:\files'
 ask 9 'File name #2 ' docs.zip
 # A typed accented letter is stored as its code-page byte; Ctrl-A enters byte 1,
@@ -29,7 +31,7 @@ wait_row 10 "${INDENT}File description ?"
 typed 'Café '
 keys C-a
 wait_row 10 "${INDENT}File description ? Café ☺"
-[[ "$(cursor_at)" == "9 $((18 + 19 + 6))" ]] || fail "cursor after the typed text: $(cursor_at)"
+wait_for 10 '[[ "$(cursor_at)" == "9 $((18 + 19 + 6))" ]]'
 keys Enter
 ask 11 'File #2 path ' 'c:\files'
 ask 12 'File name #3' tools.zip
@@ -39,20 +41,20 @@ wait_row 16 "$INDENT(Enter NO CHANGE if you do not want to change sec. level)"
 ask 15 'Upgrade to what security level ' 50
 ask 17 'Com Port for DSZ ' 2
 ask 18 'Path to USERINFO.DAT ' 'c:\bbs'
-[[ "$(row_text 20)" == "$INDENT(Include filename)" ]] || fail "hint row 20: [$(row_text 20)]"
+wait_for 10 '[[ "$(row_text 20)" == "$INDENT(Include filename)" ]]'
 ask 19 'Path to Activity log ' 'c:\bbs\activity.log'
 
 INDENT=$(printf '%4s' '')
 wait_row 5 "${INDENT}Path to DOOR.SYS ?"
 [[ -s TAV.DAT ]] || fail "TAV.DAT not written before page 2"
-[[ "$(screen_text | sed -n '9,25p' | tr -d ' \n')" == "" ]] || fail "page 1 left on page 2"
+wait_for 10 '[[ "$(screen_text | sed -n "9,25p" | tr -d " \n")" == "" ]]'
 ask 5 'Path to DOOR.SYS ' 'c:\bbs'
 ask 6 'Name of BBS ' 'The Kel BBS'
 ask 7 "SysOp's First name " Jo
 ask 8 "SysOp's Last name " Smith
 
 wait_text "Thanks for using TAV config!"
-[[ "$(row_text 12)" == "$(printf '%25s' '')Thanks for using TAV config!" ]] || fail "thanks row: [$(row_text 12)]"
+wait_row 12 "$(printf '%25s' '')Thanks for using TAV config!"
 wait_file status 30
 [[ "$(cat status)" == 0 ]] || fail "status $(cat status)"
 
