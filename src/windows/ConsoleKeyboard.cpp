@@ -30,6 +30,8 @@ bool isKeyDownRecord(const INPUT_RECORD& record) {
 ConsoleKeyboard::ConsoleKeyboard(void* input, ControlEvents& events, std::function<void()> resized)
     : input_(input), events_(events), resized_(std::move(resized)) {}
 
+// A break that came as a control event goes after the keys already queued:
+// those were typed before it.
 void ConsoleKeyboard::serveEvents() {
     if (const auto stop = events_.pendingStop()) throw SignalStop{*stop};
     const auto breaks = events_.takeBreaks();
@@ -39,7 +41,12 @@ void ConsoleKeyboard::serveEvents() {
 }
 
 void ConsoleKeyboard::pump() {
+    if (const auto stop = events_.pendingStop()) throw SignalStop{*stop};
+    takeRecords();
     serveEvents();
+}
+
+void ConsoleKeyboard::takeRecords() {
     const DWORD count = recordsQueued();
     if (count == 0) return;
     std::vector<INPUT_RECORD> records(count);

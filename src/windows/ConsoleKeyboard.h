@@ -36,6 +36,7 @@ private:
     using Clock = std::chrono::steady_clock;
     // Takes what the input queue and the control events hold, without waiting.
     void pump();
+    void takeRecords();
     void serveEvents();
     unsigned long recordsQueued();
     std::uint64_t keyDownsQueued();
