@@ -88,6 +88,7 @@ void TerminalKeys::takeEvents(Clock::time_point now) {
         switch (event->kind) {
             case InputEvent::Kind::Key:
                 keys_.push_back(event->key);
+                ++keysDecoded_;
                 break;
             case InputEvent::Kind::CursorReport:
                 report_.cursor = event->cursor;
@@ -107,7 +108,6 @@ bool TerminalKeys::readQueued() {
     char buffer[512];
     const long got = terminal_.readReady(buffer, sizeof buffer);
     if (got <= 0) return false;
-    bytesTaken_ += static_cast<std::uint64_t>(got);
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), Clock::now());
     return true;
 }
@@ -164,7 +164,6 @@ Key TerminalKeys::readKeyLeavingRest() {
         if (!terminal_.attached()) throw SignalStop{SIGHUP};
         char byte = 0;
         if (terminal_.pendingInputBytes() > 0 && terminal_.readReady(&byte, 1) == 1) {
-            ++bytesTaken_;
             decoder_.feed(std::string_view(&byte, 1), Clock::now());
             continue;
         }
@@ -195,11 +194,13 @@ std::uint64_t TerminalKeys::ticks() {
     return static_cast<std::uint64_t>(elapsed) * kTimerHz / kTimerDivisor / 1'000'000u;
 }
 
-// Answers still on their way are taken first, so they are not counted as keys.
+// Answers still on their way are taken first, and only the keys decoded count:
+// the terminal's answer to a start-up query, coming during the closing pause,
+// must not end it.
 std::uint64_t TerminalKeys::keyDowns() {
     serveSignals();
     takeAnswers();
-    return bytesTaken_ + terminal_.pendingInputBytes();
+    return keysDecoded_ + terminal_.pendingInputBytes();
 }
 
 void TerminalKeys::waitForTickOrKey() {

@@ -93,7 +93,7 @@ private:
     StartReport report_;
     bool shapeAnswered_ = false;
     std::optional<Clock::time_point> answersUntil_;
-    std::uint64_t bytesTaken_ = 0;
+    std::uint64_t keysDecoded_ = 0;  // every key the input held so far; answers are none
     const Clock::time_point epoch_ = Clock::now();
 };
 
