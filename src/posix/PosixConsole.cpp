@@ -57,9 +57,12 @@ PosixConsole::PosixConsole()
     : signals_(terminal_.fd(), terminal_.savedSettings(), emergencyRestore(kDefaultShape)),
       stdinIsConsole_(isConsoleHandle(STDIN_FILENO)),
       profile_(profileOf(terminal_)),
-      keys_(terminal_, signals_,
-            {[this] { repaint(); }, [this] { suspend(); }, [this] { sendCollected(); }},
-            profile_.keys),
+      keys_(
+          terminal_, signals_,
+          {[this] { repaint(); }, [this] { suspend(); }, [this] { sendCollected(); },
+           // From now on a crash, too, gives the terminal its own shape back.
+           [this](const std::string& shape) { signals_.setRestoreBytes(emergencyRestore(shape)); }},
+          profile_.keys),
       stdinKeys_(signals_, [this] { beforeWait(); }) {}
 
 PosixConsole::~PosixConsole() {
@@ -134,7 +137,6 @@ std::string PosixConsole::releaseBytes() {
 
 std::string PosixConsole::startShape() {
     const auto shape = keys_.startShape();
-    if (shape) signals_.setRestoreBytes(emergencyRestore(*shape));
     return shape.value_or(std::string());
 }
 

@@ -96,7 +96,10 @@ void TerminalKeys::takeEvents(Clock::time_point now) {
                 break;
             case InputEvent::Kind::CursorShapeReport:
                 shapeAnswered_ = true;
-                if (!event->shapeReport.empty()) report_.shape = event->shapeReport;
+                if (!event->shapeReport.empty()) {
+                    report_.shape = event->shapeReport;
+                    if (hooks_.shapeAnswered) hooks_.shapeAnswered(*report_.shape);
+                }
                 break;
         }
     }

@@ -34,6 +34,8 @@ public:
         std::function<void()> repaint;  // redraw the whole grid from the model
         std::function<void()> suspend;  // give the terminal back, stop, take it again
         std::function<void()> flush;    // send the screen's collected output
+        // the terminal told its cursor shape (the DECSCUSR parameter)
+        std::function<void(const std::string&)> shapeAnswered;
     };
 
     // How long after the queries an answer may still come; past it, a
