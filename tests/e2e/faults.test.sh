@@ -116,7 +116,7 @@ expect_report_at_terminal "Too many files" "$dir"
 expect_door_file "$dir/TAV.DAT" absent
 expect_door_file "$dir/TAV.CFG" absent
 
-# --- A file size limit (SIGXFSZ ignored, so writes past it are refused) -------
+# --- A file size limit (the program ignores SIGXFSZ: writes past it fail) -----
 # Page 1 answers whose seventh TAV.DAT line ends at byte 1024 + <shift>: with a
 # limit of 1024 bytes a shift of 0 makes the eighth line's write refused
 # outright (EFBIG, nothing stored); a shift of -2 lets the eighth line store
@@ -140,7 +140,7 @@ for row in "252|line end|absent" "250|line middle|absent" "252|line end|good" "2
     dir=$(new_door_dir "fsize-$path_length-$before")
     [[ $before == good ]] && cp -p "$WORK/good-dat" "$dir/TAV.DAT"
     snapshot=$(describe "$dir/TAV.DAT")
-    run_headless "$dir" "$WORK/long-answers" "trap '' XFSZ; ulimit -f 1"
+    run_headless "$dir" "$WORK/long-answers" "ulimit -f 1"
     expect_report "Disk full"
     expect_door_file "$dir/TAV.DAT" fault "$snapshot"
     expect_door_file "$dir/TAV.CFG" absent
@@ -214,10 +214,12 @@ fi
 
 # --- Standard input running out -----------------------------------------------
 # answers given | TAV.DAT | TAV.CFG
-for row in "2|absent|absent" "$((PAGE1_ANSWERS + 2))|full|absent"; do
+# A stop on page 2 leaves the new TAV.DAT and the old TAV.CFG.
+for row in "2|absent|absent" "$((PAGE1_ANSWERS + 2))|full|absent" "$((PAGE1_ANSWERS + 2))|full|old"; do
     IFS='|' read -r given dat cfg <<< "$row"
-    CASE="input ends after $given answers"
-    dir=$(new_door_dir "input-ends-$given")
+    CASE="input ends after $given answers, TAV.CFG $cfg before"
+    dir=$(new_door_dir "input-ends-$given-$cfg")
+    if [[ $cfg == old ]]; then printf 'OLD CFG\r\n' > "$dir/TAV.CFG"; cfg='OLD CFG\r\n'; fi
     head -n "$given" "$WORK/answers" > "$WORK/few-answers"
     run_headless "$dir" "$WORK/few-answers"
     expect_report "Input past end of file"
