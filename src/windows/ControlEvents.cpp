@@ -14,11 +14,11 @@ std::atomic<int> pendingCtrlC{0};
 std::atomic<int> pendingCtrlBreak{0};
 std::atomic<int> pendingStopSignal{0};
 HANDLE wakeEvent = nullptr;
-HANDLE endedEvent = nullptr;
 
 // The system ends the process once the handler returns from a close, log-off
-// or shutdown event, and after about 5 seconds in any case: the end of the run
-// must be done before that.
+// or shutdown event, and after about 5 seconds in any case. The handler holds
+// on so that the main line can run the end of the run and exit with its own
+// status, which ends this thread too.
 constexpr DWORD kEndingAllowance = 4500;
 
 BOOL WINAPI onControlEvent(DWORD type) {
@@ -30,7 +30,7 @@ BOOL WINAPI onControlEvent(DWORD type) {
         int none = 0;
         pendingStopSignal.compare_exchange_strong(none, *stop);
         ::SetEvent(wakeEvent);
-        ::WaitForSingleObject(endedEvent, kEndingAllowance);
+        ::Sleep(kEndingAllowance);
         return TRUE;
     } else {
         return FALSE;
@@ -55,13 +55,11 @@ std::optional<int> stopSignalOfControlEvent(std::uint32_t type) {
 
 ControlEvents::ControlEvents() {
     wakeEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    endedEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
 ControlEvents::~ControlEvents() {
     ::SetConsoleCtrlHandler(onControlEvent, FALSE);
-    runEnded();
 }
 
 void* ControlEvents::wakeHandle() const {
@@ -76,10 +74,6 @@ std::optional<int> ControlEvents::pendingStop() const {
     const int stop = pendingStopSignal.load();
     if (stop == 0) return std::nullopt;
     return stop;
-}
-
-void ControlEvents::runEnded() {
-    if (endedEvent) ::SetEvent(endedEvent);
 }
 
 }  // namespace tav

@@ -33,10 +33,6 @@ public:
     Breaks takeBreaks();
     // The signal number of an ending that came, if one came.
     std::optional<int> pendingStop() const;
-
-    // The run has ended: a handler holding the system's ending back may let
-    // it go on.
-    void runEnded();
 };
 
 // The control event's signal number, or nothing for a break (which becomes a

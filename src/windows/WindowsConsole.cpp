@@ -53,7 +53,6 @@ WindowsConsole::~WindowsConsole() {
     releaseConsole();
     closeConsole(input_);
     closeConsole(output_);
-    events_.runEnded();
 }
 
 std::optional<int> WindowsConsole::takeOver() {
