@@ -25,6 +25,7 @@
 #include "dialogue/DoorFileWriter.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
+#include "files/WholeFileHost.h"
 
 namespace tav {
 namespace {
@@ -229,9 +230,25 @@ std::string doorFile(const FakeFileHost& host, const std::string& name) {
     return host.has(name) ? host.bytesOf(name) : "(absent)";
 }
 
+// The dialogue with everything around it: the real screen model and line
+// input, scripted keys, the in-memory file system and the fake clock.
+struct DialogueRig {
+    TextScreen screen;
+    ScriptedKeys keys;
+    FakeStandardOutput out;
+    ProgramText text{screen, out};
+    LineInput input{screen, keys, text};
+    FakeFileHost host;
+    WholeFileHost whole{host};
+    SeqFile files{whole};
+    DoorFileWriter writer{files, whole};
+    FakeClock clock;
+    ConfigDialogue dialogue{screen, input, writer, clock};
+};
+
 class ConfigDialogueRun : public ::testing::Test {
 protected:
-    ConfigDialogueRun() { screen_.setPresenter(&clears_); }
+    ConfigDialogueRun() { rig_.screen.setPresenter(&clears_); }
 
     // One page to answer: its finished picture, where its answers are stored,
     // and a check of the run's state at each of its prompts.
@@ -247,7 +264,7 @@ protected:
     void answerPages(std::vector<Page> pages, std::function<void()> then = {}) {
         pages_ = std::move(pages);
         then_ = std::move(then);
-        keys_.look([this] { answerWaitingPrompt(); });
+        rig_.keys.look([this] { answerWaitingPrompt(); });
     }
 
     void answerWaitingPrompt() {
@@ -256,8 +273,8 @@ protected:
             return;
         }
         const Page& page = pages_[page_];
-        const int row = screen_.cursorRow();
-        const int column = screen_.cursorColumn();
+        const int row = rig_.screen.cursorRow();
+        const int column = rig_.screen.cursorColumn();
         const Rows finished = rowsOf(page.shown);
         const std::string& line = finished[static_cast<std::size_t>(row - 1)];
         SCOPED_TRACE("page " + std::to_string(page_ + 1) + " waiting at row " +
@@ -266,12 +283,12 @@ protected:
         ASSERT_EQ(line.substr(static_cast<std::size_t>(column - 3), 2), "? ")
             << "the cursor is not right after the prompt's \"? \"";
         EXPECT_GT(row, lastRow_) << "the prompts come top to bottom";
-        EXPECT_EQ(screenRows(screen_), whileWaiting(page.shown, row, column));
-        EXPECT_EQ(firstCellNotIn(screen_, kPageAttribute), "");
-        EXPECT_EQ(screen_.attribute(), kPageAttribute);
+        EXPECT_EQ(screenRows(rig_.screen), whileWaiting(page.shown, row, column));
+        EXPECT_EQ(firstCellNotIn(rig_.screen, kPageAttribute), "");
+        EXPECT_EQ(rig_.screen.attribute(), kPageAttribute);
         // Each answer is in the record as soon as it is given.
         for (std::size_t j = 0; j < page.stored.size(); ++j) {
-            EXPECT_EQ(page.stored[j].field(dialogue_.settings()),
+            EXPECT_EQ(page.stored[j].field(rig_.dialogue.settings()),
                       j < answered_ ? page.stored[j].value : Text())
                 << "answer " << j + 1 << " of the page";
         }
@@ -279,7 +296,7 @@ protected:
         ++promptsSeen_;
 
         const std::size_t end = line.find_last_not_of(' ');
-        keys_
+        rig_.keys
             .typed(line.substr(static_cast<std::size_t>(column - 1),
                                end + 1 - static_cast<std::size_t>(column - 1)))
             .typed({kEnter});
@@ -290,21 +307,11 @@ protected:
             answered_ = 0;
             lastRow_ = 0;
         }
-        keys_.look([this] { answerWaitingPrompt(); });
+        rig_.keys.look([this] { answerWaitingPrompt(); });
     }
 
-    TextScreen screen_;
-    ClearRecorder clears_;
-    ScriptedKeys keys_;
-    FakeStandardOutput out_;
-    ProgramText text_{screen_, out_};
-    LineInput input_{screen_, keys_, text_};
-    FakeFileHost host_;
-    WholeFileHost whole_{host_};
-    SeqFile files_{whole_};
-    DoorFileWriter writer_{files_, whole_};
-    FakeClock clock_;
-    ConfigDialogue dialogue_{screen_, input_, writer_, clock_};
+    ClearRecorder clears_;  // outlives the screen that presents to it
+    DialogueRig rig_;
     int promptsSeen_ = 0;
 
 private:
@@ -318,91 +325,91 @@ private:
 TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScreen) {
     answerPages({{kPage1Shown, kPage1Stored,
                   [this] {
-                      EXPECT_FALSE(host_.has("TAV.DAT")) << "a door file touched during page 1";
-                      EXPECT_FALSE(host_.has("TAV.CFG")) << "a door file touched during page 1";
+                      EXPECT_FALSE(rig_.host.has("TAV.DAT")) << "a door file touched during page 1";
+                      EXPECT_FALSE(rig_.host.has("TAV.CFG")) << "a door file touched during page 1";
                   }},
                  {kPage2Shown, kPage2Stored, [this] {
-                      ASSERT_TRUE(host_.has("TAV.DAT")) << "TAV.DAT not written before page 2";
-                      EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
-                      EXPECT_EQ(host_.openHandles(), 0u);
-                      EXPECT_FALSE(host_.has("TAV.CFG"))
+                      ASSERT_TRUE(rig_.host.has("TAV.DAT")) << "TAV.DAT not written before page 2";
+                      EXPECT_EQ(rig_.host.bytesOf("TAV.DAT"), kDataFile);
+                      EXPECT_EQ(rig_.host.openHandles(), 0u);
+                      EXPECT_FALSE(rig_.host.has("TAV.CFG"))
                           << "TAV.CFG written before page 2 was answered";
                   }}});
-    clock_.onPauseStart = [this] {
+    rig_.clock.onPauseStart = [this] {
         SCOPED_TRACE("when the pause begins");
         Rows expected = blankScreen();
         place(expected, 12, 26, "Thanks for using TAV config!");
         place(expected, 13, 29, "From the Kel System");
-        EXPECT_EQ(screenRows(screen_), expected);
-        EXPECT_EQ(firstCellNotIn(screen_, kPageAttribute), "")
+        EXPECT_EQ(screenRows(rig_.screen), expected);
+        EXPECT_EQ(firstCellNotIn(rig_.screen, kPageAttribute), "")
             << "the closing screen keeps yellow on blue";
-        EXPECT_EQ(screen_.foreground(), 7);
-        EXPECT_EQ(screen_.background(), 0);
-        ASSERT_TRUE(host_.has("TAV.CFG"));
-        EXPECT_EQ(host_.bytesOf("TAV.CFG"), kConfigFile);
+        EXPECT_EQ(rig_.screen.foreground(), 7);
+        EXPECT_EQ(rig_.screen.background(), 0);
+        ASSERT_TRUE(rig_.host.has("TAV.CFG"));
+        EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), kConfigFile);
     };
 
     // What the door files hold at each clear of the screen: nothing of page 2
     // is drawn before TAV.DAT is complete.
     std::vector<std::pair<std::string, std::string>> filesAtClears;
     clears_.onClear = [&] {
-        filesAtClears.emplace_back(doorFile(host_, "TAV.DAT"), doorFile(host_, "TAV.CFG"));
+        filesAtClears.emplace_back(doorFile(rig_.host, "TAV.DAT"), doorFile(rig_.host, "TAV.CFG"));
     };
 
-    dialogue_.run();
+    rig_.dialogue.run();
 
     const std::pair<std::string, std::string> none{"(absent)", "(absent)"};
     const std::pair<std::string, std::string> data{kDataFile, "(absent)"};
     const std::pair<std::string, std::string> both{kDataFile, kConfigFile};
     EXPECT_EQ(filesAtClears, (std::vector{none, none, data, both, both}));
     EXPECT_EQ(promptsSeen_, 17);
-    EXPECT_TRUE(out_.written().empty());
+    EXPECT_TRUE(rig_.out.written().empty());
 
     SCOPED_TRACE("after the run");
-    EXPECT_EQ(clock_.pausesStarted, 1);
-    EXPECT_EQ(clock_.waits, pauseTicks(3)) << "a pause of 3 seconds";
-    EXPECT_EQ(screenRows(screen_), blankScreen());
-    EXPECT_EQ(firstCellNotIn(screen_, kDefaultAttribute), "");
-    EXPECT_EQ(screen_.cursorRow(), 1);
-    EXPECT_EQ(screen_.cursorColumn(), 1);
+    EXPECT_EQ(rig_.clock.pausesStarted, 1);
+    EXPECT_EQ(rig_.clock.waits, pauseTicks(3)) << "a pause of 3 seconds";
+    EXPECT_EQ(screenRows(rig_.screen), blankScreen());
+    EXPECT_EQ(firstCellNotIn(rig_.screen, kDefaultAttribute), "");
+    EXPECT_EQ(rig_.screen.cursorRow(), 1);
+    EXPECT_EQ(rig_.screen.cursorColumn(), 1);
     // Blank at start, the two pages and the closing screen yellow on blue, the
     // last clear grey on black.
     EXPECT_EQ(clears_.clears,
               (std::vector<std::uint8_t>{kDefaultAttribute, kPageAttribute, kPageAttribute,
                                          kPageAttribute, kDefaultAttribute}));
-    EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
-    EXPECT_EQ(host_.bytesOf("TAV.CFG"), kConfigFile);
-    EXPECT_EQ(host_.openHandles(), 0u);
-    EXPECT_EQ(files_.openCount(), 0u);
+    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT"), kDataFile);
+    EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), kConfigFile);
+    EXPECT_EQ(rig_.host.openHandles(), 0u);
+    EXPECT_EQ(rig_.files.openCount(), 0u);
 }
 
 TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereItIsANameOrPath) {
     answerPages({{kPage1Shown, kPage1Stored, {}}, {kPage2Shown, kPage2Stored, {}}});
-    dialogue_.run();
+    rig_.dialogue.run();
     for (const auto* page : {&kPage1Stored, &kPage2Stored}) {
         for (const Stored& stored : *page) {
             SCOPED_TRACE(stored.value);
-            EXPECT_EQ(stored.field(dialogue_.settings()), stored.value);
+            EXPECT_EQ(stored.field(rig_.dialogue.settings()), stored.value);
         }
     }
 }
 
 // A stop on page 2 leaves this run's data file and the old configuration file.
 TEST_F(ConfigDialogueRun, StopOnPage2LeavesTheNewDataFileAndTheOldConfigFile) {
-    host_.put("TAV.CFG", "OLD\r\n");
-    answerPages({{kPage1Shown, kPage1Stored, {}}}, [this] { keys_.typed("c:\\door"); });
-    EXPECT_THROW(dialogue_.run(), test::ScriptEnded);  // no Enter comes
-    EXPECT_EQ(host_.bytesOf("TAV.DAT"), kDataFile);
-    EXPECT_EQ(host_.bytesOf("TAV.CFG"), "OLD\r\n");
-    EXPECT_EQ(dialogue_.settings().doorSysDir, "");
+    rig_.host.put("TAV.CFG", "OLD\r\n");
+    answerPages({{kPage1Shown, kPage1Stored, {}}}, [this] { rig_.keys.typed("c:\\door"); });
+    EXPECT_THROW(rig_.dialogue.run(), test::ScriptEnded);  // no Enter comes
+    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT"), kDataFile);
+    EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), "OLD\r\n");
+    EXPECT_EQ(rig_.dialogue.settings().doorSysDir, "");
 }
 
 TEST_F(ConfigDialogueRun, EnterAloneStoresEmptyAnswersAndWritesTheEmptyLayout) {
-    for (int i = 0; i < 17; ++i) keys_.typed({kEnter});
-    dialogue_.run();
-    EXPECT_EQ(host_.bytesOf("TAV.DAT").size(), 42u);
-    EXPECT_EQ(host_.bytesOf("TAV.CFG"), "\\DOOR.SYS\r\n\r\n\r\n\r\n");
-    EXPECT_EQ(keys_.keysRead(), 17);
+    for (int i = 0; i < 17; ++i) rig_.keys.typed({kEnter});
+    rig_.dialogue.run();
+    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT").size(), 42u);
+    EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), "\\DOOR.SYS\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(rig_.keys.keysRead(), 17);
 }
 
 // The page is never redrawn: a refused line's extra rows and an answer that
@@ -446,15 +453,10 @@ const ScreenEdgeCase kScreenEdgeCases[] = {
 TEST_F(ConfigDialogueRun, RefusedAndWrappingAnswersAreNotRedrawn) {
     for (const auto& c : kScreenEdgeCases) {
         SCOPED_TRACE(c.title);
-        TextScreen screen;
-        ScriptedKeys keys;
-        ProgramText programText{screen, out_};
-        LineInput input{screen, keys, programText};
-        FakeFileHost host;
-        WholeFileHost whole{host};
-        SeqFile files{whole};
-        DoorFileWriter writer{files, whole};
-        ConfigDialogue dialogue{screen, input, writer, clock_};
+        DialogueRig rig;
+        TextScreen& screen = rig.screen;
+        ScriptedKeys& keys = rig.keys;
+        ConfigDialogue& dialogue = rig.dialogue;
         for (const Text& line : c.lines) keys.typed(line).typed({kEnter});
         bool looked = false;
         keys.look([&] {
