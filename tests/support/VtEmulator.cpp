@@ -121,6 +121,12 @@ std::size_t VtEmulator::escape(std::string_view bytes, std::size_t at) {
             return controlSequence(bytes, at + 2);
         case ']':
             return operatingSystemCommand(bytes, at + 2);
+        case 'P':  // DCS: a request to the terminal; nothing to show
+            for (std::size_t end = at + 2; end + 1 < bytes.size(); ++end) {
+                if (bytes[end] == kEsc && bytes[end + 1] == '\\') return end + 2;
+            }
+            error("device control string cut off at the end of a write");
+            return bytes.size();
         case '=':
             keypadApplication_ = true;
             return at + 2;
@@ -370,6 +376,9 @@ void VtEmulator::csi(const std::string& parameters, const std::string& intermedi
             return;
         case 'd':
             absoluteMove(n, column_);
+            return;
+        case 'n':  // a status request: answered on the input side, nothing shown
+        case 't':  // window operations
             return;
         case 'b':  // REP: the last character printed, n more times
             if (lastPrinted_ == 0) {
