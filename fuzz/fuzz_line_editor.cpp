@@ -505,7 +505,6 @@ public:
         if (next_ == stepped_) return;
         const Script::Entry& entry = script_.keys[next_ - 1];
         const bool inPause = model_.pauseDrops || entry.meaning.does == Does::Pause;
-        beepsBefore_ = model_.beeps;
         model_.key(entry.key, entry.meaning, keyWaiting());
         stepped_ = next_;
         // Beeps owed while a pause is served sound after the key that follows.
@@ -517,14 +516,18 @@ public:
         check(editor.text() == model_.text, "text");
         check(editor.cursor() == model_.cursor, "cursor");
         check(editor.insertMode() == model_.insert, "insert mode");
-        if (beeps) check(world_->bell.beeps == model_.beeps, "beeps");
+        if (beeps) {
+            check(world_->bell.beeps == model_.beeps, "beeps");
+            beepsHeard_ = model_.beeps;
+        }
         checkEditor(world_->screen, editor, world_->setup, world_->attribute, wholeScreen);
     }
 
-    // After a break or the end of input the key's own beeps may go unsounded.
+    // A break or the end of input ends the run before the beeps owed since
+    // the last key that settled them are sounded; none may be added.
     void compareAfterStop() const {
         compare(false, true);
-        check(world_->bell.beeps == model_.beeps || world_->bell.beeps == beepsBefore_, "beeps");
+        check(world_->bell.beeps >= beepsHeard_ && world_->bell.beeps <= model_.beeps, "beeps");
     }
 
 private:
@@ -534,7 +537,7 @@ private:
     std::size_t next_ = 0;
     std::size_t stepped_ = 0;
     bool beepsSettled_ = true;
-    long beepsBefore_ = 0;
+    mutable long beepsHeard_ = 0;
 };
 
 }  // namespace
