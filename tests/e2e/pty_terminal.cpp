@@ -5,7 +5,12 @@
 // terminal that is gone, not as a SIGHUP.
 //
 //   pty_terminal [--log FILE] [--cursor now|late|never] [--shape N|never]
-//                [--late-after TEXT] [--stdin-closed] -- STEP... -- PROGRAM [ARGS...]
+//                [--late-after TEXT] [--stdin-closed] [--size COLUMNSxROWS] [--grow]
+//                -- STEP... -- PROGRAM [ARGS...]
+//
+// The terminal is 80x25 unless --size says otherwise; with --grow it takes
+// the size a program asks for with CSI 8 ; rows ; columns t, as a window
+// that can grow does.
 //
 // Steps: "expect:TEXT" (waits for TEXT after the last one found), "time:TEXT"
 // (the same, then prints "time MS" since the start), "send:BYTES"
@@ -49,6 +54,9 @@ struct Options {
     std::string shape;  // empty: never answered
     std::string lateAfter = "? ";
     bool stdinClosed = false;
+    unsigned short rows = 25;
+    unsigned short columns = 80;
+    bool grow = false;
     std::vector<std::string> steps;
     std::vector<std::string> program;
 };
@@ -106,6 +114,10 @@ Options parse(int argc, char** argv) {
             o.stdinClosed = true;
             continue;
         }
+        if (flag == "--grow") {
+            o.grow = true;
+            continue;
+        }
         if (i + 1 >= argc) fail("missing value for " + std::string(flag));
         const std::string value = argv[++i];
         if (flag == "--log")
@@ -116,7 +128,10 @@ Options parse(int argc, char** argv) {
             o.shape = value == "never" ? "" : value;
         else if (flag == "--late-after")
             o.lateAfter = value;
-        else
+        else if (flag == "--size" && value.find('x') != std::string::npos) {
+            o.columns = static_cast<unsigned short>(std::stoi(value.substr(0, value.find('x'))));
+            o.rows = static_cast<unsigned short>(std::stoi(value.substr(value.find('x') + 1)));
+        } else
             fail("unknown option " + std::string(flag));
     }
     for (++i; i < argc && std::string_view(argv[i]) != "--"; ++i) o.steps.emplace_back(argv[i]);
@@ -128,7 +143,7 @@ Options parse(int argc, char** argv) {
 class Session {
 public:
     explicit Session(const Options& options) : options_(options) {
-        winsize size{25, 80, 0, 0};
+        winsize size{options.rows, options.columns, 0, 0};
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
         tcgetattr(slave_, &before_);
         int report[2];
@@ -254,6 +269,7 @@ private:
                 if (options_.cursor != When::Never) queue("\x1b[3;5R");
             }
         }
+        growIfAsked();
         if (!held_.empty() && (options_.cursor != When::Late ||
                                output_.find(options_.lateAfter) != std::string::npos)) {
             send(held_);
@@ -261,6 +277,24 @@ private:
         }
     }
     void queue(const std::string& answer) { held_ += answer; }
+
+    // CSI 8 ; rows ; columns t: a window that can grow takes that size, and
+    // the kernel tells the program with SIGWINCH.
+    void growIfAsked() {
+        for (;;) {
+            const auto at = output_.find("\x1b[8;", growSearched_);
+            if (at == std::string::npos) return;
+            const auto end = output_.find('t', at);
+            if (end == std::string::npos) return;
+            growSearched_ = end + 1;
+            const std::string body = output_.substr(at + 4, end - at - 4);
+            const auto separator = body.find(';');
+            if (!options_.grow || separator == std::string::npos) continue;
+            winsize size{static_cast<unsigned short>(std::stoi(body.substr(0, separator))),
+                         static_cast<unsigned short>(std::stoi(body.substr(separator + 1))), 0, 0};
+            ioctl(master_, TIOCSWINSZ, &size);
+        }
+    }
 
     void expect(const std::string& text) {
         const auto until = Clock::now() + kStepLimit;
@@ -336,6 +370,7 @@ private:
     std::string output_;
     std::string held_;
     std::size_t cursorSearched_ = 0;
+    std::size_t growSearched_ = 0;
     std::size_t shapeSearched_ = 0;
     std::size_t expectFrom_ = 0;
     long result_[2] = {0, 0};

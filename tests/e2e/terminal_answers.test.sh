@@ -53,9 +53,12 @@ run_ending term 143 'ab' \
     'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:15 end settings -- "$TAV"
 run_ending quit 131 'ab' \
     'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:3 end settings -- "$TAV"
-# A crash: the handler's last bytes give the answered shape back too.
+# A crash: the handler's last bytes give the answered shape back too, and the
+# program then ends by that very signal (a fault and an abort alike).
 run_ending crash 139 'ab' \
     'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:11 end settings -- "$TAV"
+run_ending abort 134 'ab' \
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:6 end settings -- "$TAV"
 # Suspended from outside and continued: the give-back while stopped is as exact.
 run_ending suspend 143 'Q' \
     'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:20 sleep:200 kill:18 sleep:100 \

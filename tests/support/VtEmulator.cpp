@@ -119,6 +119,9 @@ std::size_t VtEmulator::escape(std::string_view bytes, std::size_t at) {
     switch (bytes[at + 1]) {
         case '[':
             return controlSequence(bytes, at + 2);
+        case 'P':
+        case '_':
+            return controlString(bytes, at + 2);
         case ']':
             return operatingSystemCommand(bytes, at + 2);
         case 'P':  // DCS: a request to the terminal; nothing to show
@@ -144,6 +147,22 @@ std::size_t VtEmulator::escape(std::string_view bytes, std::size_t at) {
             error(std::string("unknown ESC ") + bytes[at + 1]);
             return at + 2;
     }
+}
+
+// DCS, APC: kept whole up to ST (or BEL), for a test to look at.
+std::size_t VtEmulator::controlString(std::string_view bytes, std::size_t at) {
+    for (std::size_t i = at; i < bytes.size(); ++i) {
+        if (bytes[i] == '\a') {
+            strings_.emplace_back(bytes.substr(at, i - at));
+            return i + 1;
+        }
+        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '\\') {
+            strings_.emplace_back(bytes.substr(at, i - at));
+            return i + 2;
+        }
+    }
+    error("control string cut off at the end of a write");
+    return bytes.size();
 }
 
 // CSI: parameter bytes, intermediate bytes, one final byte.

@@ -75,6 +75,8 @@ public:
     bool privateMode(int mode) const;
     // The operating-system commands received, their text between ESC ] and BEL or ST.
     const std::vector<std::string>& oscs() const { return oscs_; }
+    // The bodies of the DCS and APC strings received (queries), in order.
+    const std::vector<std::string>& strings() const { return strings_; }
     const std::vector<std::string>& errors() const { return errors_; }
     void clearErrors() { errors_.clear(); }
 
@@ -87,6 +89,7 @@ private:
 
     std::size_t escape(std::string_view bytes, std::size_t at);
     std::size_t controlSequence(std::string_view bytes, std::size_t at);
+    std::size_t controlString(std::string_view bytes, std::size_t at);
     std::size_t operatingSystemCommand(std::string_view bytes, std::size_t at);
     std::size_t character(std::string_view bytes, std::size_t at);
     void control(unsigned char byte);
@@ -125,6 +128,7 @@ private:
     char32_t lastPrinted_ = 0;
     int scrolls_ = 0;
     int screenScrolls_ = 0;
+    std::vector<std::string> strings_;
     std::vector<std::string> errors_;
 };
 
