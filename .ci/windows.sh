@@ -39,8 +39,23 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 timeout 300 wineboot --init >/dev/null 2>&1 || { echo "windows: the Wine prefix could not be made" >&2; exit 1; }
 wineserver -w || true
 
-cmake -S . -B "$build" --toolchain "$toolchain" -DTAV_WERROR=ON >/dev/null
+cmake -S . -B "$build" --toolchain "$toolchain" -DTAV_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+
+# The naming rules for the Windows layer and its tests, which the style check's
+# native build never compiles: clang-tidy for the MinGW target, over the C++
+# and system headers of the cross compiler (not its own intrinsics headers,
+# which only g++ reads).
+if command -v clang-tidy-16 >/dev/null 2>&1; then
+    mapfile -t includes < <(echo | x86_64-w64-mingw32-g++-posix -xc++ -E -v - 2>&1 |
+        sed -n '/#include <...> search starts here/,/End of search list/p' | sed -n 's/^ \+//p' |
+        grep -vE 'gcc/x86_64-w64-mingw32/[^/]+/include(-fixed)?$' | sed 's/^/--extra-arg=-isystem/')
+    printf '%s\n' src/windows/*.cpp tests/windows/*.cpp |
+        xargs -P"$(nproc)" -n1 clang-tidy-16 -p "$build" --quiet \
+            --extra-arg=--target=x86_64-w64-mingw32 "${includes[@]}" \
+        || { echo "windows: names differ from the house rules (see above)" >&2; exit 1; }
+    echo "windows: names as the house rules say"
+fi
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
 
 # The package, from a release build; warnings are the test build's business
