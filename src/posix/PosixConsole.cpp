@@ -63,7 +63,8 @@ PosixConsole::PosixConsole()
            // From now on a crash, too, gives the terminal its own shape back.
            [this](const std::string& shape) { signals_.setRestoreBytes(emergencyRestore(shape)); }},
           profile_.keys),
-      stdinKeys_(signals_, [this] { beforeWait(); }) {}
+      stdinKeys_(
+          signals_, [this] { beforeWait(); }, [this] { keys_.serveSignals(); }) {}
 
 PosixConsole::~PosixConsole() {
     detach();

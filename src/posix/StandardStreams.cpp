@@ -40,13 +40,17 @@ void PosixStandardOutput::write(std::string_view bytes) {
     }
 }
 
-StdinKeys::StdinKeys(SignalWatch& signals, std::function<void()> beforeWait)
-    : signals_(signals), beforeWait_(std::move(beforeWait)) {}
+StdinKeys::StdinKeys(SignalWatch& signals, std::function<void()> beforeWait,
+                     std::function<void()> serveSignals)
+    : signals_(signals),
+      beforeWait_(std::move(beforeWait)),
+      serveSignals_(std::move(serveSignals)) {}
 
 bool StdinKeys::fill(bool wait) {
     if (next_ < buffer_.size()) return true;
     if (ended_) return false;
     for (;;) {
+        if (serveSignals_) serveSignals_();
         if (const auto stop = signals_.pendingStop()) throw SignalStop{*stop};
         if (wait && beforeWait_) beforeWait_();
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};

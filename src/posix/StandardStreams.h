@@ -38,8 +38,10 @@ private:
 class StdinKeys : public KeySource {
 public:
     // `beforeWait` runs before every wait for input (the screen's collected
-    // output goes out).
-    StdinKeys(SignalWatch& signals, std::function<void()> beforeWait);
+    // output goes out); `serveSignals` acts on the recorded signals, before the
+    // wait and whenever one wakes it (a stop ends the run by throwing).
+    StdinKeys(SignalWatch& signals, std::function<void()> beforeWait,
+              std::function<void()> serveSignals);
     Key readKey() override;
     bool keyWaiting() override;
     void discardTypeAhead() override {}
@@ -50,6 +52,7 @@ private:
 
     SignalWatch& signals_;
     std::function<void()> beforeWait_;
+    std::function<void()> serveSignals_;
     PipedLineEnds lineEnds_;
     std::string buffer_;
     std::size_t next_ = 0;

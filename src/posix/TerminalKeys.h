@@ -60,6 +60,12 @@ public:
     // Takes answers already queued, without waiting, while any is missing.
     void takeAnswers();
 
+    // Acts on what the signal handlers recorded: throws SignalStop for a stop
+    // or a vanished terminal; gives the terminal back and stops for SIGTSTP;
+    // raw mode again after a stop; repaints. Every wait calls it, the waits
+    // for piped answers too.
+    void serveSignals();
+
     Key readKey() override;
     // One key, taking its bytes one at a time, so whatever was typed after it
     // stays in the terminal's queue: for the last key a run reads, when the
@@ -79,7 +85,6 @@ private:
     // Reads whatever the terminal has queued; false when nothing.
     bool readQueued();
     void takeEvents(Clock::time_point now);
-    void serveSignals();
     bool answersMissing() const;
     // Waits for an answer until the limit; true when it came.
     bool waitForAnswer(const std::function<bool()>& answered);

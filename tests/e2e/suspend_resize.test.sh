@@ -58,4 +58,26 @@ typed 'echo $? > status; stty -g > after'; keys Enter
 wait_file status
 [[ "$(cat status)" == 143 ]] || fail "after fg: status $(cat status)"
 cmp -s before after || fail "after fg: terminal settings not given back"
+
+# Answers from a pipe that is slow to come: SIGTSTP from outside is served
+# while the program waits on the pipe, not only at its next wait for a key.
+tmux -L "$SOCKET" kill-server
+SOCKET="$SOCKET-pipe"
+rm -f status before after answers.fifo
+mkfifo answers.fifo
+exec 3<>answers.fifo  # held open here, so the answers just do not come
+start_pane 80 25 "stty -g > before; $JOBS /bin/sh -c \"exec $TAV < answers.fifo\"; echo \$? > status; stty -g > after"
+wait_text "File name #1 ?"
+pid=$(program_pid) || fail "the program is not running in the pane"
+kill -TSTP "$pid"
+wait_for 5 "[[ \$(ps -o stat= -p $pid) == T* ]]"
+[[ "$(stty -g < "$(tmux -L "$SOCKET" display -p -t t '#{pane_tty}')")" == "$(cat before)" ]] \
+    || fail "piped answers: terminal still raw while the program is stopped"
+kill -CONT "$pid"
+wait_for 5 "[[ \$(ps -o stat= -p $pid) != T* ]]"
+kill -TERM "$pid"
+wait_file status
+[[ "$(cat status)" == 143 ]] || fail "piped answers: status $(cat status)"
+cmp -s before after || fail "piped answers: terminal settings not given back"
+exec 3>&-
 echo PASS
