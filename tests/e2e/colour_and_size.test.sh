@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 
 PTY=$(readlink -f "$3")
-REPLAY=$(readlink -f "$4")
+CELLS=$(readlink -f "$5")
 
 # page1 <name> <size> <pty options...>: runs until page 1 waits, then ends it.
 page1() {
@@ -22,7 +22,7 @@ page1() {
 # The title's T (row 2, column 33) with its colours, and the background of a
 # blank of the page (row 24, column 1): "T fg bg|bg".
 cells() {
-    "$REPLAY" "$1.log" "$2" 2:33 24:1 |
+    "$CELLS" "$1.log" "$2" 2:33 24:1 |
         awk 'NR == 1 { printf "%s %s %s|", $2, $3, $4 } NR == 2 { print $NF }'
 }
 

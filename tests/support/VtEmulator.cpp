@@ -124,12 +124,6 @@ std::size_t VtEmulator::escape(std::string_view bytes, std::size_t at) {
             return controlString(bytes, at + 2);
         case ']':
             return operatingSystemCommand(bytes, at + 2);
-        case 'P':  // DCS: a request to the terminal; nothing to show
-            for (std::size_t end = at + 2; end + 1 < bytes.size(); ++end) {
-                if (bytes[end] == kEsc && bytes[end + 1] == '\\') return end + 2;
-            }
-            error("device control string cut off at the end of a write");
-            return bytes.size();
         case '=':
             keypadApplication_ = true;
             return at + 2;
@@ -149,7 +143,8 @@ std::size_t VtEmulator::escape(std::string_view bytes, std::size_t at) {
     }
 }
 
-// DCS, APC: kept whole up to ST (or BEL), for a test to look at.
+// DCS, APC: requests to the terminal, nothing to show; kept whole up to ST
+// (or BEL) for a test to look at.
 std::size_t VtEmulator::controlString(std::string_view bytes, std::size_t at) {
     for (std::size_t i = at; i < bytes.size(); ++i) {
         if (bytes[i] == '\a') {

@@ -2,7 +2,7 @@
 // tests' terminal emulator and prints what the terminal then shows: each cell
 // asked for, and the cursor.
 //
-//   vt_replay LOG COLUMNSxROWS [ROW:COLUMN...]
+//   vt_cells LOG COLUMNSxROWS [ROW:COLUMN...]
 //
 // Prints "ROW:COLUMN GLYPH FOREGROUND BACKGROUND" per cell (GLYPH in UTF-8,
 // colours as SGR numbers, rgb:RRGGBB, or "default"), then
@@ -47,7 +47,7 @@ std::string utf8(char32_t code) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vt_replay LOG COLUMNSxROWS [ROW:COLUMN...]\n");
+        std::fprintf(stderr, "usage: vt_cells LOG COLUMNSxROWS [ROW:COLUMN...]\n");
         return 2;
     }
     std::ifstream log(argv[1], std::ios::binary);
