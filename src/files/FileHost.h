@@ -86,6 +86,9 @@ public:
     // For replacing a file whole: a new file beside it, written, then renamed
     // over it.
 
+    // Opens an existing file as `openExisting` does, but refuses a link under
+    // the name instead of following it.
+    virtual HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) = 0;
     // What is under the name, without following a link; nothing there is
     // `EntryKind::Missing`, not a failure.
     virtual HostResult<EntryInfo> inspect(const std::string& path) = 0;

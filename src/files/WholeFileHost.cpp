@@ -77,12 +77,22 @@ HostResult<FileHandle> WholeFileHost::openExisting(const std::string& path, File
         pending_.erase(pending_.begin() + (replacement - pending_.data()));
     }
     if (startsReplacement) return startReplacement(path, access);
+    const auto inPlace = std::find_if(inPlace_.begin(), inPlace_.end(),
+                                      [&](const InPlace& entry) { return entry.path == path; });
+    if (inPlace != inPlace_.end()) return host_.openNoFollow(inPlace->target, access);
     return host_.openExisting(path, access);
+}
+
+HostResult<FileHandle> WholeFileHost::openInPlace(const std::string& path,
+                                                  const std::string& target, FileAccess access) {
+    inPlace_.push_back({path, target});
+    return host_.openNoFollow(target, access);
 }
 
 // The links under the name are followed one by one, each checked in its own
 // directory; what they lead to decides.
 HostResult<FileHandle> WholeFileHost::startReplacement(const std::string& path, FileAccess access) {
+    std::erase_if(inPlace_, [&](const InPlace& entry) { return entry.path == path; });
     const std::uint32_t user = host_.runningUser();
     std::string target = path;
     auto entry = host_.inspect(target);
@@ -99,7 +109,7 @@ HostResult<FileHandle> WholeFileHost::startReplacement(const std::string& path, 
     }
     if (!entry) return entry.failure();
     if (entry->kind != EntryKind::Regular && entry->kind != EntryKind::Missing) {
-        return host_.openExisting(path, access);
+        return openInPlace(path, target, access);
     }
     const auto directory = host_.inspect(directoryOf(target));
     if (!directory) return directory.failure();
@@ -190,6 +200,7 @@ void WholeFileHost::putInPlace(Replacement& replacement, const std::source_locat
 
 void WholeFileHost::discard() {
     armed_ = false;
+    inPlace_.clear();
     for (Replacement& replacement : pending_) drop(replacement);
     pending_.clear();
 }

@@ -18,8 +18,11 @@ namespace tav {
 // the old one. Until then the old file is as it was; `discard` (an end action
 // of the run) removes a temporary file that was never put in place.
 //
-// A name that is a device, a pipe, a directory or a link that leads nowhere
-// is opened in place, as without this host, so its error stays the same.
+// A name that is a device, a pipe or a directory is opened in place, as
+// without this host, so its error stays the same; that open and every later
+// one of the same name go to what the links led to, refusing a link put
+// there since. A link loop or a link into a missing directory is left to the
+// host's own open, which says what is wrong.
 //
 // Links under the name are followed only where that is safe: in a directory
 // writable by nobody but its owner, or when the link belongs to the running
@@ -69,6 +72,9 @@ public:
     }
     HostStatus sync(FileHandle handle) override;
 
+    HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) override {
+        return host_.openNoFollow(path, access);
+    }
     HostResult<EntryInfo> inspect(const std::string& path) override { return host_.inspect(path); }
     HostResult<std::string> linkTarget(const std::string& path) override {
         return host_.linkTarget(path);
@@ -120,9 +126,18 @@ private:
     std::string nameOf(const std::string& path) const;
     std::string followed(const std::string& linkPath, const std::string& target) const;
 
+    struct InPlace {
+        std::string path;    // the name opened
+        std::string target;  // what its links led to when it was looked at
+    };
+
+    HostResult<FileHandle> openInPlace(const std::string& path, const std::string& target,
+                                       FileAccess access);
+
     FileHost& host_;
     bool armed_ = false;
     std::vector<Replacement> pending_;
+    std::vector<InPlace> inPlace_;
 };
 
 }  // namespace tav

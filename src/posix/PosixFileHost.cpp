@@ -104,11 +104,20 @@ HostResult<std::string> PosixFileHost::currentDirectory() {
 }
 
 HostResult<FileHandle> PosixFileHost::openExisting(const std::string& path, FileAccess access) {
+    return openWith(path, access, 0);
+}
+
+HostResult<FileHandle> PosixFileHost::openNoFollow(const std::string& path, FileAccess access) {
+    return openWith(path, access, O_NOFOLLOW);
+}
+
+HostResult<FileHandle> PosixFileHost::openWith(const std::string& path, FileAccess access,
+                                               int extraFlags) {
     if (isReadOnlyFile(path)) return HostFailure::AccessDenied;
     const int mode = access == FileAccess::WriteOnly ? O_WRONLY : O_RDWR;
     // Non-blocking only while opening, so that a pipe without a reader refuses
     // instead of hanging.
-    const int fd = ::open(path.c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), mode | extraFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return lastFailure(path);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {

@@ -24,6 +24,7 @@ public:
     HostStatus truncate(FileHandle handle, std::uint64_t length) override;
     HostStatus sync(FileHandle handle) override;
 
+    HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) override;
     HostResult<EntryInfo> inspect(const std::string& path) override;
     HostResult<std::string> linkTarget(const std::string& path) override;
     std::uint32_t runningUser() override;
@@ -35,6 +36,9 @@ public:
     HostStatus rename(const std::string& from, const std::string& to) override;
     HostStatus syncDirectory(const std::string& path) override;
     HostStatus remove(const std::string& path) override;
+
+private:
+    HostResult<FileHandle> openWith(const std::string& path, FileAccess access, int extraFlags);
 };
 
 // The failure kind of an errno value; `path` tells a missing file from a

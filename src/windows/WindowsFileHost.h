@@ -33,6 +33,9 @@ public:
     // A whole replacement: links and owners are not this system's, so a name
     // is a file, a directory or something else (in place), and every file is
     // the running user's with one name.
+    HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) override {
+        return openExisting(path, access);
+    }
     HostResult<EntryInfo> inspect(const std::string& path) override;
     HostResult<std::string> linkTarget(const std::string& path) override;
     std::uint32_t runningUser() override { return 0; }

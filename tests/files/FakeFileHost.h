@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
     std::map<std::string, EntryInfo> directories{
         {"/door", EntryInfo{EntryKind::Directory, 0755, 0, 0, 2}}};
     std::uint32_t user = 0;
+    // Called before every open of an existing file: to change the files under
+    // the program between its look at a name and its open.
+    std::function<void(const std::string&)> beforeOpen;
     // What setPermissions gives a file that replaces none.
     std::uint32_t newFilePermissions = 0664;
     // Bytes the disk still takes; nothing means no limit.
@@ -87,6 +91,11 @@ public:
     }
 
     HostResult<FileHandle> openExisting(const std::string& name, FileAccess access) override {
+        if (beforeOpen) beforeOpen(name);
+        return openFollowing(name, access);
+    }
+
+    HostResult<FileHandle> openFollowing(const std::string& name, FileAccess access) {
         if (auto refused = take(HostCall::OpenExisting)) return *refused;
         const auto path = followLinks(name);
         if (!path) return HostFailure::OtherDiskFailure;
@@ -162,6 +171,16 @@ public:
     HostStatus sync(FileHandle) override {
         if (auto refused = take(HostCall::Sync)) return *refused;
         return Done{};
+    }
+
+    HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) override {
+        if (beforeOpen) beforeOpen(path);
+        const auto found = files.find(path);
+        if (found != files.end() && !found->second.linkTo.empty()) {
+            ++counts_[HostCall::OpenExisting];
+            return HostFailure::OtherDiskFailure;  // as a link refused: a loop
+        }
+        return openFollowing(path, access);
     }
 
     HostResult<EntryInfo> inspect(const std::string& path) override {

@@ -378,3 +378,31 @@ TEST(WholeFileSafety, LinksAndSecondNamesAreTrustedOnlyFromWhoCouldWriteAnyway) 
 
 }  // namespace
 }  // namespace tav
+
+namespace tav {
+namespace {
+
+// A device under the name when it is looked at, a link to root's file by the
+// time a line opens it: the open refuses the link (as a loop, 57) instead of
+// following it, at the first line and at a later one.
+TEST(WholeFileSafety, ANameSwappedForALinkAfterTheLookIsNotFollowed) {
+    for (const int swapAtOpen : {1, 3}) {
+        SCOPED_TRACE(swapAtOpen);
+        Rig rig;
+        rig.host.files["/door/TAV.DAT"].regular = false;
+        rig.host.directories["/etc"] = {EntryKind::Directory, 0755, kRoot, 0, 2};
+        rig.host.files["/etc/passwd"].bytes = "root:x:0:0\n";
+        int opens = 0;
+        rig.host.beforeOpen = [&](const std::string&) {
+            if (++opens != swapAtOpen) return;
+            auto& name = rig.host.files["/door/TAV.DAT"];
+            name.regular = true;
+            name.linkTo = "/etc/passwd";
+        };
+        EXPECT_EQ(rig.writeLinesAndEnd(), err::kDeviceIoError);
+        EXPECT_EQ(rig.host.files.at("/etc/passwd").bytes, "root:x:0:0\n");
+    }
+}
+
+}  // namespace
+}  // namespace tav
