@@ -47,11 +47,15 @@ shows | grep -qx "other background: 0" || { shows >&2; fail "page 1 is not blue 
 window=$(xdotool search --sync --onlyvisible --class xterm | head -1)
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
-# An edit: abx, Backspace, c; then every other answer; the last by keypad Enter.
+# Alt-1 beeps (xterm asked to send Alt as Esc before the key) instead of
+# entering a Latin-1 character. An edit: abx, Backspace, c; then every other
+# answer; the last by keypad Enter.
+xdotool key alt+1
 xdotool type --delay 30 "abx"
 xdotool key BackSpace
 xdotool type --delay 30 "c"
 wait_shows "File name #1 ? abc"
+shows | grep -qx " *File name #1 ? abc" || { shows >&2; fail "Alt-1 entered something"; }
 xdotool key Return
 wait_shows "File description ?"
 for i in $(seq 2 16); do
