@@ -165,11 +165,17 @@ private:
 };
 
 struct Rig {
-    Rig(Size size, bool trueColour, int startRow, int startColumn, std::string startShape)
+    // `eraseInColour` off: a terminal without bce (GNU screen), with xterm's
+    // rep where `repeat` says so.
+    Rig(Size size, bool trueColour, int startRow, int startColumn, std::string startShape,
+        bool eraseInColour = true, bool repeat = false)
         : vt(size.rows, size.columns), recorder(vt), presenter(*this) {
         options.terminalRows = size.rows;
         options.terminalColumns = size.columns;
         options.trueColor = trueColour;
+        options.eraseInColour = eraseInColour;
+        if (repeat) options.repeat = "%p1%c\x1b[%p2%{1}%-%db";
+        vt.setBackgroundColourErase(eraseInColour);
         options.startShape = std::move(startShape);
         options.startRow = std::min(startRow, size.rows);
         options.startColumn = std::min(startColumn, size.columns);
@@ -463,7 +469,8 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     const int startRow = 1 + in.upTo(24);
     const int startColumn = 1 + in.upTo(79);
     Rig rig(terminal, (layout & 0x10) != 0, startRow, startColumn,
-            kStartShapes[in.upTo(kStartShapes.size() - 1)]);
+            kStartShapes[in.upTo(kStartShapes.size() - 1)], (layout & 0x20) == 0,
+            (layout & 0x40) != 0);
 
     int operations = 0;
     while (!in.empty() && operations++ < kMaxOperations) {
