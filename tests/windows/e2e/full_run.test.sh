@@ -18,6 +18,10 @@ ask() {  # ask <row> <prompt as shown> <answer>
     typed "$3"
     keys Enter
 }
+# The console's cursor is shown while a key is awaited, after the prompt.
+wait_row 5 "${INDENT}File name #1 ?"
+cursor_flag() { tmux -L "$SOCKET" display-message -p -t t '#{cursor_flag}'; }
+wait_for 10 '[[ "$(cursor_at) $(cursor_flag)" == "4 33 1" ]]'
 ask 5 'File name #1 ' games.zip
 ask 6 'File description ' 'Fun games'
 # Wine's console draws on the pane in its own time: wait for rows, never
@@ -55,8 +59,11 @@ ask 8 "SysOp's Last name " Smith
 
 wait_text "Thanks for using TAV config!"
 wait_row 12 "$(printf '%25s' '')Thanks for using TAV config!"
+# Hidden during the closing pause, and shown again once the program has ended.
+wait_for 2 '[[ "$(cursor_flag)" == 0 ]]'
 wait_file status 30
 [[ "$(cat status)" == 0 ]] || fail "status $(cat status)"
+wait_for 10 '[[ "$(cursor_flag)" == 1 ]]'
 
 expect_bytes TAV.DAT 'GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nCaf\x82 \x01\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\n50\r\n2\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
 expect_bytes TAV.CFG 'C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
