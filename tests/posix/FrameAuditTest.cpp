@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -225,6 +226,49 @@ TEST(FrameAuditReturnPrompt, KeysAfterTheOneThatEndsTheWaitStayForTheShell) {
         [&] { pty.send("\x1b[Ayz"); });
     EXPECT_EQ(result, 0)
         << "2: not the whole cursor key; 3: the keys after it were taken from the terminal";
+}
+
+// A frame far larger than the terminal takes at once, written while signals
+// keep coming (a timer every millisecond) and the other end reads slowly: with
+// no signal mask around the write, every interrupted or short write must be
+// resumed where it stopped, so every byte arrives once and in order.
+TEST(FrameAuditWrite, InterruptedAndShortWritesAreResumedWhereTheyStopped) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    std::string frame;
+    for (int i = 0; frame.size() < 256 * 1024; ++i) frame += "line " + std::to_string(i) + "\r\n";
+    std::string got;
+    const int result = runWithControllingTerminal(
+        pty,
+        [&frame] {
+            Terminal terminal;
+            if (!terminal.attached()) return 10;
+            SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
+            terminal.enterRawMode();
+            itimerval every{{0, 1000}, {0, 1000}};
+            ::setitimer(ITIMER_REAL, &every, nullptr);
+            terminal.writeFrame(frame);
+            itimerval off{};
+            ::setitimer(ITIMER_REAL, &off, nullptr);
+            const bool gone = terminal.gone();
+            terminal.restore({});
+            return gone ? 1 : 0;
+        },
+        [&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (got.size() < frame.size() && std::chrono::steady_clock::now() < until) {
+                pollfd probe{pty.master, POLLIN, 0};
+                if (::poll(&probe, 1, 50) <= 0) continue;
+                char buffer[4096];
+                const auto n = ::read(pty.master, buffer, sizeof buffer);
+                if (n <= 0) break;
+                got.append(buffer, static_cast<std::size_t>(n));
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+    EXPECT_EQ(result, 0) << "1: the terminal was taken for gone";
+    EXPECT_EQ(got.size(), frame.size());
+    EXPECT_TRUE(got == frame) << "bytes lost, repeated or out of order";
 }
 
 }  // namespace
