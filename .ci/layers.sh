@@ -44,10 +44,11 @@ for folder in "${!may[@]}"; do
     done
 done
 # A folder under src/ or tests/ that the table does not know is a layer
+# (tests/e2e, tests/mutants: scripts; tests/support: shared test code)
 # nobody placed.
 for dir in src/*/ tests/*/; do
     name="$(basename "$dir")"
-    case "$name" in e2e | support) continue ;; esac
+    case "$name" in e2e | mutants | support) continue ;; esac
     [[ -n "${may[$name]:-}" ]] || { echo "$dir: a folder with no place among the layers" >&2; status=1; }
 done
 ((status == 0)) && echo "layers: every include stays within its layer"
