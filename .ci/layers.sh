@@ -44,8 +44,8 @@ for folder in "${!may[@]}"; do
     done
 done
 # A folder under src/ or tests/ that the table does not know is a layer
-# (tests/e2e, tests/mutants: scripts; tests/support: shared test code)
-# nobody placed.
+# nobody placed (tests/e2e and tests/mutants hold scripts, tests/support the
+# shared test code).
 for dir in src/*/ tests/*/; do
     name="$(basename "$dir")"
     case "$name" in e2e | mutants | support) continue ;; esac
