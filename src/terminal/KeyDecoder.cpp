@@ -547,6 +547,9 @@ KeyDecoder::KeyDecoder(std::uint8_t eraseChar, std::vector<KeyRow> terminalKeys)
     : eraseChar_(eraseChar), terminalKeys_(std::move(terminalKeys)) {}
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
+    // What is complete needs no time; after it only an incomplete sequence is
+    // held, so the wait for it is found at once, not by parsing all that came.
+    while (auto event = decode(false)) ready_.push_back(std::move(*event));
     // Bytes arriving after the timeout do not belong to what is held: settle that first.
     if (!buffer_.empty() && now >= lastFeed_ + heldWait()) {
         while (auto event = decode(true)) ready_.push_back(std::move(*event));
@@ -561,7 +564,11 @@ std::optional<InputEvent> KeyDecoder::next(Clock::time_point now) {
         ready_.pop_front();
         return event;
     }
-    return decode(!buffer_.empty() && now >= lastFeed_ + heldWait());
+    // The complete events first: a long paste is taken in one pass, not
+    // parsed again from the start for every key.
+    if (auto event = decode(false)) return event;
+    if (buffer_.empty() || now < lastFeed_ + heldWait()) return std::nullopt;
+    return decode(true);
 }
 
 std::optional<InputEvent> KeyDecoder::decode(bool timedOut) {

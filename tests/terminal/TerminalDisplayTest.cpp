@@ -233,6 +233,26 @@ TEST(TerminalDisplayColours, BlinkIsTurnedOffAgainWhenTheAttributeLosesIt) {
     EXPECT_EQ(rig.vt.at(1, 2).pen, (VtEmulator::Pen{31, 44, false}));
 }
 
+// Cells between two changes are stepped over or written again in their own
+// colours, never in the colours of the change.
+TEST(TerminalDisplayColours, UnchangedCellsBetweenChangesKeepTheirColours) {
+    Rig rig;
+    rig.screen.setColors(4, 1);
+    rig.screen.clearScreen();
+    rig.screen.writeText("abcd");
+    {
+        TextScreen::Batch both(rig.screen);
+        rig.screen.setColors(14, 1);
+        rig.screen.locate(1, 1);
+        rig.screen.writeChar('X');
+        rig.screen.locate(1, 4);
+        rig.screen.writeChar('Y');
+    }
+    EXPECT_EQ(rig.vt.at(1, 2).pen, (VtEmulator::Pen{31, 44, false}));
+    EXPECT_EQ(rig.vt.at(1, 3).pen, (VtEmulator::Pen{31, 44, false}));
+    rig.expectMirrors(25, 80);
+}
+
 // What the line editor's echo sends, after the prompt and the text typed so far.
 class TerminalDisplayEcho : public ::testing::Test {
 protected:
