@@ -78,3 +78,29 @@ log=$(cat -v "$WORK/xterm.log")
 for mode in '^[[?1036h' '^[[?1036r' '^[=' '^[>' '^[]112^G'; do
     [[ "$log" == *"$mode"* ]] || fail "the log lacks $mode"
 done
+
+# xterm with its sun function keys and modifyOtherKeys 2: Home, End, Insert
+# and Delete come as CSI n z, Ctrl-letters as CSI 27;5;c ~; Ctrl-C still
+# breaks off.
+kill "$XTERM_PID" 2>/dev/null || true
+wait "$XTERM_PID" 2>/dev/null || true
+rm -f status TAV.DAT TAV.CFG "$WORK/xterm.log"
+LANG=C.UTF-8 LC_ALL=C.UTF-8 xterm -u8 -sf -xrm 'XTerm*modifyOtherKeys: 2' -geometry 80x25 \
+    -l -lf "$WORK/xterm.log" \
+    -e sh -c "cd '$WORK' && COLORTERM= '$TAV'; echo \$? > status; echo status=done; sleep 60" &
+XTERM_PID=$!
+wait_shows "File name #1 ?"
+window=$(xdotool search --sync --onlyvisible --class xterm | head -1)
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool type --delay 30 "abcd"
+xdotool key Home Insert
+xdotool type --delay 30 "x"
+xdotool key End BackSpace Home Delete
+wait_shows "File name #1 ? abc"
+shows | grep -qx " *File name #1 ? abc" || { shows >&2; fail "sun keys: [$(shows | sed -n 5p)]"; }
+xdotool key ctrl+c
+wait_shows "File name #1 ? abc*Break*"
+wait_shows "Hit any key to return to system"
+xdotool key space
+wait_file status 20
+[[ "$(cat status)" == 130 ]] || fail "Ctrl-C under modifyOtherKeys ended with status $(cat status)"
