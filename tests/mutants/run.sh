@@ -41,7 +41,7 @@ PY
 # Unit tests that fail, by name, or nothing.
 unit_catches() {
     { ctest --test-dir build -E '^e2e\.' -j"$jobs" 2>&1 || true; } |
-        sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Failed).*/\1/p' | awk 'NR <= 3' | paste -sd ' ' -
+        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (Failed).*/\1/p' | awk 'NR <= 3' | paste -sd ' ' -
 }
 
 # Whether the target finds the fault within the time from its seeds.
