@@ -43,7 +43,7 @@ done
 
 # At a terminal too: the screen is left alone and the settings unchanged.
 start_pane 80 25 "printf shell-text; stty -g > before; $TAV --bogus 2> err; echo \$? > status; stty -g > after"
-wait_file status
+wait_file after  # written last, after the status
 [[ "$(cat status)" == 2 ]] || fail "at a terminal: status $(cat status)"
 [[ "$(row_text 1)" == "shell-text" ]] || fail "screen touched: [$(row_text 1)]"
 cmp -s before after || fail "terminal settings changed"

@@ -16,7 +16,7 @@ wait_text "Hit any key to return to system"
 sleep 0.3
 [[ ! -e status ]] || fail "ended before a key was pressed"
 keys x
-wait_file status
+wait_file after  # written last, after the status
 [[ "$(cat status)" == 130 ]] || fail "status $(cat status)"
 cmp -s before after || fail "terminal settings not given back"
 [[ "$(tr -cd '\n' < TAV.DAT | wc -c)" == 13 ]] || fail "TAV.DAT does not hold 13 lines"

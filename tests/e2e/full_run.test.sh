@@ -57,7 +57,7 @@ ask 8 "SysOp's Last name " Smith
 wait_text "Thanks for using TAV config!"
 [[ "$(row_text 12)" == "$(printf '%25s' '')Thanks for using TAV config!" ]] || fail "thanks row: [$(row_text 12)]"
 [[ "$(row_text 13)" == "$(printf '%28s' '')From the Kel System" ]] || fail "credit row: [$(row_text 13)]"
-wait_file status 15
+wait_file after 15  # written last, after the status
 [[ "$(cat status)" == 0 ]] || fail "status $(cat status)"
 cmp -s before after || fail "terminal settings not given back: $(cat before) vs $(cat after)"
 

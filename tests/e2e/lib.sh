@@ -73,3 +73,11 @@ wait_row() {  # wait_row <row> <text> [seconds]
     done
 }
 wait_file() { wait_for "${2:-10}" "[[ -s '$1' ]]"; }
+
+# Whether the pane's terminal is in the program's raw mode: no line editing,
+# no echo. A process running again after SIGCONT is not yet there.
+pane_raw() {
+    local settings
+    settings=" $(stty -a < "$(tmux -L "$SOCKET" display -p -t t '#{pane_tty}')" | tr ';\n' '  ') "
+    [[ $settings == *" -icanon "* && $settings == *" -echo "* ]]
+}

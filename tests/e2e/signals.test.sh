@@ -11,7 +11,7 @@ for signal in TERM HUP INT QUIT USR1 ALRM RTMIN; do
     typed 'abc'
     wait_text "File name #1 ? abc"
     kill -s "$signal" "$(cat pid)"
-    wait_file status
+    wait_file after  # written last, after the status
     want=$((128 + $(kill -l "$signal")))
     [[ "$(cat status)" == "$want" ]] || fail "SIG$signal: status $(cat status), expected $want"
     cmp -s before after || fail "SIG$signal: terminal settings not given back"

@@ -21,12 +21,13 @@ wait_for 5 "[[ \$(ps -o stat= -p $pid) == T* ]]"
 [[ "$(stty -g < "$(tmux -L "$SOCKET" display -p -t t '#{pane_tty}')")" == "$(cat before)" ]] \
     || fail "terminal still raw while the program is stopped"
 kill -CONT "$pid"
+wait_for 10 pane_raw  # running again comes before raw mode is back
 typed 'd'
 wait_row 5 "$(printf '%18s' '')File name #1 ? abcd"
 wait_row 2 "$(printf '%32s' '')TAV Configuration"
 
 kill -TERM "$pid"
-wait_file status
+wait_file after  # written last, after the status
 [[ "$(cat status)" == 143 ]] || fail "status $(cat status)"
 cmp -s before after || fail "terminal settings not given back"
 
@@ -47,6 +48,7 @@ kill -STOP "$pid"
 wait_text 'Stopped'
 typed 'fg'; keys Enter
 wait_for 5 "[[ \$(ps -o stat= -p $pid) != T* ]]"
+wait_for 10 pane_raw  # running again comes before raw mode is back
 typed 'cd'; keys Enter
 wait_row 6 "$(printf '%18s' '')File description ?"
 [[ "$(row_text 5)" == "$(printf '%18s' '')File name #1 ? abcd" ]] \
@@ -55,7 +57,7 @@ wait_row 6 "$(printf '%18s' '')File description ?"
 kill -TERM "$pid"
 wait_for 5 "! kill -0 $pid 2>/dev/null"
 typed 'echo $? > status; stty -g > after'; keys Enter
-wait_file status
+wait_file after  # written last, after the status
 [[ "$(cat status)" == 143 ]] || fail "after fg: status $(cat status)"
 cmp -s before after || fail "after fg: terminal settings not given back"
 
@@ -76,7 +78,7 @@ wait_for 5 "[[ \$(ps -o stat= -p $pid) == T* ]]"
 kill -CONT "$pid"
 wait_for 5 "[[ \$(ps -o stat= -p $pid) != T* ]]"
 kill -TERM "$pid"
-wait_file status
+wait_file after  # written last, after the status
 [[ "$(cat status)" == 143 ]] || fail "piped answers: status $(cat status)"
 cmp -s before after || fail "piped answers: terminal settings not given back"
 exec 3>&-
