@@ -3,10 +3,19 @@
 set -euo pipefail
 
 TAV=$(readlink -f "$1")
-WORK=$(mktemp -d)
+WORK=$(readlink -f "$(mktemp -d)")
 SOCKET="tav-e2e-$$-$RANDOM"
+# Whether a process still runs in the scratch directory or below it: after
+# the hang-up a pane's shell may outlive the program and write its status there.
+running_in_work() {
+    [[ -n "$(find /proc/[0-9]*/cwd -maxdepth 0 \( -lname "$WORK" -o -lname "$WORK/*" \) \
+        2>/dev/null | head -n 1)" ]]
+}
 cleanup() {
     tmux -L "$SOCKET" kill-server 2>/dev/null || true
+    cd /
+    local deadline=$((SECONDS + 10))
+    while running_in_work && ((SECONDS < deadline)); do sleep 0.05; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
