@@ -5,7 +5,8 @@
 //
 // Input layout: a header byte (erase character, whether a cursor answer is
 // awaited, how events are collected), then per row: the row's number, a byte
-// of cut points and a byte of pauses (within the row, and after it).
+// of cut points and a byte of pauses (within the row, after it, or none: the
+// next row's bytes come in the same read).
 
 #include <algorithm>
 #include <array>
@@ -85,23 +86,36 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
         while (auto event = decoder.next(at)) got.push_back(std::move(*event));
     };
 
+    // Bytes of the read being put together: a read may end inside a row, or
+    // hold the end of one row and the start of the next (a paste, keys typed
+    // faster than they are read), but never goes on past a row that could
+    // still grow.
+    std::string read;
+    const auto send = [&] {
+        if (read.empty()) return;
+        decoder.feed(read, now);
+        read.clear();
+        if (mode.collectEveryRead) collect(now);
+    };
     for (std::size_t at = 1; at + 2 < size; at += 3) {
         const KeySequence& row = *rows[data[at] % rows.size()];
         const std::uint8_t cuts = data[at + 1];
         const std::uint8_t pauses = data[at + 2];
         expected.insert(expected.end(), row.events.begin(), row.events.end());
-        std::size_t from = 0;
         for (std::size_t k = 1; k <= row.bytes.size(); ++k) {
-            const bool cut = k == row.bytes.size() || (cuts >> (k % 8) & 1) != 0;
-            if (!cut) continue;
-            decoder.feed(std::string_view(row.bytes).substr(from, k - from), now);
-            if (mode.collectEveryRead) collect(now);
-            from = k;
-            if (k < row.bytes.size()) now += kWithinRow[(pauses + k) % kWithinRow.size()];
+            read += row.bytes[k - 1];
+            if (k < row.bytes.size() && (cuts >> (k % 8) & 1) != 0) {
+                send();
+                now += kWithinRow[(pauses + k) % kWithinRow.size()];
+            }
         }
+        const bool joinsNext = !row.endsOpen && (pauses & 0x18) == 0;
+        if (joinsNext) continue;
+        send();
         now += row.endsOpen ? kSettled : kAfterRow[pauses >> 5];
         if (mode.collectEveryRead) collect(now);
     }
+    send();
     collect(now + kSettled);
     if (decoder.hasPendingBytes()) fail("bytes still held long after the last read", got.size());
     for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
