@@ -109,6 +109,9 @@ extern "C" void onResize(int signo) {
 extern "C" void onResumed(int signo) {
     if (actAsDefault(signo)) return;
     const int savedErrno = errno;
+    // A stop asked for but not made yet is off, as the system drops a stop
+    // signal still pending when SIGCONT comes.
+    state.suspend = false;
     state.resumed = true;
     state.repaint = true;
     wake();
@@ -118,6 +121,9 @@ extern "C" void onResumed(int signo) {
 extern "C" void onSuspend(int signo) {
     if (actAsDefault(signo)) return;
     const int savedErrno = errno;
+    // Raw mode is entered again after the stop anyway; a resume recorded from
+    // now on is one that came after this request.
+    state.resumed = false;
     state.suspend = true;
     wake();
     errno = savedErrno;
@@ -244,6 +250,8 @@ void SignalWatch::drainWake() {
 }
 
 void SignalWatch::suspendSelf() {
+    // Continued while the terminal was being given back: no stop any more.
+    if (state.resumed) return;
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);
     // Running again: SIGCONT has been recorded and asks for raw mode and a repaint.
