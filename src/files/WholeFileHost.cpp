@@ -31,6 +31,13 @@ bool mayReplace(const EntryInfo& file, const EntryInfo& directory, std::uint32_t
     return file.owner == user && user != kSuperuser;
 }
 
+// While a new file is begun beside a door file, "not found" means a directory
+// on the way went missing. Passed on as it is, the channel would take it for a
+// missing door file, create that and write it in place, line by line.
+HostFailure whileBeginning(HostFailure failure) {
+    return failure == HostFailure::NotFound ? HostFailure::PathNotFound : failure;
+}
+
 }  // namespace
 
 WholeFileHost::~WholeFileHost() {
@@ -100,19 +107,19 @@ HostResult<FileHandle> WholeFileHost::startReplacement(const std::string& path, 
         // A loop: the open in place meets it and says so.
         if (links == kMaxLinks) return host_.openExisting(path, access);
         const auto directory = host_.inspect(directoryOf(target));
-        if (!directory) return directory.failure();
+        if (!directory) return whileBeginning(directory.failure());
         if (!mayFollow(*entry, *directory, user)) return HostFailure::AccessDenied;
         const auto text = host_.linkTarget(target);
-        if (!text) return text.failure();
+        if (!text) return whileBeginning(text.failure());
         target = followed(target, *text);
         entry = host_.inspect(target);
     }
-    if (!entry) return entry.failure();
+    if (!entry) return whileBeginning(entry.failure());
     if (entry->kind != EntryKind::Regular && entry->kind != EntryKind::Missing) {
         return openInPlace(path, target, access);
     }
     const auto directory = host_.inspect(directoryOf(target));
-    if (!directory) return directory.failure();
+    if (!directory) return whileBeginning(directory.failure());
     if (directory->kind != EntryKind::Directory) return host_.openExisting(path, access);
     if (entry->kind == EntryKind::Missing) return begin(path, target, std::nullopt);
 
@@ -120,7 +127,7 @@ HostResult<FileHandle> WholeFileHost::startReplacement(const std::string& path, 
     // The old file must be one this run could write: a read-only one, or one
     // refused to this user, is refused as it would be in place.
     const auto probe = host_.openExisting(target, FileAccess::WriteOnly);
-    if (!probe) return probe.failure();
+    if (!probe) return whileBeginning(probe.failure());
     static_cast<void>(host_.close(*probe));
     return begin(path, target, *entry);
 }
@@ -133,12 +140,12 @@ HostResult<FileHandle> WholeFileHost::begin(const std::string& path, const std::
         const std::string temporary = stem + std::to_string(attempt) + ".tmp";
         const auto created = host_.createExclusive(temporary);
         if (!created && created.failure() == HostFailure::AlreadyExists) continue;
-        if (!created) return created.failure();
+        if (!created) return whileBeginning(created.failure());
         Replacement replacement{path, target, temporary, *created, old, {}};
         const auto opened = host_.reopenCreated(temporary, *created, FileAccess::WriteOnly);
         if (!opened) {
             drop(replacement);
-            return opened.failure();
+            return whileBeginning(opened.failure());
         }
         replacement.open.push_back(*opened);
         pending_.push_back(std::move(replacement));

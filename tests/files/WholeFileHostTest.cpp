@@ -194,6 +194,21 @@ TEST(WholeFileReplacement, EveryFailureLeavesTheOldFileAndNoTemporaryFile) {
          {},
          70},
         {"no room for its entry", {{HostCall::CreateExclusive, K::NoSpace}}, {}, 67},
+        // Not found while the new file is begun means a directory on the
+        // way went missing: never taken for a missing door file, which would
+        // then be created and written in place.
+        {"the door file's directory gone when looked at",
+         {{HostCall::Inspect, K::NotFound}},
+         {},
+         76},
+        {"the directory gone when the temporary file is created",
+         {{HostCall::CreateExclusive, K::NotFound}},
+         {},
+         76},
+        {"the temporary file gone before its first line",
+         {{HostCall::ReopenCreated, K::NotFound}},
+         {},
+         76},
         {"opening it again for the first line",
          {{HostCall::ReopenCreated, K::NoFreeHandle}},
          {},
