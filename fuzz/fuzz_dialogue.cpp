@@ -307,7 +307,8 @@ std::set<std::uint16_t> allowedNumbers(HostCall call, Kind kind) {
             // in the first open's place.
             if (kind == Kind::PathNotFound) return {76, 67, 75};
             if (kind == Kind::AccessDenied) return {75};
-            if (kind == Kind::NotFound) return {53, 67, 75};
+            // "Not found" while the new file is begun: a directory went missing.
+            if (kind == Kind::NotFound) return {76, 53, 67, 75};
             return {67, 75};
         case HostCall::Create:
             if (kind == Kind::NoSpace) return {67};
@@ -336,15 +337,10 @@ std::set<std::uint16_t> allowedNumbers(HostCall call, Kind kind) {
 
 // Refusals nothing needs to hear of: the close of a handle already given up,
 // the removal of a new file that is not wanted, a name for the new file that
-// is taken (the next one is tried). A step of starting the new file that says
-// "not found" is taken for a missing door file, which is then created and
-// written in place: the run still ends as it should.
+// is taken (the next one is tried).
 bool mayGoUnheard(HostCall call, Kind kind) {
-    const bool startsNewFile = call == HostCall::Inspect || call == HostCall::LinkTarget ||
-                               call == HostCall::CreateExclusive || call == HostCall::ReopenCreated;
     return call == HostCall::Close || call == HostCall::Remove ||
-           (call == HostCall::CreateExclusive && kind == Kind::AlreadyExists) ||
-           (startsNewFile && kind == Kind::NotFound);
+           (call == HostCall::CreateExclusive && kind == Kind::AlreadyExists);
 }
 
 constexpr std::array<HostCall, 18> kCalls{HostCall::CurrentDirectory,
