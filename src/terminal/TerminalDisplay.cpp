@@ -513,6 +513,8 @@ int TerminalDisplay::blankRunEnd(const TextScreen& screen, int row, int column) 
         }
         if (needsDrawing(screen, row, c)) {
             end = c;
+        } else if (!shown(row, c).known) {
+            break;  // never written: it still shows what was there at start
         }
     }
     return end;
