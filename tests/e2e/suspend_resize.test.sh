@@ -59,7 +59,7 @@ wait_for 5 "! kill -0 $pid 2>/dev/null"
 typed 'echo $? > status; stty -g > after'; keys Enter
 wait_file after  # written last, after the status
 [[ "$(cat status)" == 143 ]] || fail "after fg: status $(cat status)"
-cmp -s before after || fail "after fg: terminal settings not given back"
+cmp -s before after || fail "after fg: terminal settings not given back: [$(cat before)] then [$(cat after)]"
 
 # Answers from a pipe that is slow to come: SIGTSTP from outside is served
 # while the program waits on the pipe, not only at its next wait for a key.
