@@ -53,6 +53,8 @@ public:
     TextScreen();
 
     void setPresenter(ScreenPresenter* presenter) { presenter_ = presenter; }
+    // Whether anything mirrors the model: without a presenter nobody sees it.
+    bool shown() const { return presenter_ != nullptr; }
 
     // Start: the logical cursor takes the display's cursor position (1-based).
     void initScreen(int cursorRow, int cursorColumn);

@@ -95,7 +95,9 @@ void ConfigDialogue::run() {
     writer_.writeConfigFile(settings_);
     showClosing();
     screen_.setColors(7, 0);
-    pause(3, clock_);
+    // The thanks are held for the sysop to read; where nothing is drawn
+    // (cron, a script, no terminal at all) there is nobody to hold them for.
+    if (screen_.shown()) pause(3, clock_);
     screen_.clearScreen();
 }
 

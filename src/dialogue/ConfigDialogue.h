@@ -20,8 +20,8 @@ class ConfigDialogue {
 public:
     ConfigDialogue(TextScreen& screen, LineInput& input, DoorFileWriter& writer, PauseHost& clock);
 
-    // Returns after the closing screen and the last clear; the run's top
-    // level then ends the program.
+    // Returns after the closing screen (held for its pause only where it is
+    // shown) and the last clear; the run's top level then ends the program.
     void run();
 
     const DoorSettings& settings() const { return settings_; }

@@ -383,6 +383,19 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
     EXPECT_EQ(rig_.files.openCount(), 0u);
 }
 
+// Nothing mirrors the screen (no terminal, no console): the same files, and
+// the closing screen is not held, as nobody could read it.
+TEST_F(ConfigDialogueRun, WithNothingShownTheRunEndsWithoutTheClosingPause) {
+    rig_.screen.setPresenter(nullptr);
+    for (int i = 0; i < 17; ++i) rig_.keys.typed({kEnter});
+    rig_.dialogue.run();
+    EXPECT_EQ(rig_.clock.pausesStarted, 0);
+    EXPECT_EQ(rig_.clock.waits, 0u);
+    EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), "\\DOOR.SYS\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT").size(), 42u);
+    EXPECT_EQ(screenRows(rig_.screen), blankScreen()) << "the last clear still comes";
+}
+
 TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereItIsANameOrPath) {
     answerPages({{kPage1Shown, kPage1Stored, {}}, {kPage2Shown, kPage2Stored, {}}});
     rig_.dialogue.run();

@@ -24,6 +24,21 @@ for form in '\n|' '\r\n|' '\n|last' '\r\n|last'; do
     grep -qF 'File name #1 ? games.zip' out.txt || fail "prompt and answer not echoed to standard output"
 done
 
+# Without a terminal nothing is drawn, so nothing is held: once TAV.CFG is in
+# place the run makes no further wait of any kind (the trace is the oracle,
+# not a clock), and ends with the status of a normal end.
+rm -f TAV.DAT TAV.CFG
+printf '%s\n' "${ANSWERS[@]}" > answers.txt
+status=0
+setsid -w strace -f -qq -o trace.txt -e trace=rename,renameat,renameat2,poll,ppoll,select,pselect6,nanosleep,clock_nanosleep,epoll_wait,epoll_pwait \
+    "$TAV" < answers.txt >out.txt 2>err.txt || status=$?
+[[ $status == 0 ]] || { cat err.txt trace.txt >&2; fail "piped run without a terminal: status $status"; }
+expect_bytes TAV.DAT "$DAT"
+expect_bytes TAV.CFG "$CFG"
+grep -q 'rename.*TAV\.CFG' trace.txt || { cat trace.txt >&2; fail "no rename onto TAV.CFG in the trace"; }
+waits_after=$(sed -n '/rename.*TAV\.CFG/,$p' trace.txt | grep -cE '(poll|select|sleep|epoll_p?wait)\(' || true)
+[[ $waits_after == 0 ]] || { cat trace.txt >&2; fail "$waits_after waits after TAV.CFG was written, with nothing drawn"; }
+
 # Too few answers: the located report, status 1, nothing written; also when
 # the last answer given has no line end.
 for few in 'a\r\nb\r\n' 'a\r\nb'; do
