@@ -15,7 +15,7 @@ declare -A may=(
     [terminal]="terminal console base"
     [dialogue]="dialogue runtime console files base"
     [posix]="posix terminal runtime console files base"
-    [windows]="windows terminal runtime console files base"
+    [windows]="windows runtime console files base"
 )
 support="support"
 

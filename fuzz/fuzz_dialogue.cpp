@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/MessageTable.h"
-#include "dialogue/Entry.h"
+#include "dialogue/ProgramMain.h"
 #include "files/FakeFileHost.h"
 #include "posix/StandardStreams.h"
 #include "runtime/ConsoleHost.h"

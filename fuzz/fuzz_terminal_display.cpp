@@ -101,12 +101,12 @@ constexpr std::array<int, 16> kVga{
     VtEmulator::rgb(0xFF, 0x55, 0x55), VtEmulator::rgb(0xFF, 0x55, 0xFF),
     VtEmulator::rgb(0xFF, 0xFF, 0x55), VtEmulator::rgb(0xFF, 0xFF, 0xFF)};
 
-VtEmulator::Pen penOf(std::uint8_t attr, bool trueColour) {
+VtEmulator::Pen penOf(std::uint8_t attr, bool trueColor) {
     if (attr == 0x07) return {};  // the PC's default colours are the terminal's own
     const int foreground = attr & 0x0F;
     const int background = (attr >> 4) & 0x07;
     const bool blink = (attr & 0x80) != 0;
-    if (trueColour) return {kVga[foreground], kVga[background], blink, false};
+    if (trueColor) return {kVga[foreground], kVga[background], blink, false};
     const int ansi = kAnsiOfPc[foreground & 7];
     return {(foreground < 8 ? 30 : 90) + ansi, 40 + kAnsiOfPc[background], blink, false};
 }
@@ -167,15 +167,15 @@ private:
 struct Rig {
     // `eraseInColour` off: a terminal without bce (GNU screen), with xterm's
     // rep where `repeat` says so.
-    Rig(Size size, bool trueColour, int startRow, int startColumn, std::string startShape,
-        bool eraseInColour = true, bool repeat = false)
+    Rig(Size size, bool trueColor, int startRow, int startColumn, std::string startShape,
+        bool eraseInColor = true, bool repeat = false)
         : vt(size.rows, size.columns), recorder(vt), presenter(*this) {
         options.terminalRows = size.rows;
         options.terminalColumns = size.columns;
-        options.trueColor = trueColour;
-        options.eraseInColour = eraseInColour;
+        options.trueColor = trueColor;
+        options.eraseInColor = eraseInColor;
         if (repeat) options.repeat = "%p1%c\x1b[%p2%{1}%-%db";
-        vt.setBackgroundColourErase(eraseInColour);
+        vt.setBackgroundColorErase(eraseInColor);
         options.startShape = std::move(startShape);
         options.startRow = std::min(startRow, size.rows);
         options.startColumn = std::min(startColumn, size.columns);
@@ -370,7 +370,7 @@ enum class Op : std::uint8_t {
     PrintText,
     WriteChar,
     WriteText,
-    WriteInCellColours,
+    WriteInCellColors,
     Repaint,
     Resize,
     Count,
@@ -424,8 +424,8 @@ void perform(Rig& rig, Input& in, Op op) {
         case Op::WriteText:
             s.writeText(in.bytes(in.upTo(100)));
             break;
-        case Op::WriteInCellColours:
-            s.writeCharInCellColours(in.byte());
+        case Op::WriteInCellColors:
+            s.writeCharInCellColors(in.byte());
             break;
         case Op::Repaint:
             messUp(rig, in);

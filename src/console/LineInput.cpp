@@ -29,9 +29,7 @@ Text LineInput::inputLine(const Text& prompt, const std::source_location& where)
 Text LineInput::toUpper(const Text& text, const std::source_location& where) {
     try {
         Text upper(text);
-        for (char& c : upper) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-        }
+        for (char& c : upper) c = asciiUpper(c);
         return upper;
     } catch (const std::bad_alloc&) {
         raise(err::kOutOfStringSpace, where);

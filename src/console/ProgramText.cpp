@@ -7,7 +7,7 @@ namespace tav {
 namespace {
 
 struct VoiceRule {
-    bool inCellColours;
+    bool inCellColors;
     std::string_view redirectedLineEnd;
 };
 
@@ -29,10 +29,10 @@ void ProgramText::write(Voice voice, std::string_view text) {
     guarded([&] {
         if (!toScreen()) {
             out_.write(text);
-        } else if (ruleOf(voice).inCellColours) {
+        } else if (ruleOf(voice).inCellColors) {
             TextScreen::Batch piece(screen_);
             for (const char byte : text)
-                screen_.writeCharInCellColours(static_cast<std::uint8_t>(byte));
+                screen_.writeCharInCellColors(static_cast<std::uint8_t>(byte));
         } else {
             screen_.writeText(Text(text));
         }

@@ -118,17 +118,17 @@ void TextScreen::writeChar(std::uint8_t byte) {
     putAtCursor(byte, false);
 }
 
-void TextScreen::writeCharInCellColours(std::uint8_t byte) {
+void TextScreen::writeCharInCellColors(std::uint8_t byte) {
     putAtCursor(byte, true);
 }
 
-void TextScreen::putAtCursor(std::uint8_t byte, bool inCellColours) {
+void TextScreen::putAtCursor(std::uint8_t byte, bool inCellColors) {
     Batch operation(*this);
     touch();
     if (cursorColumn_ == kWidth + 1) {
         newLine();
     }
-    const std::uint8_t attr = inCellColours ? cell(cursorRow_, cursorColumn_).attr : attribute();
+    const std::uint8_t attr = inCellColors ? cell(cursorRow_, cursorColumn_).attr : attribute();
     put(cursorRow_, cursorColumn_, Cell{byte, attr});
     ++cursorColumn_;
 }

@@ -73,7 +73,7 @@ public:
 
     void writeChar(std::uint8_t byte);
     // Like writeChar, but the byte takes the colours its cell already has.
-    void writeCharInCellColours(std::uint8_t byte);
+    void writeCharInCellColors(std::uint8_t byte);
     void writeText(const Text& text);
     void newLine();
 
@@ -156,7 +156,7 @@ private:
     void touch(bool clearing = false);
     void placeAtStart(int cursorRow, int cursorColumn);
     void put(int row, int column, Cell value);
-    void putAtCursor(std::uint8_t byte, bool inCellColours);
+    void putAtCursor(std::uint8_t byte, bool inCellColors);
     void scrollUp();
     void blankRow(int row, std::uint8_t attr);
     // Row 25: the key labels while they are shown, else blank.

@@ -45,7 +45,7 @@ std::uint16_t errorNumberFor(FileStep step, OpenMode mode, HostFailure kind);
 
 // A write that stored less than asked, or found the disk full: the channel is
 // released before its error is raised.
-constexpr bool isShortWrite(HostFailure kind) {
+constexpr bool isDiskFullOnWrite(HostFailure kind) {
     return kind == HostFailure::ShortWrite || kind == HostFailure::NoSpace;
 }
 

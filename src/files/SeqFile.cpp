@@ -18,10 +18,6 @@ bool isValidChannel(int channel) {
     return channel >= SeqFile::kFirstChannel && channel <= SeqFile::kLastChannel;
 }
 
-char upperCased(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Only bare names are resolved; a separator or a NUL cannot be part of one.
 bool isBareName(const Text& name, char separator) {
     return name.find('/') == Text::npos && name.find(separator) == Text::npos &&
@@ -31,7 +27,7 @@ bool isBareName(const Text& name, char separator) {
 bool samePath(const std::string& a, const std::string& b, bool ignoreCase) {
     if (!ignoreCase) return a == b;
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return upperCased(x) == upperCased(y); });
+                      [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
 }
 
 FileAccess accessFor(OpenMode mode) {
@@ -116,7 +112,7 @@ std::string SeqFile::resolve(const Text& name) {
     if (!directory) refuse(err::kDeviceUnavailable);
     std::string path = *directory;
     if (path.empty() || path.back() != separator) path += separator;
-    std::transform(name.begin(), name.end(), std::back_inserter(path), upperCased);
+    std::transform(name.begin(), name.end(), std::back_inserter(path), asciiUpper);
     return path;
 }
 
@@ -224,7 +220,7 @@ void SeqFile::spill(int channel) {
     const auto written = writeOut(record);
     if (written) return;
     const auto number = errorNumberFor(FileStep::WriteOut, record.mode, written.failure());
-    if (isShortWrite(written.failure())) release(channel);
+    if (isDiskFullOnWrite(written.failure())) release(channel);
     refuse(number);
 }
 

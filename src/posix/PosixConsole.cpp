@@ -39,7 +39,7 @@ TerminalProfile profileOf(const Terminal& terminal) {
     facts.term = environment("TERM");
     facts.screenSession = environment("STY").has_value();
     facts.insideTmux = environment("TMUX").has_value();
-    facts.colourTerm = environment("COLORTERM").value_or("");
+    facts.colorTerm = environment("COLORTERM").value_or("");
     std::optional<TerminfoEntry> entry;
     if (facts.term) {
         entry = findTerminfoEntry(*facts.term, terminfoPlacesFromEnvironment(), readTerminfoFile);
@@ -105,12 +105,12 @@ void PosixConsole::attach(TextScreen& screen) {
         options.terminalRows = size->rows;
         options.terminalColumns = size->columns;
     }
-    options.trueColor = profile_.trueColour;
-    options.eraseInColour = profile_.eraseInColour;
+    options.trueColor = profile_.trueColor;
+    options.eraseInColor = profile_.eraseInColor;
     options.repeat = profile_.repeat;
     options.cursorShapes = profile_.shapes;
-    options.cursorColourSet = profile_.cursorColourSet;
-    options.cursorColourReset = profile_.cursorColourReset;
+    options.cursorColorSet = profile_.cursorColorSet;
+    options.cursorColorReset = profile_.cursorColorReset;
     // Not known yet: the display moves to absolute places until it is told.
     options.startRow.reset();
     options.startColumn.reset();

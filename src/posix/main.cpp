@@ -1,4 +1,4 @@
-#include "dialogue/Entry.h"
+#include "dialogue/ProgramMain.h"
 #include "posix/PosixConsole.h"
 #include "posix/PosixFileHost.h"
 #include "posix/StandardStreams.h"

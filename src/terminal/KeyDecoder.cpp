@@ -4,7 +4,8 @@
 #include <map>
 #include <utility>
 
-#include "terminal/Cp437.h"
+#include "base/Cp437.h"
+#include "base/Text.h"
 
 namespace tav {
 
@@ -466,9 +467,9 @@ private:
         if (code < 0x20 || code == 0x7F) return keyForByte(static_cast<std::uint8_t>(code), mods);
         const auto withoutShift = static_cast<std::uint8_t>(mods & ~mod::kShift);
         if (code < 0x7F) {
-            auto byte = static_cast<std::uint8_t>(code);
-            if ((mods & mod::kShift) != 0 && byte >= 'a' && byte <= 'z') byte -= 'a' - 'A';
-            return Key::character(byte, withoutShift);
+            auto byte = static_cast<char>(code);
+            if ((mods & mod::kShift) != 0) byte = asciiUpper(byte);
+            return Key::character(static_cast<std::uint8_t>(byte), withoutShift);
         }
         const auto byte = cp437FromUnicode(code);
         if (!byte) return std::nullopt;

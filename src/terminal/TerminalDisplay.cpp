@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "terminal/Cp437.h"
+#include "base/Cp437.h"
 #include "terminal/Terminfo.h"
 
 namespace tav {
@@ -57,7 +57,7 @@ constexpr std::string_view kDefaultShape = "0";
 
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kResetColours = "\x1b[m";
+constexpr std::string_view kResetColors = "\x1b[m";
 constexpr std::string_view kEraseDisplay = "\x1b[2J";
 constexpr std::string_view kResetRegion = "\x1b[r";
 // A scroll costs about as much as drawing this many rows that differ little.
@@ -99,7 +99,7 @@ Cell blankIn(int background) {
                 background < 0 ? kDefaultAttribute : static_cast<std::uint8_t>(background << 4)};
 }
 
-std::string hexColour(const Rgb& c) {
+std::string hexColor(const Rgb& c) {
     constexpr std::string_view kDigits = "0123456789abcdef";
     std::string text = "#";
     for (const int part : {c.red, c.green, c.blue}) {
@@ -198,7 +198,7 @@ TerminalDisplay::TerminalDisplay(TerminalOutput& out, DisplayOptions options)
     cursorColumn_ = options_.startColumn;
     // The terminal shows its own shape and cursor colour until we change them.
     shape_ = kTerminalsOwnShape;
-    cursorColour_ = kDefault;
+    cursorColor_ = kDefault;
 }
 
 int TerminalDisplay::visibleRows() const {
@@ -289,16 +289,16 @@ std::string TerminalDisplay::releaseBytes() {
         cursorVisible_ = true;
     }
     if (pen_ != Pen{}) {
-        bytes += kResetColours;
+        bytes += kResetColors;
         pen_ = Pen{};
     }
     if (shape_ != kTerminalsOwnShape) {
         bytes += startShapeSequence();
         shape_ = kTerminalsOwnShape;
     }
-    if (options_.cursorColourSet && cursorColour_ != kDefault) {
-        bytes += options_.cursorColourReset;
-        cursorColour_ = kDefault;
+    if (options_.cursorColorSet && cursorColor_ != kDefault) {
+        bytes += options_.cursorColorReset;
+        cursorColor_ = kDefault;
     }
     return bytes;
 }
@@ -310,13 +310,13 @@ void TerminalDisplay::forgetPicture() {
     pen_.reset();
     cursorVisible_.reset();
     shape_.reset();
-    cursorColour_.reset();
+    cursorColor_.reset();
 }
 
 // Default colours everywhere, so nothing of what was on the terminal stays
 // beside or below the grid; the grid itself is drawn after this.
 void TerminalDisplay::blankWholeTerminal() {
-    frame_ += kResetColours;
+    frame_ += kResetColors;
     frame_ += kEraseDisplay;
     pen_ = Pen{};
     shown_.fill(ShownCell{});
@@ -418,7 +418,7 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
     // The rows that come in are blank in the background set (where known),
     // or in the terminal's own where it does not erase in colour.
     ShownCell incoming{};
-    if (!options_.eraseInColour) {
+    if (!options_.eraseInColor) {
         incoming = ShownCell{blankIn(kDefault), true};
     } else if (pen_) {
         incoming = ShownCell{blankIn(pen_->background), true};
@@ -523,7 +523,7 @@ int TerminalDisplay::blankRunEnd(const TextScreen& screen, int row, int column) 
 // An erase fills with the current background only where the terminal
 // says so; the terminal's own background it fills with everywhere.
 bool TerminalDisplay::canErase(std::uint8_t attr) const {
-    return options_.eraseInColour || shownBackgroundOf(attr) == kDefault;
+    return options_.eraseInColor || shownBackgroundOf(attr) == kDefault;
 }
 
 // The terminal's rep for `count` blanks: one written, count - 1 repeated.
@@ -599,7 +599,7 @@ void TerminalDisplay::updateCursorLook(const TextScreen& screen) {
             frame_ += key == kTerminalsOwnShape ? startShapeSequence() : key;
             shape_ = key;
         }
-        updateCursorColour(screen);
+        updateCursorColor(screen);
     }
     if (cursorVisible_ != visible) {
         frame_ += visible ? kShowCursor : kHideCursor;
@@ -623,27 +623,27 @@ void TerminalDisplay::moveTo(int row, int column) {
 }
 
 // The cursor takes the colour of its cell's foreground, as on the PC.
-void TerminalDisplay::updateCursorColour(const TextScreen& screen) {
-    if (!options_.cursorColourSet) {
+void TerminalDisplay::updateCursorColor(const TextScreen& screen) {
+    if (!options_.cursorColorSet) {
         return;
     }
     const int row = std::clamp(screen.cursorRow(), 1, static_cast<int>(TextScreen::kHeight));
     const int column = std::clamp(screen.cursorColumn(), 1, static_cast<int>(TextScreen::kWidth));
-    const int colour = penOf(screen.cell(row, column).attr).foreground;
-    if (cursorColour_ == colour) {
+    const int color = penOf(screen.cell(row, column).attr).foreground;
+    if (cursorColor_ == color) {
         return;
     }
-    if (colour == kDefault) {
-        frame_ += options_.cursorColourReset;
+    if (color == kDefault) {
+        frame_ += options_.cursorColorReset;
     } else {
-        const auto set = expandParameters(
-            *options_.cursorColourSet, {hexColour(kVgaPalette[static_cast<std::size_t>(colour)])});
+        const auto set = expandParameters(*options_.cursorColorSet,
+                                          {hexColor(kVgaPalette[static_cast<std::size_t>(color)])});
         if (!set) {
             return;
         }
         frame_ += *set;
     }
-    cursorColour_ = colour;
+    cursorColor_ = color;
 }
 
 TerminalDisplay::Pen TerminalDisplay::penOf(std::uint8_t attr) {
@@ -667,9 +667,9 @@ void TerminalDisplay::setPen(std::uint8_t attr) {
         return;
     }
     std::string params = "0";
-    const std::string colours = colourParams(wanted);
-    if (!colours.empty()) {
-        params += ";" + colours;
+    const std::string colors = colorParams(wanted);
+    if (!colors.empty()) {
+        params += ";" + colors;
     }
     if (wanted.blink) {
         params += ";5";
@@ -679,12 +679,12 @@ void TerminalDisplay::setPen(std::uint8_t attr) {
         if (pen_->foreground != wanted.foreground) {
             appendParameter(change, wanted.foreground == kDefault
                                         ? "39"
-                                        : colourParams(Pen{wanted.foreground, kDefault, false}));
+                                        : colorParams(Pen{wanted.foreground, kDefault, false}));
         }
         if (pen_->background != wanted.background) {
             appendParameter(change, wanted.background == kDefault
                                         ? "49"
-                                        : colourParams(Pen{kDefault, wanted.background, false}));
+                                        : colorParams(Pen{kDefault, wanted.background, false}));
         }
         if (pen_->blink != wanted.blink) {
             appendParameter(change, wanted.blink ? "5" : "25");
@@ -699,10 +699,10 @@ void TerminalDisplay::setPen(std::uint8_t attr) {
 
 // SGR parameters for the pen's foreground and background, those set to
 // kDefault left out.
-std::string TerminalDisplay::colourParams(const Pen& pen) const {
+std::string TerminalDisplay::colorParams(const Pen& pen) const {
     std::string params;
-    const auto rgb = [](int colour) {
-        const Rgb& c = kVgaPalette[static_cast<std::size_t>(colour)];
+    const auto rgb = [](int color) {
+        const Rgb& c = kVgaPalette[static_cast<std::size_t>(color)];
         return std::to_string(c.red) + ';' + std::to_string(c.green) + ';' + std::to_string(c.blue);
     };
     if (pen.foreground != kDefault) {

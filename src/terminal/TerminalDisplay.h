@@ -28,13 +28,13 @@ struct DisplayOptions {
     // Whether an erase fills with the current background; where not, blanks
     // in a colour are drawn as blanks (with `repeat`, the terminal's rep
     // string, where it has one).
-    bool eraseInColour = true;
+    bool eraseInColor = true;
     std::optional<std::string> repeat;
     CursorShapes cursorShapes = CursorShapes::Decscusr;
     // The cursor's colour while it is shown: a pattern taking "#rrggbb", and
     // the terminal's own colour back; none where the terminal has no such thing.
-    std::optional<std::string> cursorColourSet;
-    std::string cursorColourReset;
+    std::optional<std::string> cursorColorSet;
+    std::string cursorColorReset;
 };
 
 // Mirrors the text screen model on an xterm-like terminal. It keeps a picture
@@ -111,12 +111,12 @@ private:
     void setPen(std::uint8_t attr);
     static Pen penOf(std::uint8_t attr);
     static bool showsAs(const Cell& cell, const Pen& pen);
-    std::string colourParams(const Pen& pen) const;
+    std::string colorParams(const Pen& pen) const;
     // The sequence that shows a shape; kTerminalsOwnShape for the start shape.
     std::string shapeKey(const CursorShape& shape) const;
     // What gives the terminal its start shape back.
     std::string startShapeSequence();
-    void updateCursorColour(const TextScreen& screen);
+    void updateCursorColor(const TextScreen& screen);
 
     bool needsDrawing(const TextScreen& screen, int row, int column) const;
     ShownCell& shown(int row, int column);
@@ -137,7 +137,7 @@ private:
     std::optional<bool> cursorVisible_;
     std::optional<std::string> shape_;
     // The cursor colour sent last: a VGA colour, kDefault for the terminal's own.
-    std::optional<int> cursorColour_;
+    std::optional<int> cursorColor_;
     // Whether the cells beside and below the grid have been blanked; a repaint
     // blanks them again.
     bool outsideBlanked_ = false;

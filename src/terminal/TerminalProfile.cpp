@@ -121,9 +121,9 @@ std::optional<std::string> problemOf(std::string_view term,
     return std::nullopt;
 }
 
-bool wantsTrueColour(std::string_view colourTerm) {
-    return colourTerm.find("truecolor") != std::string_view::npos ||
-           colourTerm.find("24bit") != std::string_view::npos;
+bool wantsTrueColor(std::string_view colorTerm) {
+    return colorTerm.find("truecolor") != std::string_view::npos ||
+           colorTerm.find("24bit") != std::string_view::npos;
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
         !startsWith(term, "tmux") &&
         (facts.screenSession || (startsWith(term, "screen") && !facts.insideTmux));
     const bool linuxConsole = startsWith(term, "linux");
-    profile.trueColour = wantsTrueColour(facts.colourTerm) && !gnuScreen;
+    profile.trueColor = wantsTrueColor(facts.colorTerm) && !gnuScreen;
     profile.shapes = linuxConsole ? CursorShapes::LinuxConsole : CursorShapes::Decscusr;
     for (const auto prefix : kXtermLike) {
         profile.altAsEscape = profile.altAsEscape || startsWith(term, prefix);
@@ -150,9 +150,9 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
     profile.keypadOff = kKeypadNumeric;
 
     // Without a description, GNU screen is still known not to erase in colour.
-    profile.eraseInColour = !gnuScreen;
+    profile.eraseInColor = !gnuScreen;
     if (entry) {
-        profile.eraseInColour = entry->flag("bce");
+        profile.eraseInColor = entry->flag("bce");
         profile.repeat = entry->text("rep");
         const auto on = entry->text("smkx");
         const auto off = entry->text("rmkx");
@@ -160,11 +160,11 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
             profile.keypadOn = *on;
             profile.keypadOff = *off;
         }
-        const auto colourSet = entry->text("Cs");
-        const auto colourReset = entry->text("Cr");
-        if (colourSet && colourReset && !gnuScreen && !linuxConsole) {
-            profile.cursorColourSet = *colourSet;
-            profile.cursorColourReset = *colourReset;
+        const auto colorSet = entry->text("Cs");
+        const auto colorReset = entry->text("Cr");
+        if (colorSet && colorReset && !gnuScreen && !linuxConsole) {
+            profile.cursorColorSet = *colorSet;
+            profile.cursorColorReset = *colorReset;
         }
         profile.keys = keysOf(*entry);
     }
@@ -183,15 +183,15 @@ std::string TerminalProfile::startBytes() const {
 std::string TerminalProfile::releaseBytes() const {
     std::string bytes = keypadOff;
     if (altAsEscape) bytes += kRestoreAltAsEscape;
-    if (cursorColourSet) bytes += cursorColourReset;
+    if (cursorColorSet) bytes += cursorColorReset;
     if (shapes == CursorShapes::LinuxConsole) bytes += kLinuxCursorDefault;
     return bytes;
 }
 
-std::string TerminalProfile::cursorColourBytes(std::optional<std::string_view> rgbHex) const {
-    if (!cursorColourSet) return {};
-    if (!rgbHex) return cursorColourReset;
-    return expandParameters(*cursorColourSet, {std::string(*rgbHex)}).value_or(std::string());
+std::string TerminalProfile::cursorColorBytes(std::optional<std::string_view> rgbHex) const {
+    if (!cursorColorSet) return {};
+    if (!rgbHex) return cursorColorReset;
+    return expandParameters(*cursorColorSet, {std::string(*rgbHex)}).value_or(std::string());
 }
 
 }  // namespace tav

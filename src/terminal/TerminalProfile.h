@@ -17,7 +17,7 @@ struct TerminalFacts {
     std::optional<std::string> term;  // $TERM
     bool screenSession = false;       // $STY: inside GNU screen
     bool insideTmux = false;          // $TMUX: inside tmux
-    std::string colourTerm;           // $COLORTERM
+    std::string colorTerm;            // $COLORTERM
 };
 
 // How the terminal is told the cursor's shape.
@@ -33,17 +33,17 @@ struct TerminalProfile {
     // Why no full-screen program can run here (a terminal that cannot place
     // the cursor), as one line for standard error; nothing when it can.
     std::optional<std::string> problem;
-    bool trueColour = false;
+    bool trueColor = false;
     // Whether an erase fills with the current background colour; where not,
     // coloured blanks are drawn as blanks.
-    bool eraseInColour = true;
+    bool eraseInColor = true;
     // The terminal's repeat-the-last-character string (rep), where it has one.
     std::optional<std::string> repeat;
     CursorShapes shapes = CursorShapes::Decscusr;
     // Setting the cursor's colour (a pattern taking "#rrggbb") and putting it
     // back, where the terminal supports it.
-    std::optional<std::string> cursorColourSet;
-    std::string cursorColourReset;
+    std::optional<std::string> cursorColorSet;
+    std::string cursorColorReset;
     std::string keypadOn;
     std::string keypadOff;
     // Whether to ask for Alt to come as an ESC prefix (xterm's 1036 mode).
@@ -54,7 +54,7 @@ struct TerminalProfile {
     std::string startBytes() const;
     std::string releaseBytes() const;
     // The cursor colour for a VGA colour, or the terminal's own again.
-    std::string cursorColourBytes(std::optional<std::string_view> rgbHex) const;
+    std::string cursorColorBytes(std::optional<std::string_view> rgbHex) const;
 };
 
 TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<TerminfoEntry>& entry);

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "terminal/Cp437.h"
+#include "base/Cp437.h"
 
 namespace tav {
 

@@ -1,4 +1,4 @@
-#include "dialogue/Entry.h"
+#include "dialogue/ProgramMain.h"
 #include "windows/WindowsConsole.h"
 #include "windows/WindowsFileHost.h"
 

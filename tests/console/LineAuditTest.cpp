@@ -233,7 +233,7 @@ TEST(LineAuditDisplay, ACursorMoveChangesNoCell) {
     EXPECT_EQ(damage.cellsChanged, std::vector<bool>(damage.cellsChanged.size(), false));
 }
 
-TEST(LineAuditDisplay, TheTextUsesTheCurrentColours) {
+TEST(LineAuditDisplay, TheTextUsesTheCurrentColors) {
     EditorRig rig;
     rig.screen.setColors(14, 1);
     rig.screen.locate(4, 1);

@@ -30,7 +30,7 @@ struct TextRig {
     ProgramText text{screen, out};
 };
 
-TEST(ProgramText, EachVoiceHasItsColoursOnTheScreenAndItsLineEndWhenRedirected) {
+TEST(ProgramText, EachVoiceHasItsColorsOnTheScreenAndItsLineEndWhenRedirected) {
     struct Case {
         Voice voice;
         std::uint8_t attribute;

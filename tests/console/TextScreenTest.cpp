@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(TextScreen, ScreenEdgeCase, ::testing::ValuesIn(kScreen
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Refused arguments raise error 5 and change nothing.
-TEST(TextScreenRefusal, BadColoursAndPlacesRaiseIllegalFunctionCall) {
+TEST(TextScreenRefusal, BadColorsAndPlacesRaiseIllegalFunctionCall) {
     struct Case {
         const char* name;
         bool labelsShown;

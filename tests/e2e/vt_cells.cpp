@@ -18,7 +18,7 @@ namespace {
 
 using tav::test::VtEmulator;
 
-std::string colour(int value) {
+std::string color(int value) {
     if (value == VtEmulator::kDefault) return "default";
     if (VtEmulator::isRgb(value)) {
         char text[16];
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         const int column = std::stoi(place.substr(place.find(':') + 1));
         const VtEmulator::VtCell& cell = vt.at(row, column);
         std::printf("%s %s %s %s\n", place.c_str(), utf8(cell.glyph).c_str(),
-                    colour(cell.pen.foreground).c_str(), colour(cell.pen.background).c_str());
+                    color(cell.pen.foreground).c_str(), color(cell.pen.background).c_str());
     }
     std::printf("cursor %d:%d %s\n", vt.row(), vt.column(), vt.visible() ? "visible" : "hidden");
     return 0;

@@ -192,13 +192,13 @@ TEST(Report, ReportAtTheBottomScrollsTheScrollArea) {
 
 // No colour is set: each character takes the colours its cell already has,
 // and the dialogue's current colours are as they were afterwards.
-TEST(Report, ConsoleOutputKeepsTheColoursOfTheCells) {
-    struct ColourCase {
+TEST(Report, ConsoleOutputKeepsTheColorsOfTheCells) {
+    struct ColorCase {
         int cellForeground, cellBackground;
         std::uint8_t cellAttribute;
     };
-    const ColourCase cases[] = {{14, 1, 0x1E}, {30, 9, 0x9E}, {7, 0, 0x07}};
-    for (const ColourCase& c : cases) {
+    const ColorCase cases[] = {{14, 1, 0x1E}, {30, 9, 0x9E}, {7, 0, 0x07}};
+    for (const ColorCase& c : cases) {
         OneRun run(true, false);
         run.runtime.startUp();
         run.screen.setColors(c.cellForeground, c.cellBackground);

@@ -58,7 +58,7 @@ VtEmulator::VtCell& VtEmulator::cellAt(int row, int column) {
 }
 
 VtEmulator::VtCell VtEmulator::erased() const {
-    return VtCell{U' ', Pen{kDefault, backgroundColourErase_ ? pen_.background : kDefault}};
+    return VtCell{U' ', Pen{kDefault, backgroundColorErase_ ? pen_.background : kDefault}};
 }
 
 void VtEmulator::error(std::string what) {

@@ -22,7 +22,7 @@ public:
     static constexpr int rgb(int red, int green, int blue) {
         return kRgbFlag | (red << 16) | (green << 8) | blue;
     }
-    static constexpr bool isRgb(int colour) { return colour >= 0 && (colour & kRgbFlag) != 0; }
+    static constexpr bool isRgb(int color) { return color >= 0 && (color & kRgbFlag) != 0; }
 
     struct Pen {
         int foreground = kDefault;
@@ -46,7 +46,7 @@ public:
     void resize(int rows, int columns);
     // Whether an erase and a scrolled-in line take the pen's background (as
     // most terminals do) or the default one.
-    void setBackgroundColourErase(bool on) { backgroundColourErase_ = on; }
+    void setBackgroundColorErase(bool on) { backgroundColorErase_ = on; }
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
@@ -118,7 +118,7 @@ private:
     int top_ = 1;
     int bottom_;
     bool regionSet_ = false;
-    bool backgroundColourErase_ = true;
+    bool backgroundColorErase_ = true;
     bool keypadApplication_ = false;
     int savedRow_ = 1;
     int savedColumn_ = 1;

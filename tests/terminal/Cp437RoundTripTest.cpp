@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Cp437.h"
 #include "support/Cp437Chart.h"
-#include "terminal/Cp437.h"
 #include "terminal/KeyDecoder.h"
 
 namespace tav {

@@ -92,7 +92,7 @@ DisplayOptions sized(int rows, int columns) {
     return options;
 }
 
-DisplayOptions withTrueColour(bool trueColor) {
+DisplayOptions withTrueColor(bool trueColor) {
     DisplayOptions options;
     options.trueColor = trueColor;
     return options;
@@ -142,7 +142,7 @@ struct Rig {
           display(output, options),
           counter(display),
           trueColor(options.trueColor) {
-        vt.setBackgroundColourErase(options.eraseInColour);
+        vt.setBackgroundColorErase(options.eraseInColor);
         vt.setCursor(options.startRow.value_or(1), options.startColumn.value_or(1));
         screen.initScreen(options.startRow.value_or(1), options.startColumn.value_or(1));
         screen.setPresenter(&counter);
@@ -180,7 +180,7 @@ TEST(TerminalDisplayGlyphs, ControlBytesShowAsTheirPcGlyphsAndNeverGoOutRaw) {
     rig.expectMirrors(25, 80);
 }
 
-struct ColourCase {
+struct ColorCase {
     const char* name;
     int foreground;
     int background;
@@ -188,11 +188,11 @@ struct ColourCase {
     VtEmulator::Pen pen;
 };
 
-class TerminalDisplayColours : public ::testing::TestWithParam<ColourCase> {};
+class TerminalDisplayColors : public ::testing::TestWithParam<ColorCase> {};
 
-TEST_P(TerminalDisplayColours, AttributeBecomesTheRightSgr) {
-    const ColourCase& c = GetParam();
-    Rig rig(withTrueColour(c.trueColor));
+TEST_P(TerminalDisplayColors, AttributeBecomesTheRightSgr) {
+    const ColorCase& c = GetParam();
+    Rig rig(withTrueColor(c.trueColor));
     rig.screen.setColors(c.foreground, c.background);
     rig.screen.writeChar('X');
     EXPECT_EQ(rig.vt.at(1, 1).glyph, U'X');
@@ -200,30 +200,30 @@ TEST_P(TerminalDisplayColours, AttributeBecomesTheRightSgr) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TerminalDisplayColours,
+    Cases, TerminalDisplayColors,
     ::testing::Values(
-        ColourCase{"YellowOnBlue", 14, 1, false, {93, 44, false}},
-        ColourCase{"LightBlueBackgroundShowsAsBlue", 14, 9, false, {93, 44, false}},
+        ColorCase{"YellowOnBlue", 14, 1, false, {93, 44, false}},
+        ColorCase{"LightBlueBackgroundShowsAsBlue", 14, 9, false, {93, 44, false}},
         // The PC's default colours are the terminal's own, on a light or dark theme alike.
-        ColourCase{"GreyOnBlackIsTheTerminalsDefault", 7, 0, false, {-1, -1, false}},
-        ColourCase{"TrueColourGreyOnBlackIsTheTerminalsDefault", 7, 0, true, {-1, -1, false}},
-        ColourCase{"WhiteOnBlackIsExplicit", 15, 0, false, {97, 40, false}},
-        ColourCase{"GreyOnBlackBlinkIsExplicit", 23, 0, false, {37, 40, true}},
-        ColourCase{"BrownIsAnsiYellowNotBright", 6, 0, false, {33, 40, false}},
-        ColourCase{"RedOnCyan", 4, 3, false, {31, 46, false}},
-        ColourCase{"BlinkIsSgrBlinkNotBrightBackground", 23, 0, false, {37, 40, true}},
-        ColourCase{"BrightWhiteBlinkOnWhite", 31, 15, false, {97, 47, true}},
-        ColourCase{"TrueColourBrown", 6, 0, true, {rgb(0xAA, 0x55, 0x00), rgb(0, 0, 0), false}},
-        ColourCase{
+        ColorCase{"GreyOnBlackIsTheTerminalsDefault", 7, 0, false, {-1, -1, false}},
+        ColorCase{"TrueColourGreyOnBlackIsTheTerminalsDefault", 7, 0, true, {-1, -1, false}},
+        ColorCase{"WhiteOnBlackIsExplicit", 15, 0, false, {97, 40, false}},
+        ColorCase{"GreyOnBlackBlinkIsExplicit", 23, 0, false, {37, 40, true}},
+        ColorCase{"BrownIsAnsiYellowNotBright", 6, 0, false, {33, 40, false}},
+        ColorCase{"RedOnCyan", 4, 3, false, {31, 46, false}},
+        ColorCase{"BlinkIsSgrBlinkNotBrightBackground", 23, 0, false, {37, 40, true}},
+        ColorCase{"BrightWhiteBlinkOnWhite", 31, 15, false, {97, 47, true}},
+        ColorCase{"TrueColourBrown", 6, 0, true, {rgb(0xAA, 0x55, 0x00), rgb(0, 0, 0), false}},
+        ColorCase{
             "TrueColourYellowOnBlue", 14, 1, true, {rgb(0xFF, 0xFF, 0x55), rgb(0, 0, 0xAA), false}},
-        ColourCase{"TrueColourGreyBlink",
-                   23,
-                   7,
-                   true,
-                   {rgb(0xAA, 0xAA, 0xAA), rgb(0xAA, 0xAA, 0xAA), true}}),
+        ColorCase{"TrueColourGreyBlink",
+                  23,
+                  7,
+                  true,
+                  {rgb(0xAA, 0xAA, 0xAA), rgb(0xAA, 0xAA, 0xAA), true}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(TerminalDisplayColours, BlinkIsTurnedOffAgainWhenTheAttributeLosesIt) {
+TEST(TerminalDisplayColors, BlinkIsTurnedOffAgainWhenTheAttributeLosesIt) {
     Rig rig;
     rig.screen.setColors(20, 1);
     rig.screen.writeChar('B');
@@ -235,7 +235,7 @@ TEST(TerminalDisplayColours, BlinkIsTurnedOffAgainWhenTheAttributeLosesIt) {
 
 // Cells between two changes are stepped over or written again in their own
 // colours, never in the colours of the change.
-TEST(TerminalDisplayColours, UnchangedCellsBetweenChangesKeepTheirColours) {
+TEST(TerminalDisplayColors, UnchangedCellsBetweenChangesKeepTheirColors) {
     Rig rig;
     rig.screen.setColors(4, 1);
     rig.screen.clearScreen();
@@ -265,7 +265,7 @@ protected:
     Rig rig;
 };
 
-TEST_F(TerminalDisplayEcho, OneCharacterInTheSameColourCostsOnlyItsGlyph) {
+TEST_F(TerminalDisplayEcho, OneCharacterInTheSameColorCostsOnlyItsGlyph) {
     const std::size_t before = rig.frameCount();
     {
         TextScreen::Batch echo(rig.screen);
@@ -473,7 +473,7 @@ protected:
 
     void SetUp() override { rig.vt.scribble(); }
 
-    void expectOutsideBlankInDefaultColours() const {
+    void expectOutsideBlankInDefaultColors() const {
         for (int r = 1; r <= kRows; ++r) {
             for (int c = 1; c <= kColumns; ++c) {
                 if (r <= TextScreen::kHeight && c <= TextScreen::kWidth) {
@@ -489,12 +489,12 @@ protected:
     Rig rig{sized(kRows, kColumns)};
 };
 
-TEST_F(TerminalDisplayLarger, FirstClearBlanksOutsideTheGridInDefaultColours) {
+TEST_F(TerminalDisplayLarger, FirstClearBlanksOutsideTheGridInDefaultColors) {
     rig.screen.writeText("before");
     EXPECT_EQ(rig.vt.at(30, 100).glyph, U'#') << "nothing is cleared before the first clear";
     rig.screen.setColors(14, 1);
     rig.screen.clearScreen();
-    expectOutsideBlankInDefaultColours();
+    expectOutsideBlankInDefaultColors();
     rig.expectMirrors(kRows, kColumns);
 }
 
@@ -503,7 +503,7 @@ TEST_F(TerminalDisplayLarger, LaterClearsLeaveTheOutsideAlone) {
     rig.screen.setColors(7, 1);
     rig.screen.clearScreen();
     EXPECT_EQ(rig.lastFrame().find("\x1b[2J"), std::string::npos);
-    expectOutsideBlankInDefaultColours();
+    expectOutsideBlankInDefaultColors();
     rig.expectMirrors(kRows, kColumns);
 }
 
@@ -514,7 +514,7 @@ TEST_F(TerminalDisplayLarger, RepaintBlanksTheOutsideAgainAndRedrawsTheGrid) {
     rig.vt.scribble();
     rig.display.repaint(rig.screen);
     rig.display.flush();
-    expectOutsideBlankInDefaultColours();
+    expectOutsideBlankInDefaultColors();
     rig.expectMirrors(kRows, kColumns);
 }
 
@@ -753,20 +753,20 @@ namespace tav {
 namespace {
 
 // Where the terminal does not erase in colour (GNU screen, tmux under TERM=screen).
-DisplayOptions withoutColourErase(std::optional<std::string> repeat = std::nullopt) {
+DisplayOptions withoutColorErase(std::optional<std::string> repeat = std::nullopt) {
     DisplayOptions options;
-    options.eraseInColour = false;
+    options.eraseInColor = false;
     options.repeat = std::move(repeat);
     return options;
 }
 
 constexpr std::string_view kXtermRepeat = "%p1%c\x1b[%p2%{1}%-%db";
 
-TEST(TerminalDisplayWithoutColourErase, EveryCellOfABlueClearIsBlue) {
+TEST(TerminalDisplayWithoutColorErase, EveryCellOfABlueClearIsBlue) {
     for (const bool withRepeat : {false, true}) {
         SCOPED_TRACE(withRepeat);
-        Rig rig(withoutColourErase(withRepeat ? std::optional<std::string>(kXtermRepeat)
-                                              : std::nullopt));
+        Rig rig(withoutColorErase(withRepeat ? std::optional<std::string>(kXtermRepeat)
+                                             : std::nullopt));
         rig.vt.scribble();
         rig.screen.setColors(14, 1);
         rig.screen.clearScreen();
@@ -786,7 +786,7 @@ TEST(TerminalDisplayWithoutColourErase, EveryCellOfABlueClearIsBlue) {
     }
 }
 
-TEST(TerminalDisplayWithoutColourErase, RepeatMakesTheBlanksCheap) {
+TEST(TerminalDisplayWithoutColorErase, RepeatMakesTheBlanksCheap) {
     auto bytesForBlueClear = [](DisplayOptions options) {
         Rig rig(std::move(options));
         rig.screen.setColors(14, 1);
@@ -795,14 +795,14 @@ TEST(TerminalDisplayWithoutColourErase, RepeatMakesTheBlanksCheap) {
         for (const auto& frame : rig.output.frames) total += frame.size();
         return total;
     };
-    const std::size_t plain = bytesForBlueClear(withoutColourErase());
-    const std::size_t repeated = bytesForBlueClear(withoutColourErase(std::string(kXtermRepeat)));
+    const std::size_t plain = bytesForBlueClear(withoutColorErase());
+    const std::size_t repeated = bytesForBlueClear(withoutColorErase(std::string(kXtermRepeat)));
     EXPECT_GE(plain, 25u * 80u);
     EXPECT_LT(repeated, 25u * 20u);
 }
 
-TEST(TerminalDisplayWithoutColourErase, DefaultColoursAreStillErased) {
-    Rig rig(withoutColourErase());
+TEST(TerminalDisplayWithoutColorErase, DefaultColorsAreStillErased) {
+    Rig rig(withoutColorErase());
     rig.screen.clearScreen();  // grey on black: the terminal's own colours
     EXPECT_NE(rig.lastFrame().find("\x1b[2J"), std::string::npos) << rig.lastFrame();
     EXPECT_LT(rig.lastFrame().size(), 20u);
@@ -823,10 +823,10 @@ TEST(TerminalDisplayCursor, LinuxConsoleSizesInsteadOfShapes) {
     for (const auto& frame : rig.output.frames) EXPECT_EQ(frame.find(" q"), std::string::npos);
 }
 
-TEST(TerminalDisplayCursor, TakesItsCellsForegroundColourWhereTheTerminalCan) {
+TEST(TerminalDisplayCursor, TakesItsCellsForegroundColorWhereTheTerminalCan) {
     DisplayOptions options;
-    options.cursorColourSet = "\x1b]12;%p1%s\a";
-    options.cursorColourReset = "\x1b]112\a";
+    options.cursorColorSet = "\x1b]12;%p1%s\a";
+    options.cursorColorReset = "\x1b]112\a";
     Rig rig(options);
     rig.screen.setColors(14, 1);
     rig.screen.clearScreen();

@@ -21,10 +21,10 @@ std::optional<TerminfoEntry> machineEntry(const std::string& name) {
     return std::nullopt;
 }
 
-TerminalFacts facts(std::optional<std::string> term, std::string colourTerm = "") {
+TerminalFacts facts(std::optional<std::string> term, std::string colorTerm = "") {
     TerminalFacts f;
     f.term = std::move(term);
-    f.colourTerm = std::move(colourTerm);
+    f.colorTerm = std::move(colorTerm);
     return f;
 }
 
@@ -37,10 +37,10 @@ TEST(TerminalProfile, WithoutTermOrEntryTheBuiltInBehaviour) {
     for (const auto& term : {std::optional<std::string>{}, std::optional<std::string>{"nosuch"}}) {
         const TerminalProfile p = profileFor(facts(term, "truecolor"), std::nullopt);
         EXPECT_FALSE(p.problem);
-        EXPECT_TRUE(p.trueColour);
-        EXPECT_TRUE(p.eraseInColour);
+        EXPECT_TRUE(p.trueColor);
+        EXPECT_TRUE(p.eraseInColor);
         EXPECT_EQ(p.shapes, CursorShapes::Decscusr);
-        EXPECT_FALSE(p.cursorColourSet);
+        EXPECT_FALSE(p.cursorColorSet);
         EXPECT_TRUE(p.keys.empty());
         EXPECT_EQ(p.startBytes(), "\x1b=");  // the keypad in application mode all the same
         EXPECT_EQ(p.releaseBytes(), "\x1b>");
@@ -84,13 +84,13 @@ TEST(TerminalProfile, TerminalsThatCannotPlaceTheCursorAreNamed) {
     EXPECT_NE(hardCopy.problem->find("hard-copy"), std::string::npos);
 }
 
-TEST(TerminalProfile, NoTrueColourIntoGnuScreen) {
+TEST(TerminalProfile, NoTrueColorIntoGnuScreen) {
     struct Case {
         const char* what;
         std::string term;
         bool sty;
         bool tmux;
-        bool trueColour;
+        bool trueColor;
     };
     const Case cases[] = {
         {"screen's TERM", "screen", false, false, false},
@@ -106,7 +106,7 @@ TEST(TerminalProfile, NoTrueColourIntoGnuScreen) {
         TerminalFacts f = facts(c.term, "truecolor");
         f.screenSession = c.sty;
         f.insideTmux = c.tmux;
-        EXPECT_EQ(profileFor(f, std::nullopt).trueColour, c.trueColour) << c.what;
+        EXPECT_EQ(profileFor(f, std::nullopt).trueColor, c.trueColor) << c.what;
     }
 }
 
@@ -117,19 +117,19 @@ TEST(TerminalProfile, FromTheMachinesEntries) {
     if (!screenEntry || !xtermEntry || !linuxEntry) GTEST_SKIP() << "terminfo entries missing";
 
     const auto screen = profileFor(facts("screen"), screenEntry);
-    EXPECT_FALSE(screen.eraseInColour);
-    EXPECT_FALSE(screen.cursorColourSet);
+    EXPECT_FALSE(screen.eraseInColor);
+    EXPECT_FALSE(screen.cursorColorSet);
     EXPECT_FALSE(screen.altAsEscape);
     EXPECT_EQ(screen.startBytes(), "\x1b[?1h\x1b=");
     EXPECT_EQ(screen.releaseBytes(), "\x1b[?1l\x1b>");
 
     const auto xterm = profileFor(facts("xterm-256color"), xtermEntry);
-    EXPECT_TRUE(xterm.eraseInColour);
-    EXPECT_EQ(xterm.cursorColourSet, "\x1b]12;%p1%s\a");
+    EXPECT_TRUE(xterm.eraseInColor);
+    EXPECT_EQ(xterm.cursorColorSet, "\x1b]12;%p1%s\a");
     EXPECT_TRUE(xterm.altAsEscape);
     EXPECT_EQ(xterm.startBytes(), "\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h");
     EXPECT_EQ(xterm.releaseBytes(), "\x1b[?1l\x1b>\x1b[?1036r\x1b]112\a");
-    EXPECT_EQ(xterm.cursorColourBytes("#ffff55"), "\x1b]12;#ffff55\a");
+    EXPECT_EQ(xterm.cursorColorBytes("#ffff55"), "\x1b]12;#ffff55\a");
     EXPECT_TRUE(hasKey(xterm, "\x1b[1;5A", Key::named(KeyCode::Up, mod::kCtrl)));      // kUP5
     EXPECT_TRUE(hasKey(xterm, "\x1b[3;5~", Key::named(KeyCode::Delete, mod::kCtrl)));  // kDC5
     EXPECT_TRUE(hasKey(xterm, "\x1bOM", Key::control(13)));                            // kent
@@ -138,7 +138,7 @@ TEST(TerminalProfile, FromTheMachinesEntries) {
 
     const auto console = profileFor(facts("linux"), linuxEntry);
     EXPECT_EQ(console.shapes, CursorShapes::LinuxConsole);
-    EXPECT_FALSE(console.cursorColourSet);
+    EXPECT_FALSE(console.cursorColorSet);
     EXPECT_FALSE(console.altAsEscape);
     EXPECT_TRUE(hasKey(console, "\x1b[[A", Key::function(1)));
     // Keys that are single bytes (kbs) never become rows: they are typed characters.

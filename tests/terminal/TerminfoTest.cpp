@@ -258,7 +258,7 @@ TEST(TerminfoReader, ReadsTheMachinesEntries) {
         std::optional<std::string> cup;
         std::optional<std::string> keyUp;
         std::optional<std::string> keyHome;
-        std::optional<int> colours;
+        std::optional<int> colors;
     };
     const Case cases[] = {
         {"xterm-256color", true, "\x1b[%i%p1%d;%p2%dH", "\x1bOA", "\x1bOH", 256},
@@ -281,7 +281,7 @@ TEST(TerminfoReader, ReadsTheMachinesEntries) {
         EXPECT_EQ(entry->text("cup"), c.cup);
         EXPECT_EQ(entry->text("kcuu1"), c.keyUp);
         EXPECT_EQ(entry->text("khome"), c.keyHome);
-        EXPECT_EQ(entry->number("colors"), c.colours);
+        EXPECT_EQ(entry->number("colors"), c.colors);
     }
     if (read == 0) GTEST_SKIP() << "no terminfo entries on this machine";
 }

@@ -22,7 +22,7 @@ public:
     VtEmulator vt;
 };
 
-TEST(WideTerminalScroll, ScrollKeepsTheCellsBesideTheGridInDefaultColours) {
+TEST(WideTerminalScroll, ScrollKeepsTheCellsBesideTheGridInDefaultColors) {
     constexpr int kRows = 30;
     constexpr int kColumns = 100;
     EmulatedTerminal terminal(kRows, kColumns);

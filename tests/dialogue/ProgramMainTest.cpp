@@ -1,6 +1,6 @@
 // The program's run over fake hosts: what the entry does with the console
 // before, around and after the dialogue, whichever way the run ends.
-#include "dialogue/Entry.h"
+#include "dialogue/ProgramMain.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ public:
     void releaseConsole() override { log.push_back("releaseConsole"); }
 };
 
-TEST(Entry, AWholeRunTakesTheConsoleWritesBothFilesAndGivesTheConsoleBack) {
+TEST(ProgramMain, AWholeRunTakesTheConsoleWritesBothFilesAndGivesTheConsoleBack) {
     FakeConsole console;
     FakeFileHost files;
     for (int answer = 0; answer < 17; ++answer) console.keys.typed("x").typed({kEnter});
@@ -86,7 +86,7 @@ TEST(Entry, AWholeRunTakesTheConsoleWritesBothFilesAndGivesTheConsoleBack) {
     EXPECT_EQ(console.attached, nullptr);
 }
 
-TEST(Entry, ATooSmallDisplayIsToldOnStandardErrorAndNothingIsDrawnOrWritten) {
+TEST(ProgramMain, ATooSmallDisplayIsToldOnStandardErrorAndNothingIsDrawnOrWritten) {
     FakeConsole console;
     console.tooSmall = "tavconfig: too small\n";
     FakeFileHost files;
@@ -100,7 +100,7 @@ TEST(Entry, ATooSmallDisplayIsToldOnStandardErrorAndNothingIsDrawnOrWritten) {
     EXPECT_EQ(console.out.written(), "");
 }
 
-TEST(Entry, AStopDuringTheTakeOverEndsWithItsStatusBeforeAnythingElse) {
+TEST(ProgramMain, AStopDuringTheTakeOverEndsWithItsStatusBeforeAnythingElse) {
     FakeConsole console;
     console.stopAtTakeOver = 15;
     FakeFileHost files;
@@ -111,7 +111,7 @@ TEST(Entry, AStopDuringTheTakeOverEndsWithItsStatusBeforeAnythingElse) {
 
 // A failure in the dialogue: the report, and every open file closed by the
 // end of the run before the console is given back.
-TEST(Entry, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
+TEST(ProgramMain, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
     FakeConsole console(false);  // the report lands in the bytes
     FakeFileHost files;
     // The fifth line of the data file fails: the new file beside it is gone at

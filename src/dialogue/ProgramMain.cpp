@@ -1,4 +1,4 @@
-#include "dialogue/Entry.h"
+#include "dialogue/ProgramMain.h"
 
 #include <cstdio>
 
