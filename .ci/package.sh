@@ -1,36 +1,98 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a release build and checks that it holds the
-# program and its manual page. Usage: .ci/package.sh [build-dir]
+# Builds the Debian package and the RPM from a release build, runs lintian on
+# the one and rpmlint on the other (any error or warning fails), and checks
+# that both hold the same program, manual page and licence.
+# Installs what a fresh Debian machine lacks. Usage: .ci/package.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-deb}
-for tool in cmake cpack dpkg-deb; do
-    command -v "$tool" >/dev/null || { echo "package: $tool is missing" >&2; exit 1; }
-done
+
+need_packages=()
+want() {  # want <command> <package>
+    command -v "$1" >/dev/null 2>&1 || need_packages+=("$2")
+}
+want cmake cmake
+want dpkg-deb dpkg
+want lintian lintian
+want rpmbuild rpm
+want rpmlint rpmlint
+want gzip gzip
+want objcopy binutils
+want cpio cpio
+if ((${#need_packages[@]})); then
+    echo "package: installing ${need_packages[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${need_packages[@]}" >/dev/null
+fi
 
 # Warnings are checked by the test build; at -O3 g++ 12 also gives a known
 # false -Wrestrict inside std::string, so this build does not make them errors.
-rm -f "$build"/tavconfig_*.deb
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAV_TESTS=OFF
-cmake --build "$build" -j"$(nproc)" --target tavconfig
-(cd "$build" && cpack -G DEB)
+rm -f "$build"/tavconfig_*.deb "$build"/tavconfig-*.rpm
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAV_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+(cd "$build" && cpack -G DEB >/dev/null && cpack -G RPM >/dev/null)
 
 shopt -s nullglob
 debs=("$build"/tavconfig_*.deb)
+rpms=("$build"/tavconfig-*.rpm)
 ((${#debs[@]} == 1)) || { echo "package: expected one tavconfig .deb in $build, found ${#debs[@]}" >&2; exit 1; }
+((${#rpms[@]} == 1)) || { echo "package: expected one tavconfig .rpm in $build, found ${#rpms[@]}" >&2; exit 1; }
 deb=${debs[0]}
+rpm=${rpms[0]}
+
+failed=0
+complain() { echo "package: $*" >&2; failed=1; }
 
 echo "package: $deb"
 dpkg-deb --info "$deb"
-contents=$(dpkg-deb -c "$deb")
-echo "$contents"
+deb_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "/", $6); print $6}' | sort)
+echo "$deb_files"
+# lintian's exit status does not count warnings; its tags do. Overridden
+# tags are shown (O:) but do not fail.
+lintian_out=$(lintian --tag-display-limit 0 --display-info --show-overrides "$deb" 2>&1) || true
+echo "${lintian_out:-lintian: no tag}"
+if grep -qE '^[EW]: ' <<<"$lintian_out"; then complain "lintian reports errors or warnings on $deb"; fi
 
-missing=0
-has() {  # has <extended regex of a path inside the package>
-    grep -qE " \./$1\$" <<<"$contents" || { echo "package: $deb lacks $1" >&2; missing=1; }
-}
-has 'usr/bin/tavconfig'
-has 'usr/share/man/man1/tavconfig\.1(\.gz)?'
-((missing == 0)) || exit 1
+echo "package: $rpm"
+rpm -qip "$rpm"
+rpm_files=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" | awk '$1 !~ /^d/ {print $2}' | sort)
+echo "$rpm_files"
+rpmlint_out=$(rpmlint --config packaging/rpmlint.toml "$rpm" 2>&1) || true
+echo "$rpmlint_out"
+if grep -qE '^[^ ]+: [EW]: ' <<<"$rpmlint_out"; then complain "rpmlint reports errors or warnings on $rpm"; fi
+
+# What each package must hold, and nothing else.
+shared=(/usr/bin/tavconfig /usr/share/man/man1/tavconfig.1.gz)
+deb_want=("${shared[@]}" /usr/share/doc/tavconfig/copyright /usr/share/doc/tavconfig/changelog.Debian.gz
+          /usr/share/lintian/overrides/tavconfig)
+rpm_want=("${shared[@]}" /usr/share/licenses/tavconfig/LICENSE)
+[[ "$deb_files" == "$(printf '%s\n' "${deb_want[@]}" | sort)" ]] \
+    || complain "the .deb should hold exactly ${deb_want[*]}"
+[[ "$rpm_files" == "$(printf '%s\n' "${rpm_want[@]}" | sort)" ]] \
+    || complain "the RPM should hold exactly ${rpm_want[*]}"
+
+# Unpacked, both hold the same program and manual, and the licence's text.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+mkdir "$unpacked/deb" "$unpacked/rpm"
+dpkg-deb -x "$deb" "$unpacked/deb"
+rpm_path=$(readlink -f "$rpm")
+(cd "$unpacked/rpm" && rpm2cpio "$rpm_path" | cpio -idm --quiet)
+# rpmbuild drops the compiler's .comment section, which the .deb keeps.
+for package in deb rpm; do objcopy -R .comment "$unpacked/$package/usr/bin/tavconfig"; done
+for file in "${shared[@]}"; do
+    cmp -s "$unpacked/deb$file" "$unpacked/rpm$file" || complain "$file differs between the packages"
+done
+cmp -s "$unpacked/rpm/usr/share/licenses/tavconfig/LICENSE" LICENSE || complain "the RPM's LICENSE is not ours"
+license_body=$(sed -n '/^Permission is hereby granted/,$p' LICENSE | tr -s ' \n' ' ')
+copyright_body=$(sed -n '/^License: Expat$/,$p' "$unpacked/deb/usr/share/doc/tavconfig/copyright" |
+    sed '1d; s/^ \.$//; s/^ //' | tr -s ' \n' ' ')
+[[ "$copyright_body" == *"$license_body"* ]] || complain "the copyright file lacks the licence's text"
+zcat "$unpacked/deb/usr/share/man/man1/tavconfig.1.gz" | cmp -s - doc/tavconfig.1 \
+    || complain "the packaged manual page is not doc/tavconfig.1"
+"$unpacked/deb/usr/bin/tavconfig" --version | grep -q 'MIT License' || complain "--version does not name the licence"
+
+((failed == 0)) || exit 1
 echo "package: OK"
