@@ -22,8 +22,9 @@ declare -A budget=(
     [fuzz_dialogue]=60
     [fuzz_seqfile_append]=30
     [fuzz_item_conversion]=5
+    [fuzz_terminfo]=20
 )
-read -r -a targets <<<"${TAV_FUZZ_TARGETS:-fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_dialogue fuzz_seqfile_append fuzz_item_conversion}"
+read -r -a targets <<<"${TAV_FUZZ_TARGETS:-fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_dialogue fuzz_seqfile_append fuzz_item_conversion fuzz_terminfo}"
 available=()
 for target in "${targets[@]}"; do
     [[ -e "fuzz/$target.cpp" ]] && available+=("$target")

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace tav {
 
@@ -307,10 +308,19 @@ std::optional<std::string> TerminfoEntry::text(std::string_view name) const {
 
 namespace {
 
-// The evaluation stack of a parameterised string.
+// Deeper than any real capability goes; past it the string is not ours to send.
+constexpr std::size_t kMaxStackDepth = 32;
+
+// The evaluation stack of a parameterised string. Too deep a push, or a pop
+// of nothing or of the wrong kind, fails the evaluation instead of reading
+// what is not there.
 class ParameterStack {
 public:
-    void push(CapabilityParameter value) { values_.push_back(std::move(value)); }
+    bool push(CapabilityParameter value) {
+        if (values_.size() == kMaxStackDepth) return false;
+        values_.push_back(std::move(value));
+        return true;
+    }
     std::optional<int> popNumber() {
         if (values_.empty() || values_.back().isText) return std::nullopt;
         const int value = values_.back().number;
@@ -328,21 +338,46 @@ private:
     std::vector<CapabilityParameter> values_;
 };
 
+// Two's-complement arithmetic, as the terminal's own programs would compute
+// it: an overflow wraps instead of being undefined.
+int wrapped(std::uint32_t value) {
+    return static_cast<int>(value);
+}
+
+// Every operation has a result or none: division by zero has none, and the
+// one quotient that does not fit (the smallest int by -1) wraps, as its
+// remainder is 0, instead of trapping.
 std::optional<int> arithmetic(char op, int left, int right) {
+    const auto l = static_cast<std::uint32_t>(left);
+    const auto r = static_cast<std::uint32_t>(right);
+    const bool overflows = left == std::numeric_limits<int>::min() && right == -1;
     switch (op) {
         case '+':
-            return left + right;
+            return wrapped(l + r);
         case '-':
-            return left - right;
+            return wrapped(l - r);
         case '*':
-            return left * right;
+            return wrapped(l * r);
         case '/':
-            return right == 0 ? std::nullopt : std::optional<int>(left / right);
+            if (right == 0) return std::nullopt;
+            return overflows ? left : left / right;
         case 'm':
-            return right == 0 ? std::nullopt : std::optional<int>(left % right);
+            if (right == 0) return std::nullopt;
+            return overflows ? 0 : left % right;
         default:
             return std::nullopt;
     }
+}
+
+// The number of %{nn}: its digits, wrapping as the arithmetic does.
+std::optional<int> literalNumber(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        value = value * 10u + static_cast<std::uint32_t>(digit - '0');
+    }
+    return wrapped(value);
 }
 
 }  // namespace
@@ -388,29 +423,29 @@ std::optional<std::string> expandParameters(std::string_view capability,
                 if (++i == capability.size()) return std::nullopt;
                 const int index = capability[i] - '1';
                 if (index < 0 || index >= static_cast<int>(kMaxParameters)) return std::nullopt;
-                stack.push(given[static_cast<std::size_t>(index)]);
+                if (!stack.push(given[static_cast<std::size_t>(index)])) return std::nullopt;
                 break;
             }
             case 'i':
                 for (std::size_t p = 0; p < 2; ++p) {
-                    if (!given[p].isText) ++given[p].number;
+                    if (!given[p].isText) {
+                        given[p].number = wrapped(static_cast<std::uint32_t>(given[p].number) + 1u);
+                    }
                 }
                 break;
             case '{': {
                 const auto close = capability.find('}', i);
-                if (close == std::string_view::npos || close == i + 1) return std::nullopt;
-                int value = 0;
-                for (std::size_t d = i + 1; d < close; ++d) {
-                    if (capability[d] < '0' || capability[d] > '9') return std::nullopt;
-                    value = value * 10 + (capability[d] - '0');
-                }
-                stack.push(value);
+                if (close == std::string_view::npos) return std::nullopt;
+                const auto value = literalNumber(capability.substr(i + 1, close - i - 1));
+                if (!value || !stack.push(*value)) return std::nullopt;
                 i = close;
                 break;
             }
             case '\'':
                 if (i + 2 >= capability.size() || capability[i + 2] != '\'') return std::nullopt;
-                stack.push(static_cast<int>(static_cast<unsigned char>(capability[i + 1])));
+                if (!stack.push(static_cast<int>(static_cast<unsigned char>(capability[i + 1])))) {
+                    return std::nullopt;
+                }
                 i += 2;
                 break;
             default: {
@@ -418,8 +453,7 @@ std::optional<std::string> expandParameters(std::string_view capability,
                 const auto left = stack.popNumber();
                 if (!right || !left) return std::nullopt;
                 const auto result = arithmetic(op, *left, *right);
-                if (!result) return std::nullopt;
-                stack.push(*result);
+                if (!result || !stack.push(*result)) return std::nullopt;
                 break;
             }
         }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -369,6 +370,50 @@ TEST(CapabilityParameters, ExpandsTheCommonForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capability);
+        EXPECT_EQ(expandParameters(c.capability, c.parameters), c.expected);
+    }
+}
+
+// A description is the terminal's to write: whatever its strings compute, the
+// result is a string or none, never a trap or a read of what is not there.
+TEST(CapabilityParameters, EveryOperationHasADefinedResult) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char* what;
+        std::string capability;
+        std::vector<CapabilityParameter> parameters;
+        std::optional<std::string> expected;
+    };
+    const std::string deepest = [] {
+        std::string pushes;
+        for (int i = 0; i < 32; ++i) pushes += "%{1}";
+        return pushes + "%d";
+    }();
+    const Case cases[] = {
+        {"smallest by -1 wraps", "%p1%p2%/%d", {kMin, -1}, "-2147483648"},
+        {"its remainder is 0", "%p1%p2%m%d", {kMin, -1}, "0"},
+        {"remainder by zero", "%p1%{0}%m%d", {7}, std::nullopt},
+        {"remainder of a negative", "%p1%{3}%m%d", {-7}, "-1"},
+        {"sum wraps", "%p1%{1}%+%d", {kMax}, "-2147483648"},
+        {"difference wraps", "%p1%{1}%-%d", {kMin}, "2147483647"},
+        {"product wraps", "%p1%p1%*%d", {65536}, "0"},
+        {"literal wraps", "%{4294967297}%d", {}, "1"},
+        {"%i wraps", "%i%p1%d", {kMax}, "-2147483648"},
+        {"operator on an empty stack", "%+%d", {}, std::nullopt},
+        {"operator on one value", "%{1}%*%d", {}, std::nullopt},
+        {"a stack as deep as allowed", deepest, {}, "1"},
+        {"one deeper", "%{1}" + deepest, {}, std::nullopt},
+        {"no parameter 0", "%p0%d", {}, std::nullopt},
+        {"no parameter past 9", "%p:%d", {}, std::nullopt},
+        {"parameter 9 is there", "%p9%d", {}, "0"},
+        {"%p at the end", "%p", {}, std::nullopt},
+        {"unclosed literal", "%{12", {}, std::nullopt},
+        {"empty literal", "%{}%d", {}, std::nullopt},
+        {"unclosed character", "%'a", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         EXPECT_EQ(expandParameters(c.capability, c.parameters), c.expected);
     }
 }
