@@ -388,6 +388,7 @@ private:
     Parsed csi(std::size_t start, std::uint8_t altMods) const {
         const std::size_t body = start + 2;
         const Parsed unknown = consumed(size(), Key::named(KeyCode::Unknown));
+        if (body < size() && at(body) == 'M') return mouseReport(body + 1);
         if (body < size() && at(body) == '[') {
             if (body + 1 == size()) return incomplete(unknown);
             if (!isFinalByte(at(body + 1))) return consumed(body + 1, Key::named(KeyCode::Unknown));
@@ -402,6 +403,15 @@ private:
             digitsOnly = digitsOnly && isDigit(c);
         }
         return incomplete(unknown);
+    }
+
+    // The old mouse report, CSI M and three bytes (button, column, row, each
+    // 32 + its value), left on by a program before us: a click, not text.
+    // The SGR form, CSI < ... M or m, is an answer with a private marker.
+    Parsed mouseReport(std::size_t fields) const {
+        constexpr std::size_t kFields = 3;
+        if (size() < fields + kFields) return incomplete(consumed(size()));
+        return consumed(fields + kFields);
     }
 
     Parsed finishCsi(std::size_t start, std::size_t end, std::uint8_t altMods) const {
@@ -543,6 +553,13 @@ private:
 };
 
 }  // namespace
+
+std::optional<Key> builtInKey(std::string_view sequence) {
+    const auto& table = sequenceTable();
+    const auto found = table.find(sequence);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
 
 KeyDecoder::KeyDecoder(std::uint8_t eraseChar, std::vector<KeyRow> terminalKeys)
     : eraseChar_(eraseChar), terminalKeys_(std::move(terminalKeys)) {}

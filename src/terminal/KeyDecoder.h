@@ -48,6 +48,9 @@ struct KeyRow {
     friend bool operator==(const KeyRow&, const KeyRow&) = default;
 };
 
+// The key a sequence is in the built-in table of terminal forms, if it is there.
+std::optional<Key> builtInKey(std::string_view sequence);
+
 // Turns the bytes a terminal sends into keys and query answers. The caller
 // passes the time, so the Esc timeout can be tested without waiting.
 class KeyDecoder {

@@ -15,6 +15,9 @@ constexpr std::string_view kLinuxCursorDefault = "\x1b[?0c";
 constexpr std::string_view kNoCursorAddressing =
     "tavconfig: the terminal \"%\" cannot place the cursor; the pages need a full-screen terminal "
     "(set TERM to its right type).\n";
+constexpr std::string_view kNotAnsi =
+    "tavconfig: the terminal \"%\" does not place the cursor the ANSI way; the pages need an "
+    "ANSI (VT100-like) terminal (set TERM to its right type).\n";
 constexpr std::string_view kHardCopy =
     "tavconfig: the terminal \"%\" is a hard-copy terminal; the pages need a full-screen "
     "terminal.\n";
@@ -91,8 +94,12 @@ const KeyRow kStKeys[] = {
 };
 
 // Only a sequence that starts with ESC can be told from typed characters.
+// One the built-in table knows is decided by it: a description may name one
+// string for two keys (rxvt's Ctrl-End is its clear-to-end-of-line key, which
+// is Shift-End elsewhere), and the built-in forms say what the key sends.
 void addKey(std::vector<KeyRow>& keys, const std::optional<std::string>& sequence, Key key) {
     if (!sequence || sequence->size() < 2 || sequence->front() != '\x1b') return;
+    if (builtInKey(*sequence)) return;
     keys.push_back({*sequence, key});
 }
 
@@ -112,12 +119,50 @@ std::vector<KeyRow> keysOf(const TerminfoEntry& entry) {
     return keys;
 }
 
+// A string without its padding ($<5>, $<5/>): delays for slow terminals.
+std::string withoutPadding(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto close = text.find('>', i);
+        if (text.substr(i, 2) == "$<" && close != std::string_view::npos) {
+            i = close;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Whether the description places the cursor as the display does, with
+// CSI row ; column H (or f), CSI as ESC [ or its 8-bit byte: row 5, column
+// 10 is asked for and the answer compared. A string we cannot evaluate is
+// judged by its form.
+bool ansiCursorAddressing(std::string_view cup) {
+    const std::string bare = withoutPadding(cup);
+    const auto isCsi = [](std::string_view text) {
+        return text.starts_with("\x1b[") || text.starts_with('\x9b');
+    };
+    const auto endsAnsi = [](std::string_view text) {
+        return text.ends_with('H') || text.ends_with('f');
+    };
+    if (const auto placed = expandParameters(bare, {4, 9})) {
+        if (!isCsi(*placed) || !endsAnsi(*placed)) return false;
+        const std::string_view parameters =
+            std::string_view(*placed).substr(placed->front() == '\x9b' ? 1 : 2,
+                                             placed->size() - (placed->front() == '\x9b' ? 2 : 3));
+        return parameters == "5;10";
+    }
+    return isCsi(bare) && endsAnsi(bare);
+}
+
 std::optional<std::string> problemOf(std::string_view term,
                                      const std::optional<TerminfoEntry>& entry) {
     if (term == "dumb") return withName(kNoCursorAddressing, term);
     if (!entry) return std::nullopt;
     if (entry->flag("hc")) return withName(kHardCopy, term);
-    if (!entry->text("cup")) return withName(kNoCursorAddressing, term);
+    const auto cup = entry->text("cup");
+    if (!cup) return withName(kNoCursorAddressing, term);
+    if (!ansiCursorAddressing(*cup)) return withName(kNotAnsi, term);
     return std::nullopt;
 }
 

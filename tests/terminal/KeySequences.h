@@ -164,6 +164,14 @@ inline const std::vector<KeySequence>& keySequences() {
         {"UnknownSs3", "\x1bO5z", {unknown()}},
         {"ModifierOutOfRange", "\x1b[1;9C", {unknown()}},
         {"TerminalAnswerIsNoKey", "\x1b[?62;22c", {}},
+        // Mouse reports, left on by a program before us, are no keys or text
+        {"MouseClickOldForm", "\x1b[M !!", {}},
+        {"MouseReleaseOldForm", "\x1b[M#*%", {}},
+        {"MouseWheelOldFormFarRight", "\x1b[Ma\x7f~", {}},
+        {"MouseClickSgrForm", "\x1b[<0;12;5M", {}},
+        {"MouseReleaseSgrForm", "\x1b[<0;12;5m", {}},
+        {"MouseMoveSgrForm", "\x1b[<35;200;60M", {}},
+        {"MouseReportCutShort", "\x1b[M !", {}, true},
         {"IncompleteSequence", "\x1b[1;", {unknown()}, true},
         {"IncompleteSs3", "\x1bO1;", {unknown()}, true},
         {"SequenceCutByNewEsc", "\x1b[12\x1b[A", {unknown(), key(KeyCode::Up)}},
@@ -199,6 +207,43 @@ inline const std::vector<KeySequence>& keySequences() {
         {"Apc", "\x1b_Gi=1;OK\x1b\\", {}},
         {"StringCutByNewSequence", "\x1bP1$r2\x1b[D", {key(KeyCode::Left)}},
         {"IncompleteString", "\x1b]11;rgb", {}, true},
+    };
+    return kRows;
+}
+
+// What particular terminals send, decoded with the keys of their own
+// descriptions: a description must not make a key decode as another.
+struct TerminalKeySequence {
+    const char* term;
+    const char* name;
+    std::string bytes;
+    InputEvent event;
+};
+
+inline const std::vector<TerminalKeySequence>& terminalKeySequences() {
+    using namespace keyrows;
+    constexpr std::uint8_t kShift = mod::kShift;
+    constexpr std::uint8_t kCtrl = mod::kCtrl;
+    static const std::vector<TerminalKeySequence> kRows = {
+        {"xterm", "CtrlEnd", "\x1b[1;5F", key(KeyCode::End, kCtrl)},
+        {"xterm", "End", "\x1bOF", key(KeyCode::End)},
+        {"xterm", "ShiftEnd", "\x1b[1;2F", key(KeyCode::End, kShift)},
+        {"xterm-256color", "CtrlEnd", "\x1b[1;5F", key(KeyCode::End, kCtrl)},
+        {"xterm-256color", "KeypadFiveWithNumLock", "\x1bOu", ch('5')},
+        {"screen", "CtrlEnd", "\x1b[1;5F", key(KeyCode::End, kCtrl)},
+        {"screen", "End", "\x1b[4~", key(KeyCode::End)},
+        {"tmux-256color", "CtrlEnd", "\x1b[1;5F", key(KeyCode::End, kCtrl)},
+        {"tmux-256color", "End", "\x1b[4~", key(KeyCode::End)},
+        {"rxvt-unicode", "CtrlEnd", "\x1b[8^", key(KeyCode::End, kCtrl)},
+        {"rxvt-unicode", "ShiftEnd", "\x1b[8$", key(KeyCode::End, kShift)},
+        {"rxvt-unicode", "End", "\x1b[8~", key(KeyCode::End)},
+        {"linux", "CtrlEndXtermForm", "\x1b[1;5F", key(KeyCode::End, kCtrl)},
+        {"linux", "End", "\x1b[4~", key(KeyCode::End)},
+        {"vt220", "CtrlEndXtermForm", "\x1b[1;5F", key(KeyCode::End, kCtrl)},
+        {"vt220", "SelectIsEnd", "\x1b[4~", key(KeyCode::End)},
+        {"st", "CtrlEnd", "\x1b[1;5F", key(KeyCode::End, kCtrl)},
+        {"st", "CtrlEndOutsideKeypadMode", "\x1b[J", key(KeyCode::End, kCtrl)},
+        {"st", "ShiftEnd", "\x1b[1;2F", key(KeyCode::End, kShift)},
     };
     return kRows;
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "terminal/KeySequences.h"
 
 namespace tav {
 namespace {
@@ -31,6 +34,20 @@ TerminalFacts facts(std::optional<std::string> term, std::string colorTerm = "")
 bool hasKey(const TerminalProfile& profile, std::string_view sequence, Key key) {
     return std::find(profile.keys.begin(), profile.keys.end(),
                      KeyRow{std::string(sequence), key}) != profile.keys.end();
+}
+
+// The events `bytes` decode into with the profile's keys, once no more come.
+std::vector<InputEvent> decodeWith(const TerminalProfile& profile, const std::string& bytes) {
+    KeyDecoder decoder(0x7F, profile.keys);
+    const KeyDecoder::Clock::time_point now{};
+    decoder.feed(bytes, now);
+    std::vector<InputEvent> events;
+    while (auto event = decoder.next(now + std::chrono::seconds(2))) events.push_back(*event);
+    return events;
+}
+
+bool decodesAs(const TerminalProfile& profile, const std::string& bytes, Key key) {
+    return decodeWith(profile, bytes) == std::vector<InputEvent>{InputEvent::ofKey(key)};
 }
 
 TEST(TerminalProfile, WithoutTermOrEntryTheBuiltInBehaviour) {
@@ -61,7 +78,8 @@ TEST(TerminalProfile, TerminalsThatCannotPlaceTheCursorAreNamed) {
             bytes += static_cast<char>((v >> 8) & 0xFF);
         };
         const bool hardCopy = flagsAndCup == "hc";
-        const std::string table = flagsAndCup == "cup" ? std::string("\x1b[%p1%dH", 8) + '\0' : "";
+        const std::string table =
+            flagsAndCup == "cup" ? std::string("\x1b[%i%p1%d;%p2%dH") + '\0' : "";
         put16(0432);
         put16(2);                       // "x" and its NUL
         put16(hardCopy ? 8 : 0);        // flags up to hc (index 7)
@@ -130,17 +148,20 @@ TEST(TerminalProfile, FromTheMachinesEntries) {
     EXPECT_EQ(xterm.startBytes(), "\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h");
     EXPECT_EQ(xterm.releaseBytes(), "\x1b[?1l\x1b>\x1b[?1036r\x1b]112\a");
     EXPECT_EQ(xterm.cursorColorBytes("#ffff55"), "\x1b]12;#ffff55\a");
-    EXPECT_TRUE(hasKey(xterm, "\x1b[1;5A", Key::named(KeyCode::Up, mod::kCtrl)));      // kUP5
-    EXPECT_TRUE(hasKey(xterm, "\x1b[3;5~", Key::named(KeyCode::Delete, mod::kCtrl)));  // kDC5
-    EXPECT_TRUE(hasKey(xterm, "\x1bOM", Key::control(13)));                            // kent
-    EXPECT_TRUE(hasKey(xterm, "\x1b[Z", Key::control(9, mod::kShift)));                // kcbt
-    EXPECT_TRUE(hasKey(xterm, "\x1b[24~", Key::function(12)));
+    EXPECT_TRUE(decodesAs(xterm, "\x1b[1;5A", Key::named(KeyCode::Up, mod::kCtrl)));      // kUP5
+    EXPECT_TRUE(decodesAs(xterm, "\x1b[3;5~", Key::named(KeyCode::Delete, mod::kCtrl)));  // kDC5
+    EXPECT_TRUE(decodesAs(xterm, "\x1bOM", Key::control(13)));                            // kent
+    EXPECT_TRUE(decodesAs(xterm, "\x1b[Z", Key::control(9, mod::kShift)));                // kcbt
+    EXPECT_TRUE(decodesAs(xterm, "\x1b[24~", Key::function(12)));
+    // What the built-in table knows it decides; only the rest become rows.
+    for (const KeyRow& row : xterm.keys) EXPECT_FALSE(builtInKey(row.sequence)) << row.sequence;
 
     const auto console = profileFor(facts("linux"), linuxEntry);
     EXPECT_EQ(console.shapes, CursorShapes::LinuxConsole);
     EXPECT_FALSE(console.cursorColorSet);
     EXPECT_FALSE(console.altAsEscape);
-    EXPECT_TRUE(hasKey(console, "\x1b[[A", Key::function(1)));
+    EXPECT_TRUE(decodesAs(console, "\x1b[[A", Key::function(1)));
+    EXPECT_TRUE(hasKey(console, "\x1b\t", Key::control(9, mod::kShift)));  // kcbt, not Alt-Tab
     // Keys that are single bytes (kbs) never become rows: they are typed characters.
     for (const KeyRow& row : console.keys) EXPECT_GE(row.sequence.size(), 2u);
 }
@@ -152,6 +173,79 @@ TEST(TerminalProfile, StsKeysOutsideKeypadMode) {
     EXPECT_TRUE(hasKey(st, "\x1b[J", Key::named(KeyCode::End, mod::kCtrl)));
     EXPECT_FALSE(
         hasKey(profileFor(facts("xterm"), std::nullopt), "\x1b[P", Key::named(KeyCode::Delete)));
+}
+
+// A hand-made entry holding only cup (string index 10).
+std::optional<TerminfoEntry> entryWithCup(const std::string& cup) {
+    std::string bytes;
+    auto put16 = [&bytes](int v) {
+        bytes += static_cast<char>(v & 0xFF);
+        bytes += static_cast<char>((v >> 8) & 0xFF);
+    };
+    put16(0432);
+    put16(2);
+    put16(0);
+    put16(0);
+    put16(11);
+    put16(static_cast<int>(cup.size() + 1));
+    bytes += std::string("x\0", 2);
+    for (int i = 0; i < 11; ++i) put16(i == 10 ? 0 : -1);
+    bytes += cup + '\0';
+    return TerminfoEntry::parse(bytes);
+}
+
+// The display places the cursor with CSI row ; column H: a terminal that
+// takes another form is refused as one that cannot place it at all.
+TEST(TerminalProfile, OnlyAnsiCursorAddressingIsTaken) {
+    struct Case {
+        const char* what;
+        std::string cup;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"ANSI", "\x1b[%i%p1%d;%p2%dH", true},
+        {"ANSI with padding", "\x1b[%i%p1%d;%p2%dH$<5>", true},
+        {"8-bit CSI", "\x9b%i%p1%d;%p2%dH", true},
+        {"HVP", "\x1b[%i%p1%d;%p2%df", true},
+        {"fixed-width digits, not evaluated", "\x1b[%i%p1%2d;%p2%2dH", true},
+        {"vt52", "\x1bY%p1%' '%+%c%p2%' '%+%c", false},
+        {"adm3a", "\x1b=%p1%' '%+%c%p2%' '%+%c", false},
+        {"rows from 0", "\x1b[%p1%d;%p2%dH", false},
+        {"another final byte", "\x1b[%i%p1%d;%p2%dx", false},
+        {"column first", "\x1b[%i%p2%d;%p1%dH", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto entry = entryWithCup(c.cup);
+        ASSERT_TRUE(entry);
+        const auto profile = profileFor(facts("x"), entry);
+        EXPECT_EQ(!profile.problem, c.taken);
+        if (!c.taken) {
+            ASSERT_TRUE(profile.problem);
+            EXPECT_NE(profile.problem->find("\"x\" does not place the cursor the ANSI way"),
+                      std::string::npos);
+        }
+    }
+    for (const char* term : {"vt52", "adm3a"}) {
+        const auto entry = machineEntry(term);
+        if (!entry) continue;
+        EXPECT_TRUE(profileFor(facts(term), entry).problem) << term;
+    }
+}
+
+// Every row of the terminals' own key table decodes with the keys of its
+// description as the row says.
+TEST(TerminalProfile, TheDescriptionsKeysDecodeAsTheTerminalSendsThem) {
+    int checked = 0;
+    for (const auto& row : test::terminalKeySequences()) {
+        const auto entry = machineEntry(row.term);
+        if (!entry) continue;
+        ++checked;
+        SCOPED_TRACE(std::string(row.term) + " " + row.name);
+        EXPECT_EQ(decodeWith(profileFor(facts(row.term), entry), row.bytes),
+                  std::vector<InputEvent>{row.event});
+    }
+    if (checked == 0) GTEST_SKIP() << "terminfo entries missing";
 }
 
 }  // namespace
