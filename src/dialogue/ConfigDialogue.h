@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstddef>
+#include <span>
 
 #include "base/Text.h"
+#include "dialogue/DialoguePages.h"
 #include "dialogue/DoorSettings.h"
 
 namespace tav {
@@ -11,14 +12,16 @@ class TextScreen;
 class LineInput;
 class DoorFileWriter;
 class PauseHost;
-struct PageStep;
 
-// The program's own logic: two pages of prompts, the door files written after
-// each, and the closing screen. It handles no failure: every failure unwinds
+// The program's own logic: the pages of prompts (the page table,
+// dialoguePages), each door file written after the page that completes it,
+// and the closing screen. It handles no failure: every failure unwinds
 // to the run's top level, which reports it.
 class ConfigDialogue {
 public:
-    ConfigDialogue(TextScreen& screen, LineInput& input, DoorFileWriter& writer, PauseHost& clock);
+    // `pages` is the program's page table; a test may ask other pages.
+    ConfigDialogue(TextScreen& screen, LineInput& input, DoorFileWriter& writer, PauseHost& clock,
+                   std::span<const Page> pages = dialoguePages());
 
     // Returns after the closing screen (held for its pause only where it is
     // shown) and the last clear; the run's top level then ends the program.
@@ -29,14 +32,15 @@ public:
 private:
     void showTitle();
     Text askAnswer(int row, int column, const Text& prompt, bool upperCased);
-    void showHint(int row, const Text& text);
+    void showHint(int row, int column, const Text& text);
     void showClosing();
-    void askPage(const PageStep* steps, std::size_t count, int column);
+    void askPage(const Page& page);
 
     TextScreen& screen_;
     LineInput& input_;
     DoorFileWriter& writer_;
     PauseHost& clock_;
+    std::span<const Page> pages_;
     DoorSettings settings_;
 };
 

@@ -39,6 +39,17 @@ void DoorFileWriter::writeConfigFile(const DoorSettings& settings) {
     writeLineByLine(kConfigFileName, kConfigChannel, configFileLines(settings));
 }
 
+void DoorFileWriter::write(DoorFile file, const DoorSettings& settings) {
+    switch (file) {
+        case DoorFile::Data:
+            writeDataFile(settings);
+            return;
+        case DoorFile::Config:
+            writeConfigFile(settings);
+            return;
+    }
+}
+
 void DoorFileWriter::writeLineByLine(const Text& fileName, int channel,
                                      const std::vector<Text>& lines) {
     if (beforeDisk_) beforeDisk_();

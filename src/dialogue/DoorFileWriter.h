@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "files/WholeFileHost.h"
 
 namespace tav {
+
+// The door's two files.
+enum class DoorFile : std::uint8_t { Data, Config };
 
 // Writes the door's two files in the line layout the door reads, into the
 // current directory. Each line is opened, written and closed on its own; the
@@ -34,6 +38,7 @@ public:
 
     void writeDataFile(const DoorSettings& settings);
     void writeConfigFile(const DoorSettings& settings);
+    void write(DoorFile file, const DoorSettings& settings);
     // Replaces the file with the lines, one open, line and close per line,
     // then puts the new file in place.
     void writeLineByLine(const Text& fileName, int channel, const std::vector<Text>& lines);

@@ -488,5 +488,61 @@ TEST_F(ConfigDialogueRun, RefusedAndWrappingAnswersAreNotRedrawn) {
     }
 }
 
+// A page table other than the program's: every page's prompts and hints in
+// its own column, and after each page only the door file it names, if any.
+TEST(ConfigDialoguePages, EachPageDrawsInItsOwnColumnAndWritesWhatItNames) {
+    using Kind = PageStep::Kind;
+    constexpr AnswerField kName = [](DoorSettings& s) -> Text& { return s.bbsName; };
+    constexpr AnswerField kFirst = [](DoorSettings& s) -> Text& { return s.sysopFirstName; };
+    constexpr AnswerField kLast = [](DoorSettings& s) -> Text& { return s.sysopLastName; };
+    const PageStep first[] = {{Kind::Prompt, 4, "One ", kName, LetterCase::Upper}};
+    const PageStep second[] = {{Kind::Hint, 9, "(second hint)"},
+                               {Kind::Prompt, 8, "Two ", kFirst, LetterCase::AsTyped}};
+    const PageStep third[] = {{Kind::Hint, 12, "(third hint)"},
+                              {Kind::Prompt, 11, "Three ", kLast, LetterCase::Upper}};
+    const Page pages[] = {
+        {7, first, std::nullopt}, {3, second, DoorFile::Config}, {41, third, DoorFile::Data}};
+
+    TextScreen screen;
+    ScriptedKeys keys;
+    FakeStandardOutput out;
+    ProgramText text{screen, out};
+    LineInput input{screen, keys, text};
+    FakeFileHost host;
+    WholeFileHost whole{host};
+    SeqFile files{whole};
+    DoorFileWriter writer{files, whole};
+    FakeClock clock;
+    ConfigDialogue dialogue{screen, input, writer, clock, pages};
+
+    // Each prompt's row and the row below it as the prompt waits, and which
+    // door files exist then.
+    std::vector<std::string> seen;
+    const auto trimmed = [](const std::string& row) {
+        return row.substr(0, row.find_last_not_of(' ') + 1);
+    };
+    const auto look = [&] {
+        const Rows rows = screenRows(screen);
+        const auto row = static_cast<std::size_t>(screen.cursorRow() - 1);
+        seen.push_back(trimmed(rows[row]) + "|" + trimmed(rows[row + 1]) + "|" +
+                       (host.has("TAV.DAT") ? "DAT" : "") + (host.has("TAV.CFG") ? "CFG" : ""));
+    };
+    keys.look(look).typed("a").typed({kEnter});
+    keys.look(look).typed("b").typed({kEnter});
+    keys.look(look).typed("c").typed({kEnter});
+    dialogue.run();
+
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  std::string(6, ' ') + "One ?||",
+                  std::string(2, ' ') + "Two ?|" + std::string(2, ' ') + "(second hint)|",
+                  std::string(40, ' ') + "Three ?|" + std::string(40, ' ') + "(third hint)|CFG",
+              }));
+    EXPECT_EQ(dialogue.settings().bbsName, "A");
+    EXPECT_EQ(dialogue.settings().sysopFirstName, "b");
+    EXPECT_EQ(dialogue.settings().sysopLastName, "C");
+    EXPECT_TRUE(host.has("TAV.DAT"));
+}
+
 }  // namespace
 }  // namespace tav
