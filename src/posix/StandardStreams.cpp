@@ -65,11 +65,13 @@ bool StdinKeys::fill(bool wait) {
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) {
             ended_ = true;
-            return false;
+            buffer_ = encoding_.finish();
+            next_ = 0;
+            return !buffer_.empty();
         }
-        buffer_.assign(chunk, static_cast<std::size_t>(got));
+        buffer_ = encoding_.decode(std::string_view(chunk, static_cast<std::size_t>(got)));
         next_ = 0;
-        return true;
+        if (!buffer_.empty()) return true;  // else a character or the mark goes on in the next read
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/Key.h"
+#include "console/PipedEncoding.h"
 #include "console/PipedLineEnds.h"
 #include "console/StandardOutput.h"
 
@@ -33,8 +34,9 @@ private:
     bool console_;
 };
 
-// Redirected standard input as the line editor's keyboard: the bytes as keys,
-// with no escape decoding and no timeout, and the line ends above.
+// Redirected standard input as the line editor's keyboard: the bytes as keys
+// (code-page bytes, or text with a byte-order mark), with no escape decoding
+// and no timeout, and the line ends of an answers file.
 class StdinKeys : public KeySource {
 public:
     // `beforeWait` runs before every wait for input (the screen's collected
@@ -53,8 +55,9 @@ private:
     SignalWatch& signals_;
     std::function<void()> beforeWait_;
     std::function<void()> serveSignals_;
+    PipedEncoding encoding_;
     PipedLineEnds lineEnds_;
-    std::string buffer_;
+    std::string buffer_;  // code-page bytes
     std::size_t next_ = 0;
     bool ended_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "base/Cp437.h"
 #include "base/Text.h"
+#include "base/Utf8.h"
 
 namespace tav {
 
@@ -511,38 +512,11 @@ private:
 
     // One UTF-8 character from `start`; bytes that cannot be part of one are dropped.
     Parsed utf8(std::size_t start, std::uint8_t mods) const {
-        const std::uint8_t lead = at(start);
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high =
-            0xBF;  // range of the second byte, which excludes overlong forms and surrogates
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0Fu;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07u;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return consumed(start + 1);
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if (start + i == size()) return incomplete(consumed(size()));
-            const std::uint8_t c = at(start + i);
-            const bool inRange = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-            if (!inRange) return consumed(start + i);  // the offending byte is read afresh
-            code = (code << 6) | (c & 0x3Fu);
-        }
-        const auto byte = cp437FromUnicode(code);
-        if (!byte) return consumed(start + length);
-        return consumed(start + length, Key::character(*byte, mods));
+        const Utf8Step step = nextUtf8(bytes_.substr(start));
+        if (step.length == 0) return incomplete(consumed(size()));
+        const auto byte = step.code ? cp437FromUnicode(*step.code) : std::nullopt;
+        if (!byte) return consumed(start + step.length);
+        return consumed(start + step.length, Key::character(*byte, mods));
     }
 
     std::string_view bytes_;

@@ -37,16 +37,21 @@ bool PipedKeys::fill() {
     if (ended_) return false;
     if (const auto stop = events_.pendingStop()) throw SignalStop{*stop};
     std::array<char, 4096> chunk{};
-    DWORD got = 0;
-    // A pipe whose writer is gone reports an error instead of 0 bytes.
-    if (!::ReadFile(handle_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) ||
-        got == 0) {
-        ended_ = true;
-        return false;
+    // Until a read gives a byte: a character or the mark may go on in the next one.
+    for (;;) {
+        DWORD got = 0;
+        // A pipe whose writer is gone reports an error instead of 0 bytes.
+        if (!::ReadFile(handle_, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) ||
+            got == 0) {
+            ended_ = true;
+            buffer_ = encoding_.finish();
+            next_ = 0;
+            return !buffer_.empty();
+        }
+        buffer_ = encoding_.decode(std::string_view(chunk.data(), got));
+        next_ = 0;
+        if (!buffer_.empty()) return true;
     }
-    buffer_.assign(chunk.data(), got);
-    next_ = 0;
-    return true;
 }
 
 Key PipedKeys::readKey() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/Key.h"
+#include "console/PipedEncoding.h"
 #include "console/PipedLineEnds.h"
 #include "console/StandardOutput.h"
 
@@ -26,8 +27,9 @@ private:
     bool console_;
 };
 
-// Redirected standard input as the line editor's keyboard: the bytes as keys,
-// with the line ends of an answers file (CR, LF, CR LF, a last line without one).
+// Redirected standard input as the line editor's keyboard: the bytes as keys
+// (code-page bytes, or text with a byte-order mark), with the line ends of an
+// answers file (CR, LF, CR LF, a last line without one).
 class PipedKeys : public KeySource {
 public:
     explicit PipedKeys(ControlEvents& events);
@@ -41,8 +43,9 @@ private:
 
     ControlEvents& events_;
     void* handle_;
+    PipedEncoding encoding_;
     PipedLineEnds lineEnds_;
-    std::string buffer_;
+    std::string buffer_;  // code-page bytes
     std::size_t next_ = 0;
     bool ended_ = false;
 };

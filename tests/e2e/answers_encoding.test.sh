@@ -1,0 +1,53 @@
+# Answers files in the encodings Windows' tools save: UTF-8 and UTF-16 (both
+# byte orders) with a byte-order mark give the door files in CP437, as the
+# same answers typed at a UTF-8 terminal would; CP437 bytes and UTF-8 without
+# a mark stand as they are.
+source "$(dirname "$0")/lib.sh"
+
+# e acute, u diaeresis, sharp s and one half are CP437 0x82, 0x81, 0xE1 and
+# 0xAB; the euro sign is not in it and is left out, as at the terminal.
+ANSWERS=(café.zip '½ price € off' 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files'
+         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'Café Zürich' Jürgen Groß)
+DAT='CAF\x82.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\n\xAB price  off\r\nManuals\r\nUtilities\r\nC:\\FILES\\CAF\x82.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
+CFG='C:\\BBS\\DOOR.SYS\r\nCaf\x82 Z\x81rich\r\nJ\x81rgen\r\nGro\xE1\r\n'
+
+answers() {  # answers <line end>: the answers in UTF-8, one per line
+    printf "%s$1" "${ANSWERS[@]}"
+}
+run_on() {  # run_on <file> <what it is>
+    rm -f TAV.DAT TAV.CFG
+    local status=0
+    setsid -w "$TAV" < "$1" >out.txt 2>err.txt || status=$?
+    [[ $status == 0 ]] || { cat out.txt err.txt >&2; fail "$2: status $status"; }
+}
+
+{ printf '\xEF\xBB\xBF'; answers '\r\n'; } > answers.txt
+run_on answers.txt "UTF-8 with a mark"
+expect_bytes TAV.DAT "$DAT"
+expect_bytes TAV.CFG "$CFG"
+
+# As PowerShell's > and Notepad's "Unicode" save: UTF-16 LE, CR LF.
+{ printf '\xFF\xFE'; answers '\r\n' | iconv -f UTF-8 -t UTF-16LE; } > answers.txt
+run_on answers.txt "UTF-16 LE with a mark"
+expect_bytes TAV.DAT "$DAT"
+expect_bytes TAV.CFG "$CFG"
+
+# Big-endian, LF line ends, and no line end after the last answer.
+{ printf '\xFE\xFF'; answers '\n' | head -c -1 | iconv -f UTF-8 -t UTF-16BE; } > answers.txt
+run_on answers.txt "UTF-16 BE with a mark"
+expect_bytes TAV.DAT "$DAT"
+expect_bytes TAV.CFG "$CFG"
+
+# The same answers as CP437 bytes (the euro sign left out by hand): unchanged.
+answers '\r\n' | sed 's/€//' | iconv -f UTF-8 -t CP437 > answers.txt
+grep -q $'\x82' answers.txt || fail "the CP437 answers file holds no CP437 byte"
+run_on answers.txt "CP437 bytes"
+expect_bytes TAV.DAT "$DAT"
+expect_bytes TAV.CFG "$CFG"
+
+# UTF-8 without a mark is bytes: each of its two bytes for e acute stands.
+answers '\r\n' > answers.txt
+run_on answers.txt "UTF-8 without a mark"
+[[ "$(hexof TAV.CFG)" == *"$(hexstr 'Caf\xC3\xA9 Z\xC3\xBCrich\r\n')"* ]] \
+    || fail "UTF-8 without a mark was converted: TAV.CFG holds [$(hexof TAV.CFG)]"
+echo PASS
