@@ -16,13 +16,6 @@ namespace tav {
 
 namespace {
 
-// What a crash handler sends before the saved settings: colours off, the
-// cursor visible in the terminal's start shape (its default until known),
-// cursor keys and keypad back in their usual mode.
-std::string emergencyRestore(std::string_view shape) {
-    return "\x1b[0m\x1b[?25h\x1b[" + std::string(shape) + " q\x1b[?1l\x1b>\r\n";
-}
-constexpr std::string_view kDefaultShape = "0";
 constexpr std::string_view kAskToGrow = "\x1b[8;25;80t";
 constexpr auto kGrowWait = std::chrono::milliseconds(300);
 
@@ -54,15 +47,17 @@ bool bigEnough(const TerminalSize& size) {
 }  // namespace
 
 PosixConsole::PosixConsole()
-    : signals_(terminal_.fd(), terminal_.savedSettings(), emergencyRestore(kDefaultShape)),
+    : profile_(profileOf(terminal_)),
+      // Nothing to give back after a crash until the terminal is taken over.
+      signals_(terminal_.fd(), terminal_.savedSettings(), {}),
       stdinIsConsole_(isConsoleHandle(STDIN_FILENO)),
-      profile_(profileOf(terminal_)),
-      keys_(
-          terminal_, signals_,
-          {[this] { repaint(); }, [this] { suspend(); }, [this] { sendCollected(); },
-           // From now on a crash, too, gives the terminal its own shape back.
-           [this](const std::string& shape) { signals_.setRestoreBytes(emergencyRestore(shape)); }},
-          profile_.keys),
+      keys_(terminal_, signals_,
+            {[this] { repaint(); }, [this] { suspend(); }, [this] { sendCollected(); },
+             // From now on a crash, too, gives the terminal its own shape back.
+             [this](const std::string& shape) {
+                 signals_.setRestoreBytes(profile_.crashRestoreBytes(shape));
+             }},
+            profile_.keys),
       stdinKeys_(
           signals_, [this] { beforeWait(); }, [this] { keys_.serveSignals(); }) {}
 
@@ -76,6 +71,7 @@ PosixConsole::~PosixConsole() {
 std::optional<int> PosixConsole::takeOver() {
     // A terminal that cannot show the pages is left exactly as it is.
     if (profile_.problem) return std::nullopt;
+    signals_.setRestoreBytes(profile_.crashRestoreBytes({}));
     terminal_.enterRawMode();
     return signals_.pendingStop();
 }
@@ -108,7 +104,7 @@ void PosixConsole::attach(TextScreen& screen) {
     options.trueColor = profile_.trueColor;
     options.eraseInColor = profile_.eraseInColor;
     options.repeat = profile_.repeat;
-    options.cursorShapes = profile_.shapes;
+    options.shapes = profile_.shapes;
     options.cursorColorSet = profile_.cursorColorSet;
     options.cursorColorReset = profile_.cursorColorReset;
     // Not known yet: the display moves to absolute places until it is told.
@@ -123,8 +119,7 @@ void PosixConsole::attach(TextScreen& screen) {
 // The bytes that start the terminal's use and those that end it, side by
 // side, so that every mode switched on here is switched off there.
 std::string PosixConsole::startBytes() {
-    // The Linux console has no answer to the shape question.
-    return profile_.startBytes() + keys_.startQueries(profile_.shapes == CursorShapes::Decscusr);
+    return profile_.startBytes() + keys_.startQueries(profile_.shapes.canBeAsked());
 }
 
 std::string PosixConsole::releaseBytes() {

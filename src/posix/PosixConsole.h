@@ -62,12 +62,12 @@ private:
     std::string startShape();
 
     Terminal terminal_;
+    // What this terminal does differently, from TERM and its description.
+    const TerminalProfile profile_;
     SignalWatch signals_;
     PosixStandardOutput stdout_;
     // Asked once: the entry, the answer keys and the start-up all want it.
     const bool stdinIsConsole_;
-    // What this terminal does differently, from TERM and its description.
-    const TerminalProfile profile_;
     TerminalKeys keys_;
     // The "Hit any key" wait's keyboard: the keys after its key stay for the shell.
     class LastKey : public KeySource {

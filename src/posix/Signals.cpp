@@ -26,7 +26,8 @@ struct SignalState {
     int ttyFd = -1;
     bool haveSaved = false;
     termios saved{};
-    char restoreBytes[64]{};
+    // Room for the longest give-back a description can make reasonable.
+    char restoreBytes[512]{};
     std::size_t restoreLength = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Cp437.h"
+#include "terminal/ControlSequences.h"
 #include "terminal/Terminfo.h"
 
 namespace tav {
@@ -44,20 +45,9 @@ constexpr std::array<Rgb, 16> kVgaPalette = {{
 // A cursor start line from here down is an underline; above it, a block
 // (the lower half of a cell where the terminal has it).
 constexpr int kUnderlineFromLine = 6;
-// The Linux console's own cursor sizes, CSI ? n c.
-constexpr std::string_view kLinuxUnderline = "\x1b[?2c";
-constexpr std::string_view kLinuxLowerHalf = "\x1b[?4c";
-constexpr std::string_view kLinuxDefault = "\x1b[?0c";
 // The PC's default colours, grey on black: shown in the terminal's own.
 constexpr std::uint8_t kDefaultAttribute = 0x07;
-constexpr std::string_view kBlockShape = "2";
-constexpr std::string_view kUnderlineShape = "4";
-// What a terminal takes as "its default shape" when we never learnt its own.
-constexpr std::string_view kDefaultShape = "0";
 
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kResetColors = "\x1b[m";
 constexpr std::string_view kEraseDisplay = "\x1b[2J";
 constexpr std::string_view kResetRegion = "\x1b[r";
 // A scroll costs about as much as drawing this many rows that differ little.
@@ -139,14 +129,6 @@ void appendParameter(std::string& list, std::string_view part) {
         list += ';';
     }
     list += part;
-}
-
-// DECSCUSR: the cursor shape with its parameter.
-std::string cursorShapeSequence(std::string_view param) {
-    std::string s(kCsi);
-    s += param;
-    s += " q";
-    return s;
 }
 
 const std::string& shorter(const std::string& a, const std::string& b) {
@@ -724,19 +706,17 @@ std::string TerminalDisplay::colorParams(const Pen& pen) const {
     return params;
 }
 
-// What gives the terminal its start shape back: the answered parameter
-// (asked for once, when first needed), the usual default where the terminal
-// never told it, the Linux console's default.
+// What gives the terminal its start shape back: the answered shape (asked
+// for once, when first needed), or the terminal's own where it never told it.
 std::string TerminalDisplay::startShapeSequence() {
-    if (options_.cursorShapes == CursorShapes::LinuxConsole) {
-        return std::string(kLinuxDefault);
+    if (!options_.shapes.canBeAsked()) {
+        return options_.shapes.own;
     }
     if (options_.startShape.empty() && options_.askStartShape && !startShapeAsked_) {
         startShapeAsked_ = true;
         options_.startShape = options_.askStartShape();
     }
-    return cursorShapeSequence(options_.startShape.empty() ? std::string(kDefaultShape)
-                                                           : options_.startShape);
+    return options_.shapes.startShape(options_.startShape);
 }
 
 std::string TerminalDisplay::shapeKey(const CursorShape& shape) const {
@@ -744,10 +724,7 @@ std::string TerminalDisplay::shapeKey(const CursorShape& shape) const {
         return std::string(kTerminalsOwnShape);
     }
     const bool underline = shape.startLine >= kUnderlineFromLine;
-    if (options_.cursorShapes == CursorShapes::LinuxConsole) {
-        return std::string(underline ? kLinuxUnderline : kLinuxLowerHalf);
-    }
-    return cursorShapeSequence(underline ? kUnderlineShape : kBlockShape);
+    return underline ? options_.shapes.underline : options_.shapes.block;
 }
 
 }  // namespace tav

@@ -30,7 +30,7 @@ struct DisplayOptions {
     // string, where it has one).
     bool eraseInColor = true;
     std::optional<std::string> repeat;
-    CursorShapes cursorShapes = CursorShapes::Decscusr;
+    CursorShapeBytes shapes;
     // The cursor's colour while it is shown: a pattern taking "#rrggbb", and
     // the terminal's own colour back; none where the terminal has no such thing.
     std::optional<std::string> cursorColorSet;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "terminal/ControlSequences.h"
+
 namespace tav {
 
 namespace {
@@ -11,7 +13,6 @@ constexpr std::string_view kKeypadNumeric = "\x1b>";
 // Save xterm's "Alt sends ESC" setting, switch it on; restore it at the end.
 constexpr std::string_view kSaveAltAsEscape = "\x1b[?1036s\x1b[?1036h";
 constexpr std::string_view kRestoreAltAsEscape = "\x1b[?1036r";
-constexpr std::string_view kLinuxCursorDefault = "\x1b[?0c";
 constexpr std::string_view kNoCursorAddressing =
     "tavconfig: the terminal \"%\" cannot place the cursor; the pages need a full-screen terminal "
     "(set TERM to its right type).\n";
@@ -21,6 +22,13 @@ constexpr std::string_view kNotAnsi =
 constexpr std::string_view kHardCopy =
     "tavconfig: the terminal \"%\" is a hard-copy terminal; the pages need a full-screen "
     "terminal.\n";
+
+// After a crash the shell's prompt starts on a line of its own.
+constexpr std::string_view kCrashLineEnd = "\r\n";
+
+// The Linux console has cursor sizes instead of shapes, CSI ? n c, and no
+// question to ask which it has.
+const CursorShapeBytes kLinuxConsoleShapes{"\x1b[?4c", "\x1b[?2c", "\x1b[?0c", ""};
 
 // Terminals that take xterm's private modes for the keyboard.
 constexpr std::array<std::string_view, 2> kXtermLike = {"xterm", "mlterm"};
@@ -166,6 +174,23 @@ std::optional<std::string> problemOf(std::string_view term,
     return std::nullopt;
 }
 
+// The description's own shape strings where it has them: Ss sets a shape
+// by its DECSCUSR number, Se puts the terminal's own back.
+void shapesOf(const TerminfoEntry& entry, CursorShapeBytes& shapes) {
+    constexpr int kBlock = 2;
+    constexpr int kUnderline = 4;
+    if (const auto set = entry.text("Ss")) {
+        const auto block = expandParameters(*set, {kBlock});
+        const auto underline = expandParameters(*set, {kUnderline});
+        if (block && underline) {
+            shapes.block = *block;
+            shapes.underline = *underline;
+            shapes.told = *set;
+        }
+    }
+    if (const auto reset = entry.text("Se")) shapes.own = *reset;
+}
+
 bool wantsTrueColor(std::string_view colorTerm) {
     return colorTerm.find("truecolor") != std::string_view::npos ||
            colorTerm.find("24bit") != std::string_view::npos;
@@ -187,7 +212,7 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
         (facts.screenSession || (startsWith(term, "screen") && !facts.insideTmux));
     const bool linuxConsole = startsWith(term, "linux");
     profile.trueColor = wantsTrueColor(facts.colorTerm) && !gnuScreen;
-    profile.shapes = linuxConsole ? CursorShapes::LinuxConsole : CursorShapes::Decscusr;
+    if (linuxConsole) profile.shapes = kLinuxConsoleShapes;
     for (const auto prefix : kXtermLike) {
         profile.altAsEscape = profile.altAsEscape || startsWith(term, prefix);
     }
@@ -212,6 +237,7 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
             profile.cursorColorReset = *colorReset;
         }
         profile.keys = keysOf(*entry);
+        if (!linuxConsole) shapesOf(*entry, profile.shapes);
     }
     if (term == "st" || startsWith(term, "st-")) {
         profile.keys.insert(profile.keys.end(), std::begin(kStKeys), std::end(kStKeys));
@@ -229,8 +255,28 @@ std::string TerminalProfile::releaseBytes() const {
     std::string bytes = keypadOff;
     if (altAsEscape) bytes += kRestoreAltAsEscape;
     if (cursorColorSet) bytes += cursorColorReset;
-    if (shapes == CursorShapes::LinuxConsole) bytes += kLinuxCursorDefault;
     return bytes;
+}
+
+std::string TerminalProfile::crashRestoreBytes(std::string_view reportedShape) const {
+    std::string bytes(kResetColors);
+    bytes += kShowCursor;
+    bytes += shapes.startShape(reportedShape);
+    bytes += releaseBytes();
+    bytes += kCrashLineEnd;
+    return bytes;
+}
+
+std::string CursorShapeBytes::startShape(std::string_view reported) const {
+    // A told number is a few digits; anything else is no answer.
+    constexpr std::size_t kMaxDigits = 3;
+    if (!canBeAsked() || reported.empty() || reported.size() > kMaxDigits) return own;
+    int number = 0;
+    for (const char digit : reported) {
+        if (digit < '0' || digit > '9') return own;
+        number = number * 10 + (digit - '0');
+    }
+    return expandParameters(told, {number}).value_or(own);
 }
 
 std::string TerminalProfile::cursorColorBytes(std::optional<std::string_view> rgbHex) const {

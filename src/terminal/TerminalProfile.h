@@ -20,10 +20,22 @@ struct TerminalFacts {
     std::string colorTerm;            // $COLORTERM
 };
 
-// How the terminal is told the cursor's shape.
-enum class CursorShapes {
-    Decscusr,      // CSI Ps SP q, the shape of the start asked for with DCS $ q
-    LinuxConsole,  // CSI ? n c; nothing to ask
+// The byte strings that set the cursor's shape on one kind of terminal. The
+// built-in ones are DECSCUSR's (CSI Ps SP q); the profile puts in those of
+// the terminal's kind and of its description.
+struct CursorShapeBytes {
+    std::string block = "\x1b[2 q";      // the overwrite cursor
+    std::string underline = "\x1b[4 q";  // the insert cursor
+    // The terminal's own shape, where it never told which one it had.
+    std::string own = "\x1b[0 q";
+    // The shape it told at start, put back: a pattern taking the number it
+    // told. Empty where the terminal cannot be asked.
+    std::string told = "\x1b[%p1%d q";
+
+    bool canBeAsked() const { return !told.empty(); }
+    // The bytes that give the start shape back, given the parameter the
+    // terminal told ("2"), or "" when it told none.
+    std::string startShape(std::string_view reported) const;
 };
 
 // Everything the display and the keyboard do differently by terminal,
@@ -39,7 +51,7 @@ struct TerminalProfile {
     bool eraseInColor = true;
     // The terminal's repeat-the-last-character string (rep), where it has one.
     std::optional<std::string> repeat;
-    CursorShapes shapes = CursorShapes::Decscusr;
+    CursorShapeBytes shapes;
     // Setting the cursor's colour (a pattern taking "#rrggbb") and putting it
     // back, where the terminal supports it.
     std::optional<std::string> cursorColorSet;
@@ -53,6 +65,10 @@ struct TerminalProfile {
     // Sent once after raw mode is entered, and given back by releaseBytes.
     std::string startBytes() const;
     std::string releaseBytes() const;
+    // What a crash gives back, all of it whatever the display last sent:
+    // colours reset, the cursor shown in its start shape (the parameter the
+    // terminal told, "" for none), and releaseBytes; then a new line.
+    std::string crashRestoreBytes(std::string_view reportedShape) const;
     // The cursor colour for a VGA colour, or the terminal's own again.
     std::string cursorColorBytes(std::optional<std::string_view> rgbHex) const;
 };

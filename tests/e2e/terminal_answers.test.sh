@@ -91,16 +91,20 @@ timeout 10 setsid -w "$TAV" <&- > noterm.out 2>&1 || status=$?
 grep -qF 'Input past end of file' noterm.out || fail "stdin closed without a terminal: no report"
 
 # A terminal that never answers the start-up queries: page 1 comes at once
-# (no waiting for an answer first), the end gives back the usual default
-# shape, exactly once, and everything else as always.
-rm -f TAV.DAT TAV.CFG
-"$PTY" --log silent.log --cursor never --shape never -- 'time:File name #1 ? ' 'send:ab' \
-    'expect:ab' sleep:50 kill:15 end settings -- "$TAV" > silent.out || fail "silent terminal: script failed"
-took=$(sed -n 's/^time //p' silent.out)
-((took < 200)) || fail "silent terminal: page 1 after ${took} ms"
-grep -qx 'status 143' silent.out || fail "silent terminal: $(grep status silent.out)"
-grep -qx 'settings same' silent.out || fail "silent terminal: settings not given back"
-check_end silent.log ab 0 || fail "silent terminal: wrong bytes at the end"
+# (no waiting for an answer first), the end gives back the terminal's own
+# shape, exactly once, and everything else as always: its description's
+# reset (Se) where it has one, xterm's steady block, else the usual default.
+for row in "screen 0" "xterm-256color 2"; do
+    set -- $row
+    rm -f TAV.DAT TAV.CFG
+    TERM=$1 "$PTY" --log silent.log --cursor never --shape never -- 'time:File name #1 ? ' 'send:ab' \
+        'expect:ab' sleep:50 kill:15 end settings -- "$TAV" > silent.out || fail "silent $1: script failed"
+    took=$(sed -n 's/^time //p' silent.out)
+    ((took < 200)) || fail "silent $1: page 1 after ${took} ms"
+    grep -qx 'status 143' silent.out || fail "silent $1: $(grep status silent.out)"
+    grep -qx 'settings same' silent.out || fail "silent $1: settings not given back"
+    check_end silent.log ab "$2" || fail "silent $1: wrong bytes at the end"
+done
 
 # A terminal that answers late, after page 1 and the first keys: the answers
 # are taken as answers (the shape comes back at the end), never as keys.

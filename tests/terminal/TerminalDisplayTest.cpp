@@ -811,7 +811,7 @@ TEST(TerminalDisplayWithoutColorErase, DefaultColorsAreStillErased) {
 
 TEST(TerminalDisplayCursor, LinuxConsoleSizesInsteadOfShapes) {
     DisplayOptions options;
-    options.cursorShapes = CursorShapes::LinuxConsole;
+    options.shapes = profileFor(TerminalFacts{"linux", false, false, {}}, std::nullopt).shapes;
     Rig rig(options);
     rig.screen.showCursor(7, 7);
     EXPECT_EQ(rig.vt.shape(), "linux 2");  // underline

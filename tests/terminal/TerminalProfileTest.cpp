@@ -56,7 +56,7 @@ TEST(TerminalProfile, WithoutTermOrEntryTheBuiltInBehaviour) {
         EXPECT_FALSE(p.problem);
         EXPECT_TRUE(p.trueColor);
         EXPECT_TRUE(p.eraseInColor);
-        EXPECT_EQ(p.shapes, CursorShapes::Decscusr);
+        EXPECT_EQ(p.shapes.block, "\x1b[2 q");
         EXPECT_FALSE(p.cursorColorSet);
         EXPECT_TRUE(p.keys.empty());
         EXPECT_EQ(p.startBytes(), "\x1b=");  // the keypad in application mode all the same
@@ -157,7 +157,6 @@ TEST(TerminalProfile, FromTheMachinesEntries) {
     for (const KeyRow& row : xterm.keys) EXPECT_FALSE(builtInKey(row.sequence)) << row.sequence;
 
     const auto console = profileFor(facts("linux"), linuxEntry);
-    EXPECT_EQ(console.shapes, CursorShapes::LinuxConsole);
     EXPECT_FALSE(console.cursorColorSet);
     EXPECT_FALSE(console.altAsEscape);
     EXPECT_TRUE(decodesAs(console, "\x1b[[A", Key::function(1)));
@@ -246,6 +245,66 @@ TEST(TerminalProfile, TheDescriptionsKeysDecodeAsTheTerminalSendsThem) {
                   std::vector<InputEvent>{row.event});
     }
     if (checked == 0) GTEST_SKIP() << "terminfo entries missing";
+}
+
+// Each terminal's quirks as the byte strings the display and the crash path
+// send: the cursor's shapes, the shape put back, and what a normal end and a
+// crash give back. A new quirk is a new row.
+TEST(TerminalProfile, TheBytesEachTerminalIsSent) {
+    struct Row {
+        const char* term;
+        bool described;  // read with the machine's description
+        std::string block;
+        std::string underline;
+        std::string ownShape;      // given back when the terminal told none
+        std::string toldShapeOf3;  // given back when it told 3
+        std::string release;
+        std::string crash;  // after it told 3
+    };
+    const std::string xtermRelease = "\x1b[?1l\x1b>\x1b[?1036r\x1b]112\a";
+    const Row rows[] = {
+        {"nosuch", false, "\x1b[2 q", "\x1b[4 q", "\x1b[0 q", "\x1b[3 q", "\x1b>",
+         "\x1b[m\x1b[?25h\x1b[3 q\x1b>\r\n"},
+        // Ss and Se: Se is xterm's steady block
+        {"xterm-256color", true, "\x1b[2 q", "\x1b[4 q", "\x1b[2 q", "\x1b[3 q", xtermRelease,
+         "\x1b[m\x1b[?25h\x1b[3 q" + xtermRelease + "\r\n"},
+        {"screen", true, "\x1b[2 q", "\x1b[4 q", "\x1b[0 q", "\x1b[3 q", "\x1b[?1l\x1b>",
+         "\x1b[m\x1b[?25h\x1b[3 q\x1b[?1l\x1b>\r\n"},
+        {"rxvt-unicode", true, "\x1b[2 q", "\x1b[4 q", "\x1b[0 q", "\x1b[3 q", "\x1b>",
+         "\x1b[m\x1b[?25h\x1b[3 q\x1b>\r\n"},
+        // cursor sizes, no question, no DECSCUSR even after a crash
+        {"linux", true, "\x1b[?4c", "\x1b[?2c", "\x1b[?0c", "\x1b[?0c", "\x1b>",
+         "\x1b[m\x1b[?25h\x1b[?0c\x1b>\r\n"},
+        {"linux", false, "\x1b[?4c", "\x1b[?2c", "\x1b[?0c", "\x1b[?0c", "\x1b>",
+         "\x1b[m\x1b[?25h\x1b[?0c\x1b>\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.term) + (row.described ? " described" : ""));
+        std::optional<TerminfoEntry> entry;
+        if (row.described) {
+            entry = machineEntry(row.term);
+            if (!entry) continue;
+        }
+        const TerminalProfile p = profileFor(facts(row.term), entry);
+        EXPECT_EQ(p.shapes.block, row.block);
+        EXPECT_EQ(p.shapes.underline, row.underline);
+        EXPECT_EQ(p.shapes.startShape(""), row.ownShape);
+        EXPECT_EQ(p.shapes.startShape("3"), row.toldShapeOf3);
+        EXPECT_EQ(p.releaseBytes(), row.release);
+        EXPECT_EQ(p.crashRestoreBytes("3"), row.crash);
+    }
+}
+
+// A told shape is sent back only as the number it is.
+TEST(TerminalProfile, OnlyAToldNumberIsSentBack) {
+    const CursorShapeBytes shapes;
+    EXPECT_EQ(shapes.startShape("12"), "\x1b[12 q");
+    for (const char* odd : {"", "2;1", "x", "1234", " 2"}) {
+        EXPECT_EQ(shapes.startShape(odd), "\x1b[0 q") << odd;
+    }
+    CursorShapeBytes noQuestion;
+    noQuestion.told.clear();
+    EXPECT_EQ(noQuestion.startShape("2"), noQuestion.own);
 }
 
 }  // namespace
