@@ -22,10 +22,12 @@
 #include "console/ProgramText.h"
 #include "console/ScriptedKeys.h"
 #include "console/TextScreen.h"
+#include "dialogue/DialoguePages.h"
 #include "dialogue/DoorFileWriter.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
 #include "files/WholeFileHost.h"
+#include "support/DialogueFixture.h"
 
 namespace tav {
 namespace {
@@ -44,77 +46,64 @@ using FieldOf = const Text& (*)(const DoorSettings&);
 // that are not blank, exactly as shown. A row with "? " is a prompt, the text
 // after it the answer typed there; a row without is the title or a hint. The
 // test reads each prompt off the screen model and types what this picture
-// shows after it.
+// shows after it. The pictures come from the dialogue fixture, with the
+// answers of doc/answers.example.
 using Picture = std::vector<std::pair<int, std::string>>;
 
 const std::string kTitleRow = std::string(32, ' ') + "TAV Configuration";
-const std::string kIndent1(18, ' ');
-const std::string kIndent2(4, ' ');
+const std::string kIndent1(18, ' ');  // page 1's column, for the cases below that type on it
 
-const Picture kPage1Shown = {
-    {2, kTitleRow},
-    {5, kIndent1 + "File name #1 ? games.zip"},
-    {6, kIndent1 + "File description ? Fun games"},
-    {7, kIndent1 + "File #1 path ? c:\\files"},
-    {8, kIndent1 + "(Do not include the filename! ex. C:\\FILES\\FREE )"},
-    {9, kIndent1 + "File name #2 ? docs.zip"},
-    {10, kIndent1 + "File description ? The docs"},
-    {11, kIndent1 + "File #2 path ? d:\\docs"},
-    {12, kIndent1 + "File name #3? tools.zip"},
-    {13, kIndent1 + "File description ? Handy tools"},
-    {14, kIndent1 + "File #3 path ? e:\\tools"},
-    {15, kIndent1 + "Upgrade to what security level ? no change"},
-    {16, kIndent1 + "(Enter NO CHANGE if you do not want to change sec. level)"},
-    {17, kIndent1 + "Com Port for DSZ ? Com1"},
-    {18, kIndent1 + "Path to USERINFO.DAT ? c:\\bbs"},
-    {19, kIndent1 + "Path to Activity log ? c:\\bbs\\activity.log"},
-    {20, kIndent1 + "(Include filename)"},
+const test::DialogueFixture& fixture() {
+    return test::dialogueFixture();
+}
+
+// Each prompt's answer as typed and as stored, in the order asked.
+struct Answer {
+    Text typed;
+    Text stored;
 };
 
-const Picture kPage2Shown = {
-    {2, kTitleRow},
-    {5, kIndent2 + "Path to DOOR.SYS ? c:\\door"},
-    {6, kIndent2 + "Name of BBS ? the Kel bbs"},
-    {7, kIndent2 + "SysOp's First name ? jo"},
-    {8, kIndent2 + "SysOp's Last name ? smith"},
+// A page of the fixture: its finished picture, its answers, and the door files
+// written before it (absent while it is asked) and after it.
+struct FixturePage {
+    Picture shown;
+    std::vector<Answer> answers;
+    std::size_t firstPrompt = 0;  // the index of its first prompt among all
+    std::string writes;           // the door file written once it is answered
 };
 
-// Where each answer of a page goes, in the order the prompts are asked, and
-// what is stored there (names and paths upper-cased).
-struct Stored {
-    FieldOf field;
-    Text value;
-};
+std::vector<FixturePage> fixturePages() {
+    std::vector<FixturePage> pages;
+    const std::vector<std::string> stored = fixture().stored(fixture().answers);
+    std::size_t prompt = 0;
+    for (const test::FixturePage& page : fixture().pages) {
+        FixturePage shown{{{2, kTitleRow}}, {}, prompt, page.writes};
+        const std::string indent(static_cast<std::size_t>(page.column - 1), ' ');
+        for (const test::FixtureStep& step : page.steps) {
+            if (!step.isPrompt) {
+                shown.shown.emplace_back(step.row, indent + step.text);
+                continue;
+            }
+            shown.shown.emplace_back(step.row,
+                                     indent + step.text + "? " + fixture().answers[prompt]);
+            shown.answers.push_back({fixture().answers[prompt], stored[prompt]});
+            ++prompt;
+        }
+        std::sort(shown.shown.begin(), shown.shown.end());
+        pages.push_back(shown);
+    }
+    return pages;
+}
 
-const std::vector<Stored> kPage1Stored = {
-    {[](const DoorSettings& s) -> const Text& { return s.files[0].name; }, "GAMES.ZIP"},
-    {[](const DoorSettings& s) -> const Text& { return s.files[0].description; }, "Fun games"},
-    {[](const DoorSettings& s) -> const Text& { return s.files[0].directory; }, "C:\\FILES"},
-    {[](const DoorSettings& s) -> const Text& { return s.files[1].name; }, "DOCS.ZIP"},
-    {[](const DoorSettings& s) -> const Text& { return s.files[1].description; }, "The docs"},
-    {[](const DoorSettings& s) -> const Text& { return s.files[1].directory; }, "D:\\DOCS"},
-    {[](const DoorSettings& s) -> const Text& { return s.files[2].name; }, "TOOLS.ZIP"},
-    {[](const DoorSettings& s) -> const Text& { return s.files[2].description; }, "Handy tools"},
-    {[](const DoorSettings& s) -> const Text& { return s.files[2].directory; }, "E:\\TOOLS"},
-    {[](const DoorSettings& s) -> const Text& { return s.securityLevel; }, "NO CHANGE"},
-    {[](const DoorSettings& s) -> const Text& { return s.dszComPort; }, "Com1"},
-    {[](const DoorSettings& s) -> const Text& { return s.userInfoDir; }, "C:\\BBS"},
-    {[](const DoorSettings& s) -> const Text& { return s.activityLogPath; },
-     "C:\\BBS\\ACTIVITY.LOG"},
-};
+const std::vector<FixturePage>& kPages() {
+    static const std::vector<FixturePage> pages = fixturePages();
+    return pages;
+}
 
-const std::vector<Stored> kPage2Stored = {
-    {[](const DoorSettings& s) -> const Text& { return s.doorSysDir; }, "C:\\DOOR"},
-    {[](const DoorSettings& s) -> const Text& { return s.bbsName; }, "the Kel bbs"},
-    {[](const DoorSettings& s) -> const Text& { return s.sysopFirstName; }, "jo"},
-    {[](const DoorSettings& s) -> const Text& { return s.sysopLastName; }, "smith"},
-};
-
-const std::string kDataFile =
-    "GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nThe docs\r\nHandy tools\r\n"
-    "C:\\FILES\\GAMES.ZIP\r\nD:\\DOCS\\DOCS.ZIP\r\nE:\\TOOLS\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\n"
-    "C:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n";
-const std::string kConfigFile = "C:\\DOOR\\DOOR.SYS\r\nthe Kel bbs\r\njo\r\nsmith\r\n";
+// The answer the program keeps for its n-th prompt, found through its page table.
+const Text& storedAnswer(const DoorSettings& settings, std::size_t prompt) {
+    return answerIn(settings, *dialoguePrompts().at(prompt).step);
+}
 
 // A row of the screen as 80 characters.
 using Rows = std::vector<std::string>;
@@ -160,11 +149,6 @@ Rows rowsOf(const Picture& picture) {
     Rows rows = blankScreen();
     for (const auto& [row, text] : picture) place(rows, row, 1, text);
     return rows;
-}
-
-int promptsIn(const Picture& picture) {
-    return static_cast<int>(std::count_if(picture.begin(), picture.end(),
-                                          [](const auto& row) { return isPrompt(row.second); }));
 }
 
 // What a page shows while the prompt in row `waiting` waits with the cursor
@@ -250,29 +234,25 @@ class ConfigDialogueRun : public ::testing::Test {
 protected:
     ConfigDialogueRun() { rig_.screen.setPresenter(&clears_); }
 
-    // One page to answer: its finished picture, where its answers are stored,
-    // and a check of the run's state at each of its prompts.
-    struct Page {
-        const Picture& shown;
-        const std::vector<Stored>& stored;
-        std::function<void()> alsoCheck;
-    };
-
-    // Answers the pages in turn, each prompt as it waits: the prompt is read
-    // off the screen at the cursor, and what the page's picture shows after
-    // it is typed, with Enter. `then` comes at the first wait after them.
-    void answerPages(std::vector<Page> pages, std::function<void()> then = {}) {
-        pages_ = std::move(pages);
+    // Answers the fixture's first `count` pages in turn, each prompt as it
+    // waits: the prompt is read off the screen at the cursor, and what the
+    // page's picture shows after it is typed, with Enter. `alsoCheck` looks at
+    // the run at each prompt, given the page's index; `then` comes at the
+    // first wait after the pages.
+    void answerPages(std::size_t count, std::function<void(std::size_t)> alsoCheck = {},
+                     std::function<void()> then = {}) {
+        count_ = count;
+        alsoCheck_ = std::move(alsoCheck);
         then_ = std::move(then);
         rig_.keys.look([this] { answerWaitingPrompt(); });
     }
 
     void answerWaitingPrompt() {
-        if (page_ == pages_.size()) {
+        if (page_ == count_) {
             if (then_) then_();
             return;
         }
-        const Page& page = pages_[page_];
+        const FixturePage& page = kPages()[page_];
         const int row = rig_.screen.cursorRow();
         const int column = rig_.screen.cursorColumn();
         const Rows finished = rowsOf(page.shown);
@@ -287,12 +267,12 @@ protected:
         EXPECT_EQ(firstCellNotIn(rig_.screen, kPageAttribute), "");
         EXPECT_EQ(rig_.screen.attribute(), kPageAttribute);
         // Each answer is in the record as soon as it is given.
-        for (std::size_t j = 0; j < page.stored.size(); ++j) {
-            EXPECT_EQ(page.stored[j].field(rig_.dialogue.settings()),
-                      j < answered_ ? page.stored[j].value : Text())
+        for (std::size_t j = 0; j < page.answers.size(); ++j) {
+            EXPECT_EQ(storedAnswer(rig_.dialogue.settings(), page.firstPrompt + j),
+                      j < answered_ ? page.answers[j].stored : Text())
                 << "answer " << j + 1 << " of the page";
         }
-        if (page.alsoCheck) page.alsoCheck();
+        if (alsoCheck_) alsoCheck_(page_);
         ++promptsSeen_;
 
         const std::size_t end = line.find_last_not_of(' ');
@@ -301,8 +281,7 @@ protected:
                                end + 1 - static_cast<std::size_t>(column - 1)))
             .typed({kEnter});
         lastRow_ = row;
-        if (++answered_ == static_cast<std::size_t>(promptsIn(page.shown))) {
-            EXPECT_EQ(answered_, page.stored.size());
+        if (++answered_ == page.answers.size()) {
             ++page_;
             answered_ = 0;
             lastRow_ = 0;
@@ -310,32 +289,46 @@ protected:
         rig_.keys.look([this] { answerWaitingPrompt(); });
     }
 
+    // Every door file as the in-memory disk holds it, in the fixture's order.
+    std::vector<std::string> doorFiles() const {
+        std::vector<std::string> files;
+        for (const auto& [name, lines] : fixture().layouts)
+            files.push_back(doorFile(rig_.host, name));
+        return files;
+    }
+
+    // The door files once the first `pages` pages of the example are answered.
+    static std::vector<std::string> exampleFilesAfter(std::size_t pages) {
+        std::vector<std::string> files;
+        for (const auto& [name, lines] : fixture().layouts) {
+            bool written = false;
+            for (std::size_t p = 0; p < pages; ++p) written = written || kPages()[p].writes == name;
+            files.push_back(written ? fixture().exampleFile(name) : "(absent)");
+        }
+        return files;
+    }
+
     ClearRecorder clears_;  // outlives the screen that presents to it
     DialogueRig rig_;
-    int promptsSeen_ = 0;
+    std::size_t promptsSeen_ = 0;
 
 private:
-    std::vector<Page> pages_;
+    std::size_t count_ = 0;
+    std::function<void(std::size_t)> alsoCheck_;
     std::function<void()> then_;
     std::size_t page_ = 0;
     std::size_t answered_ = 0;
     int lastRow_ = 0;
 };
 
-TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScreen) {
-    answerPages({{kPage1Shown, kPage1Stored,
-                  [this] {
-                      EXPECT_FALSE(rig_.host.has("TAV.DAT")) << "a door file touched during page 1";
-                      EXPECT_FALSE(rig_.host.has("TAV.CFG")) << "a door file touched during page 1";
-                  }},
-                 {kPage2Shown, kPage2Stored, [this] {
-                      ASSERT_TRUE(rig_.host.has("TAV.DAT")) << "TAV.DAT not written before page 2";
-                      EXPECT_EQ(rig_.host.bytesOf("TAV.DAT"), kDataFile);
-                      EXPECT_EQ(rig_.host.openHandles(), 0u);
-                      EXPECT_FALSE(rig_.host.has("TAV.CFG"))
-                          << "TAV.CFG written before page 2 was answered";
-                  }}});
-    rig_.clock.onPauseStart = [this] {
+TEST_F(ConfigDialogueRun, AsksEveryPageWritesEachFileAfterItsPageAndEndsWithTheClosingScreen) {
+    const std::size_t pages = kPages().size();
+    answerPages(pages, [this](std::size_t page) {
+        EXPECT_EQ(doorFiles(), exampleFilesAfter(page))
+            << "a door file written before its page was answered, or not after it";
+        EXPECT_EQ(rig_.host.openHandles(), 0u);
+    });
+    rig_.clock.onPauseStart = [this, pages] {
         SCOPED_TRACE("when the pause begins");
         Rows expected = blankScreen();
         place(expected, 12, 26, "Thanks for using TAV config!");
@@ -345,24 +338,24 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
             << "the closing screen keeps yellow on blue";
         EXPECT_EQ(rig_.screen.foreground(), 7);
         EXPECT_EQ(rig_.screen.background(), 0);
-        ASSERT_TRUE(rig_.host.has("TAV.CFG"));
-        EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), kConfigFile);
+        EXPECT_EQ(doorFiles(), exampleFilesAfter(pages));
     };
 
-    // What the door files hold at each clear of the screen: nothing of page 2
-    // is drawn before TAV.DAT is complete.
-    std::vector<std::pair<std::string, std::string>> filesAtClears;
-    clears_.onClear = [&] {
-        filesAtClears.emplace_back(doorFile(rig_.host, "TAV.DAT"), doorFile(rig_.host, "TAV.CFG"));
-    };
+    // What the door files hold at each clear of the screen: nothing of a page
+    // is drawn before the files of the pages before it are complete.
+    std::vector<std::vector<std::string>> filesAtClears;
+    clears_.onClear = [&] { filesAtClears.push_back(doorFiles()); };
 
     rig_.dialogue.run();
 
-    const std::pair<std::string, std::string> none{"(absent)", "(absent)"};
-    const std::pair<std::string, std::string> data{kDataFile, "(absent)"};
-    const std::pair<std::string, std::string> both{kDataFile, kConfigFile};
-    EXPECT_EQ(filesAtClears, (std::vector{none, none, data, both, both}));
-    EXPECT_EQ(promptsSeen_, 17);
+    // The first clear, each page's, the closing screen's and the last.
+    std::vector<std::vector<std::string>> expectedAtClears{exampleFilesAfter(0)};
+    for (std::size_t page = 0; page < pages; ++page)
+        expectedAtClears.push_back(exampleFilesAfter(page));
+    expectedAtClears.push_back(exampleFilesAfter(pages));
+    expectedAtClears.push_back(exampleFilesAfter(pages));
+    EXPECT_EQ(filesAtClears, expectedAtClears);
+    EXPECT_EQ(promptsSeen_, fixture().prompts());
     EXPECT_TRUE(rig_.out.written().empty());
 
     SCOPED_TRACE("after the run");
@@ -372,57 +365,64 @@ TEST_F(ConfigDialogueRun, AsksBothPagesWritesBothFilesAndEndsWithTheClosingScree
     EXPECT_EQ(firstCellNotIn(rig_.screen, kDefaultAttribute), "");
     EXPECT_EQ(rig_.screen.cursorRow(), 1);
     EXPECT_EQ(rig_.screen.cursorColumn(), 1);
-    // Blank at start, the two pages and the closing screen yellow on blue, the
+    // Blank at start, the pages and the closing screen yellow on blue, the
     // last clear grey on black.
-    EXPECT_EQ(clears_.clears,
-              (std::vector<std::uint8_t>{kDefaultAttribute, kPageAttribute, kPageAttribute,
-                                         kPageAttribute, kDefaultAttribute}));
-    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT"), kDataFile);
-    EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), kConfigFile);
+    std::vector<std::uint8_t> attributes{kDefaultAttribute};
+    attributes.insert(attributes.end(), pages + 1, kPageAttribute);
+    attributes.push_back(kDefaultAttribute);
+    EXPECT_EQ(clears_.clears, attributes);
+    EXPECT_EQ(doorFiles(), exampleFilesAfter(pages));
     EXPECT_EQ(rig_.host.openHandles(), 0u);
     EXPECT_EQ(rig_.files.openCount(), 0u);
 }
 
-// Nothing mirrors the screen (no terminal, no console): the same files, and
-// the closing screen is not held, as nobody could read it.
 TEST_F(ConfigDialogueRun, WithNothingShownTheRunEndsWithoutTheClosingPause) {
     rig_.screen.setPresenter(nullptr);
-    for (int i = 0; i < 17; ++i) rig_.keys.typed({kEnter});
+    for (std::size_t i = 0; i < fixture().prompts(); ++i) rig_.keys.typed({kEnter});
     rig_.dialogue.run();
     EXPECT_EQ(rig_.clock.pausesStarted, 0);
     EXPECT_EQ(rig_.clock.waits, 0u);
-    EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), "\\DOOR.SYS\r\n\r\n\r\n\r\n");
-    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT").size(), 42u);
+    for (const auto& [name, lines] : fixture().layouts) {
+        EXPECT_EQ(rig_.host.bytesOf(name), fixture().emptyFile(name)) << name;
+    }
     EXPECT_EQ(screenRows(rig_.screen), blankScreen()) << "the last clear still comes";
 }
 
 TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereItIsANameOrPath) {
-    answerPages({{kPage1Shown, kPage1Stored, {}}, {kPage2Shown, kPage2Stored, {}}});
+    answerPages(kPages().size());
     rig_.dialogue.run();
-    for (const auto* page : {&kPage1Stored, &kPage2Stored}) {
-        for (const Stored& stored : *page) {
-            SCOPED_TRACE(stored.value);
-            EXPECT_EQ(stored.field(rig_.dialogue.settings()), stored.value);
+    for (const FixturePage& page : kPages()) {
+        for (std::size_t j = 0; j < page.answers.size(); ++j) {
+            SCOPED_TRACE(page.answers[j].typed);
+            EXPECT_EQ(storedAnswer(rig_.dialogue.settings(), page.firstPrompt + j),
+                      page.answers[j].stored);
         }
     }
 }
 
-// A stop on page 2 leaves this run's data file and the old configuration file.
-TEST_F(ConfigDialogueRun, StopOnPage2LeavesTheNewDataFileAndTheOldConfigFile) {
-    rig_.host.put("TAV.CFG", "OLD\r\n");
-    answerPages({{kPage1Shown, kPage1Stored, {}}}, [this] { rig_.keys.typed("c:\\door"); });
+// A stop on the last page leaves the door files of the pages before it as
+// this run wrote them, and the old one of the last page.
+TEST_F(ConfigDialogueRun, StopOnTheLastPageLeavesTheNewFilesBeforeItAndTheOldOneOfIt) {
+    const std::size_t last = kPages().size() - 1;
+    const std::string& lastFile = kPages()[last].writes;
+    rig_.host.put(lastFile, "OLD\r\n");
+    answerPages(last, {}, [this] { rig_.keys.typed("c:\\door"); });
     EXPECT_THROW(rig_.dialogue.run(), test::ScriptEnded);  // no Enter comes
-    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT"), kDataFile);
-    EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), "OLD\r\n");
-    EXPECT_EQ(rig_.dialogue.settings().doorSysDir, "");
+    std::vector<std::string> expected = exampleFilesAfter(last);
+    for (std::size_t f = 0; f < fixture().layouts.size(); ++f) {
+        if (fixture().layouts[f].first == lastFile) expected[f] = "OLD\r\n";
+    }
+    EXPECT_EQ(doorFiles(), expected);
+    EXPECT_EQ(storedAnswer(rig_.dialogue.settings(), kPages()[last].firstPrompt), "");
 }
 
 TEST_F(ConfigDialogueRun, EnterAloneStoresEmptyAnswersAndWritesTheEmptyLayout) {
-    for (int i = 0; i < 17; ++i) rig_.keys.typed({kEnter});
+    for (std::size_t i = 0; i < fixture().prompts(); ++i) rig_.keys.typed({kEnter});
     rig_.dialogue.run();
-    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT").size(), 42u);
-    EXPECT_EQ(rig_.host.bytesOf("TAV.CFG"), "\\DOOR.SYS\r\n\r\n\r\n\r\n");
-    EXPECT_EQ(rig_.keys.keysRead(), 17);
+    for (const auto& [name, lines] : fixture().layouts) {
+        EXPECT_EQ(rig_.host.bytesOf(name), fixture().emptyFile(name)) << name;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(rig_.keys.keysRead()), fixture().prompts());
 }
 
 // The page is never redrawn: a refused line's extra rows and an answer that

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "base/RuntimeError.h"
+#include "dialogue/DialoguePages.h"
 #include "dialogue/DoorFileWriter.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
+#include "support/DialogueFixture.h"
 
 namespace tav {
 namespace {
@@ -14,26 +16,28 @@ namespace {
 using test::FakeFileHost;
 using test::HostCall;
 
-std::string joined(const std::vector<Text>& lines) {
-    std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
-    return bytes;
+const test::DialogueFixture& fixture() {
+    return test::dialogueFixture();
+}
+
+// The settings that hold the stored answers, each put where the page table
+// keeps its prompt's answer.
+DoorSettings settingsOf(const std::vector<std::string>& stored) {
+    DoorSettings settings;
+    const std::vector<PromptOnPage> prompts = dialoguePrompts();
+    for (std::size_t i = 0; i < prompts.size() && i < stored.size(); ++i) {
+        answerIn(settings, *prompts[i].step) = stored[i];
+    }
+    return settings;
+}
+
+// The answers of doc/answers.example as the dialogue stores them.
+std::vector<std::string> exampleAnswers() {
+    return fixture().stored(fixture().answers);
 }
 
 DoorSettings exampleSettings() {
-    DoorSettings s;
-    s.files[0] = {"GAMES.ZIP", "Games for all", "C:\\FILES"};
-    s.files[1] = {"DOCS.ZIP", "The docs", "C:\\FILES"};
-    s.files[2] = {"TOOLS.ZIP", "Handy tools", "C:\\FILES"};
-    s.securityLevel = "50";
-    s.dszComPort = "2";
-    s.userInfoDir = "C:\\BBS";
-    s.activityLogPath = "C:\\BBS\\ACTIVITY.LOG";
-    s.doorSysDir = "C:\\BBS";
-    s.bbsName = "The Board";
-    s.sysopFirstName = "Ann";
-    s.sysopLastName = "Smith";
-    return s;
+    return settingsOf(exampleAnswers());
 }
 
 class DoorFileWriterTest : public ::testing::Test {
@@ -45,24 +49,17 @@ protected:
 };
 
 TEST_F(DoorFileWriterTest, ExampleAnswersGiveTheDoorsLines) {
-    writer_.writeDataFile(exampleSettings());
-    writer_.writeConfigFile(exampleSettings());
-    EXPECT_EQ(
-        host_.bytesOf("TAV.DAT"),
-        joined({"GAMES.ZIP", "DOCS.ZIP", "TOOLS.ZIP", "Games for all", "The docs", "Handy tools",
-                "C:\\FILES\\GAMES.ZIP", "C:\\FILES\\DOCS.ZIP", "C:\\FILES\\TOOLS.ZIP", "50", "2",
-                "C:\\BBS\\USERINFO.DAT", "C:\\BBS\\ACTIVITY.LOG"}));
-    EXPECT_EQ(host_.bytesOf("TAV.CFG"), joined({"C:\\BBS\\DOOR.SYS", "The Board", "Ann", "Smith"}));
+    writer_.write(DoorFile::Data, exampleSettings());
+    writer_.write(DoorFile::Config, exampleSettings());
+    EXPECT_EQ(host_.bytesOf("TAV.DAT"), fixture().exampleFile("TAV.DAT"));
+    EXPECT_EQ(host_.bytesOf("TAV.CFG"), fixture().exampleFile("TAV.CFG"));
 }
 
 TEST_F(DoorFileWriterTest, AllAnswersEmpty) {
     writer_.writeDataFile({});
     writer_.writeConfigFile({});
-    EXPECT_EQ(host_.bytesOf("TAV.DAT"),
-              joined({"", "", "", "", "", "", "\\", "\\", "\\", "", "", "\\USERINFO.DAT", ""}));
-    EXPECT_EQ(host_.bytesOf("TAV.DAT").size(), 42u);
-    EXPECT_EQ(host_.bytesOf("TAV.CFG"), joined({"\\DOOR.SYS", "", "", ""}));
-    EXPECT_EQ(host_.bytesOf("TAV.CFG").size(), 17u);
+    EXPECT_EQ(host_.bytesOf("TAV.DAT"), fixture().emptyFile("TAV.DAT"));
+    EXPECT_EQ(host_.bytesOf("TAV.CFG"), fixture().emptyFile("TAV.CFG"));
 }
 
 struct ComposedCase {
@@ -97,7 +94,7 @@ TEST_F(DoorFileWriterTest, ExistingLongerFileKeepsOnlyTheNewLines) {
     for (int i = 0; i < 20; ++i) twenty += "OLD LINE " + std::to_string(i) + "\r\n";
     host_.put("TAV.DAT", twenty);
     writer_.writeDataFile(exampleSettings());
-    EXPECT_EQ(host_.bytesOf("TAV.DAT"), joined(dataFileLines(exampleSettings())));
+    EXPECT_EQ(host_.bytesOf("TAV.DAT"), fixture().exampleFile("TAV.DAT"));
 }
 
 // Each line opened, written and closed alone, into the one temporary file,
@@ -107,13 +104,14 @@ TEST_F(DoorFileWriterTest, EachLineIsOpenedWrittenAndClosedAloneAndTheFileFlushe
     EXPECT_EQ(host_.mostOpenAtOnce, 2u);  // the temporary file and the line's channel
     EXPECT_EQ(host_.calls(HostCall::CreateExclusive), 1);
     EXPECT_EQ(host_.calls(HostCall::Create), 0);
-    EXPECT_EQ(host_.calls(HostCall::ReopenCreated), 13);
+    const auto lines = static_cast<int>(fixture().linesIn("TAV.DAT"));
+    EXPECT_EQ(host_.calls(HostCall::ReopenCreated), lines);
     EXPECT_EQ(host_.calls(HostCall::Truncate), 1);  // the one open for output
     EXPECT_EQ(host_.calls(HostCall::Sync), 1);
-    EXPECT_EQ(host_.calls(HostCall::Close), 14);
+    EXPECT_EQ(host_.calls(HostCall::Close), lines + 1);
     EXPECT_EQ(host_.calls(HostCall::Rename), 1);
     EXPECT_EQ(host_.calls(HostCall::SyncDirectory), 1);
-    EXPECT_EQ(host_.writeSizes.size(), 13u);
+    EXPECT_EQ(host_.writeSizes.size(), fixture().linesIn("TAV.DAT"));
     EXPECT_EQ(host_.openHandles(), 0u);
     EXPECT_EQ(files_.openCount(), 0u);
 }
@@ -150,19 +148,18 @@ TEST_F(DoorFileWriterTest, FailureWhileWritingTheDataFileLeavesBothDoorFilesAsTh
 // it is left out so that every line stays whole and in order.
 TEST_F(DoorFileWriterTest, EndOfFileMarkInAnswersIsLeftOut) {
     const Text z(1, '\x1A');
-    DoorSettings settings = exampleSettings();
-    settings.files[0].description = "Games" + z + " for all";
-    settings.files[1].description = z;
-    settings.securityLevel = "5" + z + "0" + z;
-    settings.bbsName = z + "The Board";
-    writer_.writeDataFile(settings);
-    writer_.writeConfigFile(settings);
+    std::vector<std::string> answers = exampleAnswers();
+    answers[1] = "Games" + z + " for all";
+    answers[4] = z;
+    answers[9] = "5" + z + "0" + z;
+    answers[answers.size() - 2] = z + "The Board";
+    writer_.writeDataFile(settingsOf(answers));
+    writer_.writeConfigFile(settingsOf(answers));
 
-    const auto expected = dataFileLines(exampleSettings());
-    std::vector<Text> data = expected;
-    data[4] = "";
-    EXPECT_EQ(host_.bytesOf("TAV.DAT"), joined(data));
-    EXPECT_EQ(host_.bytesOf("TAV.CFG"), joined(configFileLines(exampleSettings())));
+    for (auto& answer : answers) std::erase(answer, '\x1A');
+    EXPECT_EQ(host_.bytesOf("TAV.DAT"), fixture().doorFile("TAV.DAT", answers));
+    EXPECT_EQ(host_.bytesOf("TAV.CFG"), fixture().doorFile("TAV.CFG", answers));
+    EXPECT_EQ(host_.bytesOf("TAV.DAT").find('\x1A'), std::string::npos);
 }
 
 // The screen's collected output goes out before each door file: once per

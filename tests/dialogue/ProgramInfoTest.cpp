@@ -27,10 +27,17 @@ struct ArgumentCase {
 
 TEST(ProgramInfo, EachPlatformTakesItsOwnSpellings) {
     const std::vector<ArgumentCase> cases{
-        {{}, -1, -1},          {{"--"}, -1, -1}, {{"--help"}, 0, 0}, {{"-h"}, 0, 0},
-        {{"--version"}, 0, 0}, {{"/?"}, 2, 0},  // on Windows the system's own way to ask; elsewhere
-                                                // a path
-        {{"/?", "--"}, 2, 0},  {{"-?"}, 2, 2},   {{"/h"}, 2, 2},     {{"/?", "/?"}, 2, 2},
+        {{}, -1, -1},
+        {{"--"}, -1, -1},
+        {{"--help"}, 0, 0},
+        {{"-h"}, 0, 0},
+        {{"--version"}, 0, 0},
+        {{"/?"}, 2, 0},  // on Windows the system's own way to ask; elsewhere
+                         // a path
+        {{"/?", "--"}, 2, 0},
+        {{"-?"}, 2, 2},
+        {{"/h"}, 2, 2},
+        {{"/?", "/?"}, 2, 2},
         {{"--", "/?"}, 2, 2},
     };
     for (const ArgumentCase& c : cases) {

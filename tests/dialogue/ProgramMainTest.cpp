@@ -14,6 +14,7 @@
 #include "console/TextScreen.h"
 #include "files/FakeFileHost.h"
 #include "runtime/Runtime.h"
+#include "support/DialogueFixture.h"
 
 namespace tav {
 namespace {
@@ -74,7 +75,9 @@ public:
 TEST(ProgramMain, AWholeRunTakesTheConsoleWritesBothFilesAndGivesTheConsoleBack) {
     FakeConsole console;
     FakeFileHost files;
-    for (int answer = 0; answer < 17; ++answer) console.keys.typed("x").typed({kEnter});
+    for (std::size_t answer = 0; answer < test::dialogueFixture().prompts(); ++answer) {
+        console.keys.typed("x").typed({kEnter});
+    }
 
     EXPECT_EQ(runDialogue(console, files), exitStatus::kNormal);
     EXPECT_EQ(console.log,
@@ -117,7 +120,9 @@ TEST(ProgramMain, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
     // The fifth line of the data file fails: the new file beside it is gone at
     // the end, and no data file was made.
     files.refuse({test::HostCall::Write, HostFailure::DriveNotReady, 5});
-    for (int answer = 0; answer < 13; ++answer) console.keys.typed("x").typed({kEnter});
+    for (std::size_t answer = 0; answer < test::dialogueFixture().pages[0].prompts(); ++answer) {
+        console.keys.typed("x").typed({kEnter});
+    }
 
     EXPECT_EQ(runDialogue(console, files), exitStatus::kAfterError);
     EXPECT_NE(console.out.written().find("\r\nDisk not ready in module DAVAVEDA at address "),
