@@ -179,10 +179,20 @@ Meaning meaningOf(const Key& key) {
 LineEditor::LineEditor(TextScreen& screen, KeySource& keys, StandardOutput& out)
     : screen_(screen), keys_(keys), out_(out) {}
 
+std::optional<std::uint8_t> LineEditor::byteEnteredBy(const Key& key) {
+    const Meaning meaning = meaningOf(key);
+    if (meaning.action != Action::Character) return std::nullopt;
+    return meaning.byte;
+}
+
 Text LineEditor::readLine(const std::source_location& where) {
+    return readLine(Text(), where);
+}
+
+Text LineEditor::readLine(const Text& preTyped, const std::source_location& where) {
     {
         TextScreen::Batch frame(screen_);
-        start();
+        start(preTyped);
         showWaitingCursor();
     }
     while (!finished_) {
@@ -199,7 +209,7 @@ Text LineEditor::readLine(const std::source_location& where) {
     return text_;
 }
 
-void LineEditor::start() {
+void LineEditor::start(const Text& preTyped) {
     text_.clear();
     pending_.clear();
     cursor_ = 0;
@@ -210,7 +220,13 @@ void LineEditor::start() {
     if (startedAfterWrap_) screen_.newLine();
     startRow_ = screen_.cursorRow();
     startColumn_ = screen_.cursorColumn();
-    placeCursor();
+    if (preTyped.empty()) {
+        placeCursor();
+        return;
+    }
+    text_ = preTyped.substr(0, kMaxLength);
+    cursor_ = text_.size();
+    redraw(0, 0);
 }
 
 // The pause is served in the wait: neither its key nor the key that ends it

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <source_location>
 
 #include "base/Text.h"
@@ -35,6 +36,13 @@ public:
     // raises err::InputPastEndOfFile at `where`. The cursor is hidden afterwards
     // and stands after the last byte of the text.
     Text readLine(const std::source_location& where = std::source_location::current());
+    // The same, with `preTyped` (cut at kMaxLength) already in the line as if
+    // typed: shown after the prompt, the cursor at its end, overwrite mode.
+    Text readLine(const Text& preTyped,
+                  const std::source_location& where = std::source_location::current());
+
+    // The byte that `key` enters into the line as a character, if it is one.
+    static std::optional<std::uint8_t> byteEnteredBy(const Key& key);
 
     // The line as it stands (also after readLine was left by an exception).
     const Text& text() const { return text_; }
@@ -72,7 +80,7 @@ private:
 
     Key readNextKey();
     void servePause();
-    void start();
+    void start(const Text& preTyped);
     void act(const Key& key, const std::source_location& where);
     void perform(Action action, const std::source_location& where);
 

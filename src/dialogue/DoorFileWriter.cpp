@@ -14,21 +14,27 @@ Text withoutEndOfFileMark(Text line) {
 }
 
 Text fullPath(const FileEntry& file) {
-    return file.directory + '\\' + file.name;
+    return file.directory + pathSuffix(file.name);
 }
 
 }  // namespace
 
+Text pathSuffix(const Text& name) {
+    return '\\' + name;
+}
+
 std::vector<Text> dataFileLines(const DoorSettings& s) {
     const auto& f = s.files;
-    return {f[0].name,        f[1].name,        f[2].name,      f[0].description,
-            f[1].description, f[2].description, fullPath(f[0]), fullPath(f[1]),
-            fullPath(f[2]),   s.securityLevel,  s.dszComPort,   s.userInfoDir + "\\USERINFO.DAT",
+    return {f[0].name,        f[1].name,        f[2].name,
+            f[0].description, f[1].description, f[2].description,
+            fullPath(f[0]),   fullPath(f[1]),   fullPath(f[2]),
+            s.securityLevel,  s.dszComPort,     s.userInfoDir + DoorFileWriter::kUserInfoSuffix,
             s.activityLogPath};
 }
 
 std::vector<Text> configFileLines(const DoorSettings& s) {
-    return {s.doorSysDir + "\\DOOR.SYS", s.bbsName, s.sysopFirstName, s.sysopLastName};
+    return {s.doorSysDir + DoorFileWriter::kDoorSysSuffix, s.bbsName, s.sysopFirstName,
+            s.sysopLastName};
 }
 
 void DoorFileWriter::writeDataFile(const DoorSettings& settings) {

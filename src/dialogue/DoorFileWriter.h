@@ -29,6 +29,9 @@ public:
     static constexpr const char* kConfigFileName = "TAV.CFG";
     static constexpr int kDataChannel = 1;
     static constexpr int kConfigChannel = 2;
+    // What line 12 and the configuration file's line 1 add to their directory.
+    static constexpr const char* kUserInfoSuffix = "\\USERINFO.DAT";
+    static constexpr const char* kDoorSysSuffix = "\\DOOR.SYS";
 
     // `files` writes through `whole`. `beforeDisk` runs before each door file
     // is written: the program is about to wait for the disk, so the screen's
@@ -48,6 +51,9 @@ private:
     WholeFileHost& whole_;
     std::function<void()> beforeDisk_;
 };
+
+// What line 7-9 adds to an offered file's directory: a backslash and its name.
+Text pathSuffix(const Text& name);
 
 // The 13 lines of the data file and the 4 of the configuration file, in order.
 std::vector<Text> dataFileLines(const DoorSettings& settings);

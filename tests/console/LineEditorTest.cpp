@@ -573,5 +573,69 @@ TEST(LineEditorDisplay, EachKeyIsOneFrame) {
     EXPECT_EQ(frames.cursorShown, std::vector<bool>(5, true));
 }
 
+// ---- A line that starts pre-typed -------------------------------------------
+
+TEST(LineEditorPreTyped, StartsShownWithTheCursorAtItsEndInOverwriteMode) {
+    EditorRig rig;
+    rig.screen.locate(5, 10);
+    rig.keys.look([&] {
+        EXPECT_EQ(rig.cells(5, 10, 4), "ab\x01 ");
+        EXPECT_EQ(rig.editor.cursor(), 3u);
+        EXPECT_FALSE(rig.editor.insertMode());
+        EXPECT_EQ(rig.screen.cursorColumn(), 13);
+        EXPECT_TRUE(rig.screen.cursorVisible());
+    });
+    rig.keys.typed({kEnter});
+    EXPECT_EQ(rig.editor.readLine("ab\x01"), "ab\x01");
+}
+
+TEST(LineEditorPreTyped, EditsLikeTypedText) {
+    const struct {
+        const char* name;
+        std::vector<Key> keys;
+        std::string text;
+    } cases[] = {
+        {"Enter keeps it", {kEnter}, "abc"},
+        {"Esc clears it", {kEsc, kEnter}, ""},
+        {"Ctrl-U clears it", {ctrl('U'), kEnter}, ""},
+        {"typing at its end adds", {Key::character('d'), kEnter}, "abcd"},
+        {"Backspace takes its last byte", {kBackspace, kEnter}, "ab"},
+        {"Home and a character overwrite its first", {kHome, Key::character('x'), kEnter}, "xbc"},
+        {"Esc then a new value", {kEsc, Key::character('z'), kEnter}, "z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorRig rig;
+        for (const Key& key : c.keys) rig.keys.typed({key});
+        EXPECT_EQ(rig.editor.readLine("abc"), c.text);
+    }
+}
+
+TEST(LineEditorPreTyped, IsCutAtTheLinesLimitAndTheNextCallStartsEmpty) {
+    EditorRig rig;
+    rig.screen.locate(1, 1);
+    rig.keys.typed({Key::character('x'), kEnter, kEnter});
+    EXPECT_EQ(rig.editor.readLine(kFull + "bcd"), kFull);  // the x beeps
+    EXPECT_EQ(rig.out.beeps(), 1);
+    EXPECT_EQ(rig.editor.readLine(), "");
+}
+
+TEST(LineEditorPreTyped, AcrossTheBottomRowScrollsAndKeepsTheCursorOnItsEnd) {
+    EditorRig rig;
+    rig.screen.locate(24, 75);
+    rig.keys.look([&] {
+        EXPECT_EQ(rig.cells(23, 75, 6), "abcdef");
+        EXPECT_EQ(rig.cells(24, 1, 5), "ghij ");
+        EXPECT_EQ(rig.screen.cursorRow(), 24);
+        EXPECT_EQ(rig.screen.cursorColumn(), 5);
+    });
+    rig.keys.typed({kHome}).look([&] {
+        EXPECT_EQ(rig.screen.cursorRow(), 23);
+        EXPECT_EQ(rig.screen.cursorColumn(), 75);
+    });
+    rig.keys.typed({kEnter});
+    EXPECT_EQ(rig.editor.readLine("abcdefghij"), "abcdefghij");
+}
+
 }  // namespace
 }  // namespace tav
