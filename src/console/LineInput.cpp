@@ -17,12 +17,19 @@ LineInput::LineInput(TextScreen& screen, KeySource& keys, ProgramText& text)
     : screen_(screen), text_(text), editor_(screen, keys, text.standardOutput()) {}
 
 Text LineInput::inputLine(const Text& prompt, const std::source_location& where) {
+    return inputLine(prompt, Text(), where);
+}
+
+Text LineInput::inputLine(const Text& prompt, const Text& preTyped,
+                          const std::source_location& where) {
+    Text line = preTyped;
     for (;;) {
         writePrompt(prompt);
-        const Text line = editor_.readLine(where);
+        line = editor_.readLine(line, where);
         finishLine(line);
         Text item;
         if (convert(line, item)) return item;
+        line.clear();
     }
 }
 

@@ -25,6 +25,10 @@ public:
     // err::InputPastEndOfFile at `where`.
     Text inputLine(const Text& prompt,
                    const std::source_location& where = std::source_location::current());
+    // The same with the first line pre-typed (a line asked again after
+    // "Redo from start" starts empty, as always).
+    Text inputLine(const Text& prompt, const Text& preTyped,
+                   const std::source_location& where = std::source_location::current());
 
     // a..z to A..Z, every other byte unchanged. Lack of storage for the new
     // Text raises err::OutOfStringSpace at `where`; nothing here catches it.

@@ -1,5 +1,6 @@
 #include "dialogue/ConfigDialogue.h"
 
+#include "console/AnswerQuoting.h"
 #include "console/LineInput.h"
 #include "console/Pause.h"
 #include "console/TextScreen.h"
@@ -37,7 +38,8 @@ void ConfigDialogue::run() {
 void ConfigDialogue::askPage(const Page& page) {
     for (const PageStep& step : page.steps) {
         if (step.isPrompt()) {
-            answerIn(settings_, step) = askAnswer(step.row, page.column, Text(step.text),
+            const Text preTyped = current_ ? typedLineFor(answerIn(*current_, step)).line : Text();
+            answerIn(settings_, step) = askAnswer(step.row, page.column, Text(step.text), preTyped,
                                                   step.letterCase == LetterCase::Upper);
         } else {
             showHint(step.row, page.column, Text(step.text));
@@ -52,9 +54,10 @@ void ConfigDialogue::showTitle() {
     screen_.printText("TAV Configuration");
 }
 
-Text ConfigDialogue::askAnswer(int row, int column, const Text& prompt, bool upperCased) {
+Text ConfigDialogue::askAnswer(int row, int column, const Text& prompt, const Text& preTyped,
+                               bool upperCased) {
     screen_.locate(row, column);
-    Text answer = input_.inputLine(prompt);
+    Text answer = input_.inputLine(prompt, preTyped);
     return upperCased ? LineInput::toUpper(answer) : answer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "base/Text.h"
@@ -26,12 +27,15 @@ public:
     // Returns after the closing screen (held for its pause only where it is
     // shown) and the last clear; the run's top level then ends the program.
     void run();
+    // Each prompt of the run starts with the line that gives `current`'s
+    // answer back, as if it had just been typed.
+    void preTypeFrom(const DoorSettings& current) { current_ = current; }
 
     const DoorSettings& settings() const { return settings_; }
 
 private:
     void showTitle();
-    Text askAnswer(int row, int column, const Text& prompt, bool upperCased);
+    Text askAnswer(int row, int column, const Text& prompt, const Text& preTyped, bool upperCased);
     void showHint(int row, int column, const Text& text);
     void showClosing();
     void askPage(const Page& page);
@@ -42,6 +46,7 @@ private:
     PauseHost& clock_;
     std::span<const Page> pages_;
     DoorSettings settings_;
+    std::optional<DoorSettings> current_;
 };
 
 }  // namespace tav

@@ -26,8 +26,10 @@ struct HelpLine {
 };
 
 constexpr std::array kHelp{
-    HelpLine{On::Posix, "usage: tavconfig [-h | --help | --version]"},
-    HelpLine{On::Windows, "usage: tavconfig [/? | -h | --help | --version]"},
+    HelpLine{On::Posix,
+             "usage: tavconfig [-e | --edit | --answers | --show | -h | --help | --version]"},
+    HelpLine{On::Windows,
+             "usage: tavconfig [-e | --edit | --answers | --show | /? | -h | --help | --version]"},
     HelpLine{On::Both, ""},
     HelpLine{On::Both,
              "Run it in the TAV door's directory. It asks for the door's settings on two"},
@@ -37,6 +39,17 @@ constexpr std::array kHelp{
     HelpLine{On::Both, "standard input, one per line: CP437 bytes, or UTF-8 or UTF-16 text that"},
     HelpLine{On::Both, "begins with a byte-order mark."},
     HelpLine{On::Both, ""},
+    HelpLine{On::Both, "  -e, --edit  the same pages, each answer pre-typed with the value the"},
+    HelpLine{On::Both, "              door files hold now: Enter keeps it, Esc clears it"},
+    HelpLine{On::Both, "  --answers   print the current values as an answers file"},
+    HelpLine{On::Both, "  --show      print the current settings, one per line"},
+    HelpLine{On::Both, ""},
+    HelpLine{On::Posix, "Change one setting from a script (line 13, the activity log):"},
+    HelpLine{On::Posix,
+             "  tavconfig --answers > a && sed -i '13s/.*/D:\\\\LOGS\\\\TAV.LOG/' a && tavconfig < a"},
+    HelpLine{On::Windows, "Change one setting from a script: tavconfig --answers > a.txt, change"},
+    HelpLine{On::Windows, "its line, then tavconfig < a.txt"},
+    HelpLine{On::Both, ""},
     HelpLine{On::Posix, "Exit status: 0 done, 1 after an error report, 130 after Ctrl-C,"},
     HelpLine{On::Posix, "128+n when ended by signal n, 2 for a wrong argument."},
     HelpLine{On::Windows, "Exit status: 0 done, 1 after an error report, 130 after Ctrl-C or"},
@@ -44,20 +57,24 @@ constexpr std::array kHelp{
     HelpLine{On::Windows, "off, 143 when Windows shut down, 2 for a wrong argument."},
 };
 
-enum class Answer : std::uint8_t { Help, Version };
-
 struct Option {
     On on;
     std::string_view spelling;
-    Answer answer;
+    Command command;
 };
 
 constexpr std::array kOptions{
-    Option{On::Both, "--help", Answer::Help},
-    Option{On::Both, "-h", Answer::Help},
-    Option{On::Windows, "/?", Answer::Help},
-    Option{On::Both, "--version", Answer::Version},
+    Option{On::Both, "--help", Command::Help},
+    Option{On::Both, "-h", Command::Help},
+    Option{On::Windows, "/?", Command::Help},
+    Option{On::Both, "--version", Command::Version},
+    Option{On::Both, "--edit", Command::Edit},
+    Option{On::Both, "-e", Command::Edit},
+    Option{On::Both, "--answers", Command::Answers},
+    Option{On::Both, "--show", Command::Show},
 };
+
+constexpr int kUsageError = 2;
 
 constexpr std::string_view kEndOfOptions = "--";
 
@@ -74,25 +91,16 @@ bool put(std::FILE* stream, std::string_view text) {
     return std::fflush(stream) == 0 && stored;
 }
 
-// An answer that cannot be written is a failure, as with any tool: a script
-// piping --version into a full disk must not take it for a success.
-int answer(std::string_view text) {
-    if (put(stdout, text)) return 0;
-    const int error = errno;
-    std::fprintf(stderr, "tavconfig: cannot write to standard output: %s\n", std::strerror(error));
-    return 1;
-}
-
 std::string usageLine(Platform platform) {
     const std::string help = helpText(platform);
     return help.substr(0, help.find('\n') + 1);
 }
 
-std::optional<Answer> answerFor(std::string_view spelling, Platform platform) {
+Command commandFor(std::string_view spelling, Platform platform) {
     for (const Option& option : kOptions) {
-        if (option.spelling == spelling && holds(option.on, platform)) return option.answer;
+        if (option.spelling == spelling && holds(option.on, platform)) return option.command;
     }
-    return std::nullopt;
+    return Command::Wrong;
 }
 
 }  // namespace
@@ -112,19 +120,43 @@ std::string versionText() {
 }
 
 // `--` ends the options; the program takes no operand after it.
-std::optional<int> handleArguments(int argc, char** argv, Platform platform) {
+Command commandFrom(int argc, char** argv, Platform platform) {
     std::vector<std::string_view> options;
     int next = 1;
     for (; next < argc && argv[next] != kEndOfOptions; ++next) options.emplace_back(argv[next]);
-    const bool operands = next + 1 < argc;
-    if (options.empty() && !operands) return std::nullopt;
-    if (options.size() == 1 && !operands) {
-        if (const auto chosen = answerFor(options[0], platform)) {
-            return answer(*chosen == Answer::Help ? helpText(platform) : versionText());
-        }
+    if (next + 1 < argc) return Command::Wrong;
+    if (options.empty()) return Command::Dialogue;
+    if (options.size() > 1) return Command::Wrong;
+    return commandFor(options[0], platform);
+}
+
+// An answer that cannot be written is a failure, as with any tool: a script
+// piping --version into a full disk must not take it for a success.
+int printToStandardOutput(std::string_view text) {
+    if (put(stdout, text)) return 0;
+    const int error = errno;
+    std::fprintf(stderr, "tavconfig: cannot write to standard output: %s\n", std::strerror(error));
+    return 1;
+}
+
+int answerAndEnd(Command command, Platform platform) {
+    switch (command) {
+        case Command::Help:
+            return printToStandardOutput(helpText(platform));
+        case Command::Version:
+            return printToStandardOutput(versionText());
+        default:
+            put(stderr, usageLine(platform));
+            return kUsageError;
     }
+}
+
+int refuseEditWithoutTerminal(Platform platform) {
+    put(stderr,
+        "tavconfig: --edit needs the terminal on standard input; a script changes a setting\n"
+        "with --answers and tavconfig < file\n");
     put(stderr, usageLine(platform));
-    return 2;
+    return kUsageError;
 }
 
 }  // namespace tav

@@ -31,7 +31,7 @@ private:
 
 }  // namespace
 
-int runDialogue(ConsoleHost& console, FileHost& files) {
+int runDialogue(ConsoleHost& console, FileHost& files, const DoorSettings* current) {
     if (const auto stop = console.takeOver()) return exitStatus::afterSignal(*stop);
     if (const auto problem = console.sizeProblem()) {
         console.releaseConsole();
@@ -47,6 +47,7 @@ int runDialogue(ConsoleHost& console, FileHost& files) {
     LineInput input(screen, console.answerKeys(), text);
     DoorFileWriter writer(seqFile, wholeFiles, [&console] { console.beforeWait(); });
     ConfigDialogue dialogue(screen, input, writer, console.pauseHost());
+    if (current) dialogue.preTypeFrom(*current);
     return runGuarded(runtime, [&] {
         runtime.startUp();
         runtime.atEnd([&] { seqFile.closeAll(); });

@@ -11,6 +11,7 @@
 #include "base/RuntimeError.h"
 #include "console/TextScreen.h"
 #include "posix/TerminfoSearch.h"
+#include "base/Cp437.h"
 
 namespace tav {
 
@@ -45,6 +46,16 @@ bool bigEnough(const TerminalSize& size) {
 }
 
 }  // namespace
+
+bool PosixConsole::inputIsTerminal() {
+    return isConsoleHandle(STDIN_FILENO);
+}
+
+std::string PosixConsole::textForPerson(const std::string& codePageText) {
+    std::string shown;
+    for (const char byte : codePageText) appendGlyph(shown, static_cast<std::uint8_t>(byte));
+    return shown;
+}
 
 PosixConsole::PosixConsole()
     : profile_(profileOf(terminal_)),

@@ -1,4 +1,5 @@
 #include "dialogue/ProgramMain.h"
+#include "posix/DoorFileReading.h"
 #include "posix/PosixConsole.h"
 #include "posix/PosixFileHost.h"
 #include "posix/StandardStreams.h"

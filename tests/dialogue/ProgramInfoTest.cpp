@@ -10,50 +10,70 @@
 namespace tav {
 namespace {
 
-int statusOf(std::vector<std::string> arguments, Platform platform) {
+Command commandOf(std::vector<std::string> arguments, Platform platform) {
     arguments.insert(arguments.begin(), "tavconfig");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const auto status = handleArguments(static_cast<int>(arguments.size()), argv.data(), platform);
-    return status ? *status : -1;  // -1: the dialogue runs
+    return commandFrom(static_cast<int>(arguments.size()), argv.data(), platform);
 }
 
 struct ArgumentCase {
     std::vector<std::string> arguments;
-    int posix;  // the status, -1 when the dialogue runs
-    int windows;
+    Command posix;
+    Command windows;
 };
 
 TEST(ProgramInfo, EachPlatformTakesItsOwnSpellings) {
+    using enum Command;
     const std::vector<ArgumentCase> cases{
-        {{}, -1, -1},
-        {{"--"}, -1, -1},
-        {{"--help"}, 0, 0},
-        {{"-h"}, 0, 0},
-        {{"--version"}, 0, 0},
-        {{"/?"}, 2, 0},  // on Windows the system's own way to ask; elsewhere
-                         // a path
-        {{"/?", "--"}, 2, 0},
-        {{"-?"}, 2, 2},
-        {{"/h"}, 2, 2},
-        {{"/?", "/?"}, 2, 2},
-        {{"--", "/?"}, 2, 2},
+        {{}, Dialogue, Dialogue},
+        {{"--"}, Dialogue, Dialogue},
+        {{"--help"}, Help, Help},
+        {{"-h"}, Help, Help},
+        {{"--version"}, Version, Version},
+        // On Windows the system's own way to ask; elsewhere a path.
+        {{"/?"}, Wrong, Help},
+        {{"/?", "--"}, Wrong, Help},
+        {{"-?"}, Wrong, Wrong},
+        {{"/h"}, Wrong, Wrong},
+        {{"/?", "/?"}, Wrong, Wrong},
+        {{"--", "/?"}, Wrong, Wrong},
+        {{"--edit"}, Edit, Edit},
+        {{"-e"}, Edit, Edit},
+        {{"-e", "--"}, Edit, Edit},
+        {{"--answers"}, Answers, Answers},
+        {{"--show"}, Show, Show},
+        {{"--show", "--answers"}, Wrong, Wrong},
+        {{"-e", "-e"}, Wrong, Wrong},
+        {{"--edit", "TAV.DAT"}, Wrong, Wrong},
+        {{"--", "--edit"}, Wrong, Wrong},
+        {{"-E"}, Wrong, Wrong},
+        {{"--answer"}, Wrong, Wrong},
+        {{"--edits"}, Wrong, Wrong},
     };
     for (const ArgumentCase& c : cases) {
         std::string shown;
         for (const std::string& argument : c.arguments) shown += "[" + argument + "]";
         SCOPED_TRACE(shown);
-        EXPECT_EQ(statusOf(c.arguments, Platform::Posix), c.posix);
-        EXPECT_EQ(statusOf(c.arguments, Platform::Windows), c.windows);
+        EXPECT_EQ(commandOf(c.arguments, Platform::Posix), c.posix);
+        EXPECT_EQ(commandOf(c.arguments, Platform::Windows), c.windows);
     }
 }
 
 TEST(ProgramInfo, TheHelpSpeaksThePlatformsLanguage) {
     const std::string posix = helpText(Platform::Posix);
     const std::string windows = helpText(Platform::Windows);
-    EXPECT_EQ(posix.rfind("usage: tavconfig [-h | --help | --version]\n", 0), 0u) << posix;
-    EXPECT_EQ(windows.rfind("usage: tavconfig [/? | -h | --help | --version]\n", 0), 0u) << windows;
+    EXPECT_EQ(posix.rfind("usage: tavconfig [-e | --edit | --answers | --show | -h | --help | "
+                          "--version]\n",
+                          0),
+              0u)
+        << posix;
+    EXPECT_EQ(windows.rfind("usage: tavconfig [-e | --edit | --answers | --show | /? | -h | "
+                            "--help | --version]\n",
+                            0),
+              0u)
+        << windows;
     EXPECT_NE(posix.find("signal"), std::string::npos) << posix;
     for (const char* unixOnly : {"signal", "128+n"}) {
         EXPECT_EQ(windows.find(unixOnly), std::string::npos) << unixOnly << " in\n" << windows;
@@ -65,6 +85,9 @@ TEST(ProgramInfo, TheHelpSpeaksThePlatformsLanguage) {
     }
     for (const std::string& text : {posix, windows}) {
         EXPECT_NE(text.find("TAV.DAT (13 lines) and TAV.CFG (4 lines)"), std::string::npos);
+        for (const char* option : {"-e, --edit", "--answers", "--show"}) {
+            EXPECT_NE(text.find(option), std::string::npos) << option << " not in\n" << text;
+        }
         EXPECT_EQ(text.back(), '\n');
     }
 }

@@ -1,0 +1,105 @@
+#include "dialogue/SettingsCommands.h"
+
+#include <cstdio>
+
+#include "console/AnswerQuoting.h"
+#include "console/LineInput.h"
+#include "dialogue/DialoguePages.h"
+#include "dialogue/CurrentSettings.h"
+#include "dialogue/DoorFileWriter.h"
+#include "dialogue/ProgramInfo.h"
+
+namespace tav {
+
+namespace {
+
+constexpr int kDataPage = 1;
+
+// The label of a prompt: its text without the blank before the question mark.
+std::string_view labelOf(std::string_view prompt) {
+    if (!prompt.empty() && prompt.back() == ' ') prompt.remove_suffix(1);
+    return prompt;
+}
+
+}  // namespace
+
+std::optional<CurrentDoorFiles> readCurrentDoorFiles(const DoorFileReader& read) {
+    const DoorFileBytes data = read(DoorFileWriter::kDataFileName);
+    const DoorFileBytes config = read(DoorFileWriter::kConfigFileName);
+    for (const auto& [name, file] : {std::pair{DoorFileWriter::kDataFileName, &data},
+                                     std::pair{DoorFileWriter::kConfigFileName, &config}}) {
+        if (file->state == DoorFileBytes::State::Unreadable) {
+            std::fprintf(stderr, "tavconfig: cannot read %s: %s\n", name, file->reason.c_str());
+            return std::nullopt;
+        }
+    }
+    CurrentDoorFiles current;
+    current.dataMissing = data.state == DoorFileBytes::State::Missing;
+    current.configMissing = config.state == DoorFileBytes::State::Missing;
+    current.settings =
+        settingsFromDoorFiles(doorFileLines(data.bytes), doorFileLines(config.bytes));
+    return current;
+}
+
+std::vector<AnswerLine> answerLines(const DoorSettings& settings) {
+    DoorSettings values = settings;
+    std::vector<AnswerLine> lines;
+    for (const PromptField& prompt : promptFields()) {
+        const Text& value = prompt.field(values);
+        const TypedLine typed = pipedLineFor(value);
+        const bool keepsCase = !prompt.upperCased || LineInput::toUpper(value) == value;
+        lines.push_back({typed.line, typed.exact && keepsCase});
+    }
+    return lines;
+}
+
+int printAnswers(const CurrentDoorFiles& current, std::string_view lineEnd) {
+    std::string out;
+    const std::vector<AnswerLine> lines = answerLines(current.settings);
+    const std::vector<PromptField> prompts = promptFields();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i].line;
+        out += lineEnd;
+        if (!lines[i].exact) {
+            const std::string_view label = labelOf(prompts[i].prompt);
+            std::fprintf(stderr,
+                         "tavconfig: line %zu (%.*s): no answer gives this value back exactly; "
+                         "the closest one is written\n",
+                         i + 1, static_cast<int>(label.size()), label.data());
+        }
+    }
+    return printToStandardOutput(out);
+}
+
+std::vector<Text> settingsForPerson(const CurrentDoorFiles& current) {
+    DoorSettings values = current.settings;
+    std::vector<Text> lines;
+    int missingShown = 0;
+    for (const PromptField& prompt : promptFields()) {
+        const bool dataPage = prompt.page == kDataPage;
+        if (dataPage ? current.dataMissing : current.configMissing) {
+            if (missingShown != prompt.page) {
+                lines.push_back(Text(dataPage ? DoorFileWriter::kDataFileName
+                                              : DoorFileWriter::kConfigFileName) +
+                                ": missing");
+                missingShown = prompt.page;
+            }
+            continue;
+        }
+        lines.push_back(Text(labelOf(prompt.prompt)) + ": " + prompt.field(values));
+    }
+    return lines;
+}
+
+int printSettings(const CurrentDoorFiles& current,
+                  const std::function<std::string(const Text&)>& forPerson,
+                  std::string_view lineEnd) {
+    std::string out;
+    for (const Text& line : settingsForPerson(current)) {
+        out += forPerson(line);
+        out += lineEnd;
+    }
+    return printToStandardOutput(out);
+}
+
+}  // namespace tav

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Text.h"
+#include "dialogue/DoorSettings.h"
+#include "files/DoorFileRead.h"
+
+namespace tav {
+
+using DoorFileBytes = DoorFileRead;
+
+// Reads the door file of that name in the current directory.
+using DoorFileReader = std::function<DoorFileBytes(const char* name)>;
+
+// What the door files hold now.
+struct CurrentDoorFiles {
+    DoorSettings settings;
+    bool dataMissing = false;
+    bool configMissing = false;
+};
+
+// Both door files read and turned into the answers that would write them.
+// A file that exists but cannot be read: nothing, after a line on standard
+// error naming the file and the reason.
+std::optional<CurrentDoorFiles> readCurrentDoorFiles(const DoorFileReader& read);
+
+// One line of an answers file.
+struct AnswerLine {
+    Text line;
+    // The line gives the file's value back: a piped run writes it again byte
+    // for byte. False where no line can (see pipedLineFor), and where an
+    // upper-cased answer holds a lower-case letter (a hand-edited file).
+    bool exact = true;
+};
+
+// The 17 lines, in the order of the prompts.
+std::vector<AnswerLine> answerLines(const DoorSettings& settings);
+
+// --answers: the lines on standard output, each ended by `lineEnd`; a note on
+// standard error for each line that does not give its value back. Returns
+// the exit status (1 when standard output cannot be written).
+int printAnswers(const CurrentDoorFiles& current, std::string_view lineEnd);
+
+// The settings for a person, in code-page bytes: "label: value" per prompt,
+// and "TAV.CFG: missing" instead of the prompts of a missing file.
+std::vector<Text> settingsForPerson(const CurrentDoorFiles& current);
+
+// --show: those lines through `forPerson` (code-page bytes to what the
+// terminal shows them with), each ended by `lineEnd`. Returns the exit status.
+int printSettings(const CurrentDoorFiles& current,
+                  const std::function<std::string(const Text&)>& forPerson,
+                  std::string_view lineEnd);
+
+}  // namespace tav
