@@ -45,8 +45,9 @@ constexpr std::array kHelp{
     HelpLine{On::Both, "  --show      print the current settings, one per line"},
     HelpLine{On::Both, ""},
     HelpLine{On::Posix, "Change one setting from a script (line 13, the activity log):"},
-    HelpLine{On::Posix,
-             "  tavconfig --answers > a && sed -i '13s/.*/D:\\\\LOGS\\\\TAV.LOG/' a && tavconfig < a"},
+    HelpLine{
+        On::Posix,
+        "  tavconfig --answers > a && sed -i '13s/.*/D:\\\\LOGS\\\\TAV.LOG/' a && tavconfig < a"},
     HelpLine{On::Windows, "Change one setting from a script: tavconfig --answers > a.txt, change"},
     HelpLine{On::Windows, "its line, then tavconfig < a.txt"},
     HelpLine{On::Both, ""},

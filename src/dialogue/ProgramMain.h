@@ -23,9 +23,8 @@ int runDialogue(ConsoleHost& console, FileHost& files, const DoorSettings* curre
 // --answers or --show). The door files are read before anything is drawn.
 //
 // `Console` also says, without being built, whether standard input is the
-// console (`inputIsTerminal`), how code-page text is shown there
-// (`textForPerson`) and its text line end (`kTextLineEnd`); and `readDoorFile(files,
-// name)` reads a door file whole.
+// console (`inputIsTerminal`) and how code-page text is shown there
+// (`textForPerson`); `readDoorFile(files, name)` reads a door file whole.
 template <class Console, class Files>
 int programMain(int argc, char** argv) {
     const Command command = commandFrom(argc, argv);
@@ -49,9 +48,9 @@ int programMain(int argc, char** argv) {
     const auto current =
         readCurrentDoorFiles([&files](const char* name) { return readDoorFile(files, name); });
     if (!current) return exitStatus::kAfterError;
-    if (command == Command::Answers) return printAnswers(*current, Console::kTextLineEnd);
+    if (command == Command::Answers) return printAnswers(*current);
     if (command == Command::Show) {
-        return printSettings(*current, &Console::textForPerson, Console::kTextLineEnd);
+        return printSettings(*current, &Console::textForPerson);
     }
     Console console;
     return runDialogue(console, files, &current->settings);

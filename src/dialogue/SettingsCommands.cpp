@@ -53,13 +53,13 @@ std::vector<AnswerLine> answerLines(const DoorSettings& settings) {
     return lines;
 }
 
-int printAnswers(const CurrentDoorFiles& current, std::string_view lineEnd) {
+int printAnswers(const CurrentDoorFiles& current) {
     std::string out;
     const std::vector<AnswerLine> lines = answerLines(current.settings);
     const std::vector<PromptField> prompts = promptFields();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += lines[i].line;
-        out += lineEnd;
+        out += '\n';
         if (!lines[i].exact) {
             const std::string_view label = labelOf(prompts[i].prompt);
             std::fprintf(stderr,
@@ -92,12 +92,11 @@ std::vector<Text> settingsForPerson(const CurrentDoorFiles& current) {
 }
 
 int printSettings(const CurrentDoorFiles& current,
-                  const std::function<std::string(const Text&)>& forPerson,
-                  std::string_view lineEnd) {
+                  const std::function<std::string(const Text&)>& forPerson) {
     std::string out;
     for (const Text& line : settingsForPerson(current)) {
         out += forPerson(line);
-        out += lineEnd;
+        out += '\n';
     }
     return printToStandardOutput(out);
 }

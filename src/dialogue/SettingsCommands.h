@@ -40,19 +40,21 @@ struct AnswerLine {
 // The 17 lines, in the order of the prompts.
 std::vector<AnswerLine> answerLines(const DoorSettings& settings);
 
-// --answers: the lines on standard output, each ended by `lineEnd`; a note on
-// standard error for each line that does not give its value back. Returns
-// the exit status (1 when standard output cannot be written).
-int printAnswers(const CurrentDoorFiles& current, std::string_view lineEnd);
+// Standard output is a text stream: each line ends in "\n", which goes out as
+// the system's line end (CR LF on Windows).
+//
+// --answers: the lines on standard output; a note on standard error for each
+// line that does not give its value back. Returns the exit status (1 when
+// standard output cannot be written).
+int printAnswers(const CurrentDoorFiles& current);
 
 // The settings for a person, in code-page bytes: "label: value" per prompt,
 // and "TAV.CFG: missing" instead of the prompts of a missing file.
 std::vector<Text> settingsForPerson(const CurrentDoorFiles& current);
 
 // --show: those lines through `forPerson` (code-page bytes to what the
-// terminal shows them with), each ended by `lineEnd`. Returns the exit status.
+// terminal shows them with). Returns the exit status.
 int printSettings(const CurrentDoorFiles& current,
-                  const std::function<std::string(const Text&)>& forPerson,
-                  std::string_view lineEnd);
+                  const std::function<std::string(const Text&)>& forPerson);
 
 }  // namespace tav

@@ -8,10 +8,10 @@
 
 #include <unistd.h>
 
+#include "base/Cp437.h"
 #include "base/RuntimeError.h"
 #include "console/TextScreen.h"
 #include "posix/TerminfoSearch.h"
-#include "base/Cp437.h"
 
 namespace tav {
 

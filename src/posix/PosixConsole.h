@@ -28,11 +28,10 @@ public:
     PosixConsole();
 
     // For the entry, before any console is built: whether standard input is
-    // the terminal, how a code-page line is shown there (the glyphs in UTF-8,
-    // as on the pages), and the end of a line of text.
+    // the terminal, and how a code-page line is shown there (the glyphs in
+    // UTF-8, as on the pages).
     static bool inputIsTerminal();
     static std::string textForPerson(const std::string& codePageText);
-    static constexpr const char* kTextLineEnd = "\n";
     ~PosixConsole() override;
     PosixConsole(const PosixConsole&) = delete;
     PosixConsole& operator=(const PosixConsole&) = delete;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "base/Cp437.h"
 #include "console/TextScreen.h"
 
 namespace tav {
@@ -31,6 +32,25 @@ std::optional<CONSOLE_SCREEN_BUFFER_INFO> bufferInfo(void* output) {
 
 unsigned long runInputMode(unsigned long saved) {
     return ENABLE_WINDOW_INPUT | (saved & (ENABLE_EXTENDED_FLAGS | ENABLE_QUICK_EDIT_MODE));
+}
+
+bool WindowsConsole::inputIsTerminal() {
+    return isConsoleHandle(::GetStdHandle(STD_INPUT_HANDLE));
+}
+
+std::string WindowsConsole::textForPerson(const std::string& codePageText) {
+    std::wstring glyphs;
+    for (const char byte : codePageText) {
+        glyphs += static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(byte)));
+    }
+    if (glyphs.empty()) return {};
+    const UINT codePage = ::GetConsoleOutputCP() != 0 ? ::GetConsoleOutputCP() : CP_UTF8;
+    const int size = static_cast<int>(glyphs.size());
+    const int bytes =
+        ::WideCharToMultiByte(codePage, 0, glyphs.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string shown(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+    ::WideCharToMultiByte(codePage, 0, glyphs.data(), size, shown.data(), bytes, nullptr, nullptr);
+    return shown;
 }
 
 WindowsConsole::WindowsConsole()

@@ -41,6 +41,12 @@ public:
     static constexpr int kNeededRows = 24;
 
     WindowsConsole();
+
+    // For the entry, before any console is built: whether standard input is
+    // the console, and how a code-page line is shown on standard output (in
+    // the console's output code page; UTF-8 without a console).
+    static bool inputIsTerminal();
+    static std::string textForPerson(const std::string& codePageText);
     ~WindowsConsole() override;
     WindowsConsole(const WindowsConsole&) = delete;
     WindowsConsole& operator=(const WindowsConsole&) = delete;

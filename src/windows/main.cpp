@@ -1,4 +1,5 @@
 #include "dialogue/ProgramMain.h"
+#include "windows/DoorFileReading.h"
 #include "windows/WindowsConsole.h"
 #include "windows/WindowsFileHost.h"
 

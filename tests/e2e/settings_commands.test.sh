@@ -1,0 +1,148 @@
+# --answers and --show on real door files: those of a real run, missing ones,
+# hand-edited ones, unreadable ones and planted links. --answers piped back
+# into a run writes the same door files byte for byte; --show names each
+# setting by its label, in UTF-8.
+source "$(dirname "$0")/lib.sh"
+
+run_piped() {  # run_piped <answers file>: a plain run in the current directory
+    setsid -w "$TAV" < "$1" > run.out 2> run.err || { cat run.out run.err >&2; fail "run on $1 failed"; }
+}
+
+# Answers as a sysop types them: lower case, a quoted comma, quoted blanks,
+# CP437 bytes (0x82 é, 0xE9 Θ, 0x01 ☺), a double quote inside, empty answers.
+printf '%b' 'games.zip\n"Fun, games"\nc:\\files\ndocs.zip\n"  two blanks  "\nc:\\files\\docs\n' > answers
+printf '%b' '\n\x82t\xe9 \x01\n\n no change\nCom1\nc:\\bbs\nc:\\bbs\\activity.log\n' >> answers
+printf '%b' 'c:\\bbs\nThe "Kel" BBS\nJo\nSmith\n' >> answers
+mkdir first second
+(cd first && run_piped ../answers)
+
+# --answers of those files, piped into a second run elsewhere: the same files.
+(cd first && setsid -w "$TAV" --answers > ../first.answers 2> ../answers.err) || fail "--answers: status $?"
+[[ ! -s answers.err ]] || fail "--answers warned: $(cat answers.err)"
+[[ "$(wc -l < first.answers)" == 17 ]] || fail "--answers: $(wc -l < first.answers) lines"
+(cd second && run_piped ../first.answers)
+cmp first/TAV.DAT second/TAV.DAT || fail "TAV.DAT differs after --answers"
+cmp first/TAV.CFG second/TAV.CFG || fail "TAV.CFG differs after --answers"
+expect_bytes first.answers 'GAMES.ZIP\n"Fun, games"\nC:\\FILES\nDOCS.ZIP\n"  two blanks  "\nC:\\FILES\\DOCS\n\n\x82t\xe9 \x01\n\nNO CHANGE\nCom1\nC:\\BBS\nC:\\BBS\\ACTIVITY.LOG\nC:\\BBS\nThe "Kel" BBS\nJo\nSmith\n'
+
+# The script's way to change one value: only that line of the door file changes.
+(cd second && setsid -w "$TAV" --answers > a && sed -i '13s/.*/D:\\LOGS\\TAV.LOG/' a && run_piped a)
+diff <(sed -n '1,12p' first/TAV.DAT) <(sed -n '1,12p' second/TAV.DAT) >/dev/null || fail "lines 1-12 changed"
+[[ "$(sed -n 13p second/TAV.DAT)" == $'D:\\LOGS\\TAV.LOG\r' ]] || fail "line 13: $(sed -n 13p second/TAV.DAT | od -c)"
+cmp first/TAV.CFG second/TAV.CFG || fail "TAV.CFG changed"
+
+# --show: labels from the pages, CP437 as UTF-8 glyphs.
+(cd first && setsid -w "$TAV" --show > ../show.txt 2> ../show.err) || fail "--show: status $?"
+[[ ! -s show.err ]] || fail "--show wrote to stderr: $(cat show.err)"
+expected_show=$(cat <<'LINES'
+File name #1: GAMES.ZIP
+File description: Fun, games
+File #1 path: C:\FILES
+File name #2: DOCS.ZIP
+File description:   two blanks  
+File #2 path: C:\FILES\DOCS
+File name #3: 
+File description: étΘ ☺
+File #3 path: 
+Upgrade to what security level: NO CHANGE
+Com Port for DSZ: Com1
+Path to USERINFO.DAT: C:\BBS
+Path to Activity log: C:\BBS\ACTIVITY.LOG
+Path to DOOR.SYS: C:\BBS
+Name of BBS: The "Kel" BBS
+SysOp's First name: Jo
+SysOp's Last name: Smith
+LINES
+)
+[[ "$(cat show.txt)" == "$expected_show" ]] || { diff <(echo "$expected_show") show.txt >&2; fail "--show"; }
+
+# Missing files: named as missing, status 0; --answers gives 17 empty lines.
+mkdir empty
+(cd empty && setsid -w "$TAV" --show > ../show.txt) || fail "--show without files: status $?"
+[[ "$(cat show.txt)" == $'TAV.DAT: missing\nTAV.CFG: missing' ]] || fail "--show without files: $(cat show.txt)"
+(cd empty && setsid -w "$TAV" --answers > ../empty.answers) || fail "--answers without files: status $?"
+expect_bytes empty.answers '\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n'
+cp first/TAV.DAT empty/
+(cd empty && setsid -w "$TAV" --show > ../show.txt) || fail "--show without TAV.CFG: status $?"
+[[ "$(tail -n 1 show.txt)" == "TAV.CFG: missing" && "$(wc -l < show.txt)" == 14 ]] || fail "--show without TAV.CFG: $(cat show.txt)"
+[[ -z "$(ls -A empty | grep -v TAV.DAT)" ]] || fail "files made: $(ls -A empty)"
+
+# Hand-edited files: LF line ends, no line end at the end, a short TAV.DAT,
+# a line 7 that does not end in its file name, bytes after a Ctrl-Z.
+mkdir hand && cd hand
+printf 'A.ZIP\nB.ZIP\nC.ZIP\nDesc A\n' > TAV.DAT
+printf 'c:\\bbs\\DOOR.SYS\r\nBoard\r\nAnn\r\nLee\x1aJUNK\r\n' > TAV.CFG
+setsid -w "$TAV" --show > ../show.txt || fail "--show hand-edited: status $?"
+expected_show=$(cat <<'LINES'
+File name #1: A.ZIP
+File description: Desc A
+File #1 path: 
+File name #2: B.ZIP
+File description: 
+File #2 path: 
+File name #3: C.ZIP
+File description: 
+File #3 path: 
+Upgrade to what security level: 
+Com Port for DSZ: 
+Path to USERINFO.DAT: 
+Path to Activity log: 
+Path to DOOR.SYS: c:\bbs
+Name of BBS: Board
+SysOp's First name: Ann
+SysOp's Last name: Lee
+LINES
+)
+[[ "$(cat ../show.txt)" == "$expected_show" ]] || { diff <(echo "$expected_show") ../show.txt >&2; fail "--show hand-edited"; }
+printf 'A.ZIP\nB.ZIP\nC.ZIP\n\n\n\nD:\\OTHER.ZIP\nD:\\X\\B.ZIP\nC.ZIP' > TAV.DAT
+setsid -w "$TAV" --answers > ../hand.answers 2> ../hand.err || fail "--answers hand-edited: status $?"
+# The directories are answers 3, 6 and 9, in the order of the prompts.
+[[ "$(sed -n '3p;6p;9p' ../hand.answers)" == $'D:\\OTHER.ZIP\nD:\\X\nC.ZIP' ]] || fail "directories: $(sed -n '3p;6p;9p' ../hand.answers)"
+# The DOOR.SYS path in lower case is upper-cased when stored again: said on stderr.
+grep -q '^tavconfig: line 14 (Path to DOOR.SYS): ' ../hand.err || fail "no note for line 14: $(cat ../hand.err)"
+[[ "$(wc -l < ../hand.err)" == 1 ]] || fail "notes: $(cat ../hand.err)"
+cd ..
+
+# An unreadable door file ends the run with its name and the reason, status 1,
+# nothing on standard output and nothing touched.
+mkdir unreadable && cd unreadable
+mkdir TAV.DAT
+printf 'x\r\n' > TAV.CFG
+for option in --show --answers; do
+    status=0
+    setsid -w "$TAV" "$option" > ../out.txt 2> ../err.txt || status=$?
+    [[ $status == 1 ]] || fail "$option on a directory: status $status"
+    [[ ! -s ../out.txt ]] || fail "$option on a directory wrote: $(cat ../out.txt)"
+    [[ "$(cat ../err.txt)" == "tavconfig: cannot read TAV.DAT: Is a directory" ]] || fail "$option: $(cat ../err.txt)"
+done
+expect_bytes TAV.CFG 'x\r\n'
+cd ..
+
+# Output that cannot be written is a failure.
+status=0
+(cd first && setsid -w "$TAV" --answers > /dev/full 2> ../err.txt) || status=$?
+[[ $status == 1 ]] && grep -q 'standard output' err.txt || fail "--answers > /dev/full: status $status, $(cat err.txt)"
+
+# A link under a door name is read only where it would be written: one
+# planted by another user in a directory others may write to is refused.
+if [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1; then
+    chmod 755 "$WORK"
+    printf 'root:x:0:0\n' > victim
+    for row in "1777|nobody|refused" "755|root|followed"; do
+        IFS='|' read -r mode by expected <<< "$row"
+        rm -rf door; mkdir door; chmod "$mode" door
+        ln -s "$WORK/victim" door/TAV.DAT
+        [[ $by == nobody ]] && chown -h nobody door/TAV.DAT
+        status=0
+        (cd door && setsid -w "$TAV" --show > ../out.txt 2> ../err.txt) || status=$?
+        if [[ $expected == refused ]]; then
+            [[ $status == 1 ]] || fail "planted link: status $status"
+            grep -q '^tavconfig: cannot read TAV.DAT: ' err.txt || fail "planted link: $(cat err.txt)"
+            [[ ! -s out.txt ]] || fail "planted link shown: $(cat out.txt)"
+        else
+            [[ $status == 0 ]] || fail "own link: status $status $(cat err.txt)"
+            grep -q '^File name #1: root:x:0:0$' out.txt || fail "own link: $(cat out.txt)"
+        fi
+    done
+fi
+echo PASS
