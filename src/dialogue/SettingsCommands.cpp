@@ -4,8 +4,8 @@
 
 #include "console/AnswerQuoting.h"
 #include "console/LineInput.h"
-#include "dialogue/DialoguePages.h"
 #include "dialogue/CurrentSettings.h"
+#include "dialogue/DialoguePages.h"
 #include "dialogue/DoorFileWriter.h"
 #include "dialogue/ProgramInfo.h"
 
@@ -13,7 +13,9 @@ namespace tav {
 
 namespace {
 
-constexpr int kDataPage = 1;
+const char* fileNameOf(DoorFile file) {
+    return file == DoorFile::Data ? DoorFileWriter::kDataFileName : DoorFileWriter::kConfigFileName;
+}
 
 // The label of a prompt: its text without the blank before the question mark.
 std::string_view labelOf(std::string_view prompt) {
@@ -42,12 +44,12 @@ std::optional<CurrentDoorFiles> readCurrentDoorFiles(const DoorFileReader& read)
 }
 
 std::vector<AnswerLine> answerLines(const DoorSettings& settings) {
-    DoorSettings values = settings;
     std::vector<AnswerLine> lines;
-    for (const PromptField& prompt : promptFields()) {
-        const Text& value = prompt.field(values);
+    for (const PromptOnPage& prompt : dialoguePrompts()) {
+        const Text& value = answerIn(settings, *prompt.step);
         const TypedLine typed = pipedLineFor(value);
-        const bool keepsCase = !prompt.upperCased || LineInput::toUpper(value) == value;
+        const bool keepsCase =
+            prompt.step->letterCase == LetterCase::AsTyped || LineInput::toUpper(value) == value;
         lines.push_back({typed.line, typed.exact && keepsCase});
     }
     return lines;
@@ -56,12 +58,12 @@ std::vector<AnswerLine> answerLines(const DoorSettings& settings) {
 int printAnswers(const CurrentDoorFiles& current) {
     std::string out;
     const std::vector<AnswerLine> lines = answerLines(current.settings);
-    const std::vector<PromptField> prompts = promptFields();
+    const std::vector<PromptOnPage> prompts = dialoguePrompts();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += lines[i].line;
         out += '\n';
         if (!lines[i].exact) {
-            const std::string_view label = labelOf(prompts[i].prompt);
+            const std::string_view label = labelOf(prompts[i].step->text);
             std::fprintf(stderr,
                          "tavconfig: line %zu (%.*s): no answer gives this value back exactly; "
                          "the closest one is written\n",
@@ -72,21 +74,17 @@ int printAnswers(const CurrentDoorFiles& current) {
 }
 
 std::vector<Text> settingsForPerson(const CurrentDoorFiles& current) {
-    DoorSettings values = current.settings;
+    const std::span<const Page> pages = dialoguePages();
     std::vector<Text> lines;
-    int missingShown = 0;
-    for (const PromptField& prompt : promptFields()) {
-        const bool dataPage = prompt.page == kDataPage;
-        if (dataPage ? current.dataMissing : current.configMissing) {
-            if (missingShown != prompt.page) {
-                lines.push_back(Text(dataPage ? DoorFileWriter::kDataFileName
-                                              : DoorFileWriter::kConfigFileName) +
-                                ": missing");
-                missingShown = prompt.page;
-            }
+    for (const PromptOnPage& prompt : dialoguePrompts()) {
+        const std::optional<DoorFile> file = pages[prompt.page].writtenAfter;
+        if (file && current.missing(*file)) {
+            const Text named = Text(fileNameOf(*file)) + ": missing";
+            if (lines.empty() || lines.back() != named) lines.push_back(named);
             continue;
         }
-        lines.push_back(Text(labelOf(prompt.prompt)) + ": " + prompt.field(values));
+        lines.push_back(Text(labelOf(prompt.step->text)) + ": " +
+                        answerIn(current.settings, *prompt.step));
     }
     return lines;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "dialogue/DoorFileWriter.h"
 #include "dialogue/DoorSettings.h"
 #include "files/DoorFileRead.h"
 
@@ -21,6 +22,10 @@ struct CurrentDoorFiles {
     DoorSettings settings;
     bool dataMissing = false;
     bool configMissing = false;
+
+    bool missing(DoorFile file) const {
+        return file == DoorFile::Data ? dataMissing : configMissing;
+    }
 };
 
 // Both door files read and turned into the answers that would write them.
@@ -49,7 +54,8 @@ std::vector<AnswerLine> answerLines(const DoorSettings& settings);
 int printAnswers(const CurrentDoorFiles& current);
 
 // The settings for a person, in code-page bytes: "label: value" per prompt,
-// and "TAV.CFG: missing" instead of the prompts of a missing file.
+// and "TAV.CFG: missing" instead of the prompts of the page that a missing
+// file's answers come from.
 std::vector<Text> settingsForPerson(const CurrentDoorFiles& current);
 
 // --show: those lines through `forPerson` (code-page bytes to what the

@@ -20,6 +20,7 @@
 #include "console/LineInput.h"
 #include "console/Pause.h"
 #include "console/ProgramText.h"
+#include "console/ScreenText.h"
 #include "console/ScriptedKeys.h"
 #include "console/TextScreen.h"
 #include "dialogue/DialoguePages.h"
@@ -414,6 +415,42 @@ TEST_F(ConfigDialogueRun, StopOnTheLastPageLeavesTheNewFilesBeforeItAndTheOldOne
     }
     EXPECT_EQ(doorFiles(), expected);
     EXPECT_EQ(storedAnswer(rig_.dialogue.settings(), kPages()[last].firstPrompt), "");
+}
+
+// Pre-typed from the door files' answers: each prompt shows the line that
+// gives its answer back, the cursor at its end, and Enter alone keeps every
+// answer, so the door files come out as those answers write them.
+TEST_F(ConfigDialogueRun, PreTypedAnswersAreShownAndEnterKeepsEachOne) {
+    const auto joined = [](const std::vector<Text>& lines) {
+        std::string bytes;
+        for (const Text& line : lines) bytes += line + "\r\n";
+        return bytes;
+    };
+    DoorSettings current;
+    current.files[0] = {"GAMES.ZIP", "Fun, games", "C:\\FILES"};
+    current.files[1] = {"", " two blanks ", "\x82T\xe9"};
+    current.files[2] = {"TOOLS.ZIP", "Jo's \"best\"", std::string(255, 'X')};
+    current.securityLevel = "NO CHANGE";
+    current.dszComPort = "Com1";
+    current.bbsName = "\x01\x1a";
+    current.sysopLastName = "Smith";
+    rig_.dialogue.preTypeFrom(current);
+    rig_.keys.look([this] {
+        EXPECT_EQ(test::rowOf(rig_.screen, 5), std::string(18, ' ') + "File name #1 ? GAMES.ZIP");
+        EXPECT_EQ(rig_.screen.cursorRow(), 5);
+        EXPECT_EQ(rig_.screen.cursorColumn(), 34 + 9);
+    });
+    rig_.keys.typed({kEnter}).look([this] {
+        EXPECT_EQ(test::rowOf(rig_.screen, 6).substr(18, 32), "File description ? \"Fun, games\"");
+    });
+    for (int i = 1; i < 17; ++i) rig_.keys.typed({kEnter});
+    rig_.dialogue.run();
+    for (const PromptOnPage& prompt : dialoguePrompts()) {
+        SCOPED_TRACE(prompt.step->text);
+        EXPECT_EQ(answerIn(rig_.dialogue.settings(), *prompt.step),
+                  answerIn(current, *prompt.step));
+    }
+    EXPECT_EQ(rig_.host.bytesOf("TAV.DAT"), joined(dataFileLines(current)));
 }
 
 TEST_F(ConfigDialogueRun, EnterAloneStoresEmptyAnswersAndWritesTheEmptyLayout) {
