@@ -1,5 +1,6 @@
 #include "posix/Terminal.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -48,6 +49,8 @@ void Terminal::enterRawMode() {
     if (::tcsetattr(fd_, TCSANOW, &raw) == 0) {
         raw_ = true;
         rawSettings_ = raw;
+        // Counted once raw: in canonical mode a line not yet ended is not.
+        typedAhead_ = pendingInputBytes();
     }
 }
 
@@ -86,6 +89,17 @@ std::size_t Terminal::pendingInputBytes() const {
     int count = 0;
     if (!attached() || ::ioctl(fd_, FIONREAD, &count) != 0 || count < 0) return 0;
     return static_cast<std::size_t>(count);
+}
+
+ShellLineEnds Terminal::shellLineEnds() const {
+    return {(saved_.c_iflag & ICRNL) != 0, (saved_.c_iflag & INLCR) != 0,
+            (saved_.c_iflag & IGNCR) != 0};
+}
+
+std::size_t Terminal::takeTypedAhead(std::size_t count) {
+    const std::size_t ahead = std::min(count, typedAhead_);
+    typedAhead_ -= ahead;
+    return ahead;
 }
 
 long Terminal::readReady(char* buffer, std::size_t size) {

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include "terminal/TerminalOutput.h"
+#include "terminal/TypedAhead.h"
 
 namespace tav {
 
@@ -54,6 +55,11 @@ public:
 
     // Bytes waiting in the terminal's input queue, not yet read.
     std::size_t pendingInputBytes() const;
+    // How the settings raw mode replaced queued typed line ends.
+    ShellLineEnds shellLineEnds() const;
+    // Of `count` bytes just read, how many were queued before the last
+    // enterRawMode (typed under the shell's settings); from now on they are read.
+    std::size_t takeTypedAhead(std::size_t count);
     // Reads what a poll or pendingInputBytes has shown to be there, in one
     // call; 0 when nothing after all, -1 when gone.
     long readReady(char* buffer, std::size_t size);
@@ -64,6 +70,7 @@ private:
     termios rawSettings_{};
     bool raw_ = false;
     bool gone_ = false;
+    std::size_t typedAhead_ = 0;
 };
 
 }  // namespace tav

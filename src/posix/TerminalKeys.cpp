@@ -7,6 +7,7 @@
 #include "base/RuntimeError.h"
 #include "posix/Signals.h"
 #include "posix/Terminal.h"
+#include "terminal/TypedAhead.h"
 
 namespace tav {
 
@@ -111,8 +112,23 @@ bool TerminalKeys::readQueued() {
     char buffer[512];
     const long got = terminal_.readReady(buffer, sizeof buffer);
     if (got <= 0) return false;
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got)), Clock::now());
+    feedRead(std::string_view(buffer, static_cast<std::size_t>(got)));
     return true;
+}
+
+// Bytes typed before the program took the terminal over went through the
+// shell's settings: their line ends are put back as they were typed.
+void TerminalKeys::feedRead(std::string_view bytes) {
+    const std::size_t ahead = terminal_.takeTypedAhead(bytes.size());
+    if (ahead == 0) {
+        decoder_.feed(bytes, Clock::now());
+        return;
+    }
+    std::string typed(bytes);
+    std::string typedAhead = typed.substr(0, ahead);
+    retypeShellLineEnds(typedAhead, terminal_.shellLineEnds());
+    typed.replace(0, ahead, typedAhead);
+    decoder_.feed(typed, Clock::now());
 }
 
 void TerminalKeys::serveSignals() {
@@ -167,7 +183,7 @@ Key TerminalKeys::readKeyLeavingRest() {
         if (!terminal_.attached()) throw SignalStop{SIGHUP};
         char byte = 0;
         if (terminal_.pendingInputBytes() > 0 && terminal_.readReady(&byte, 1) == 1) {
-            decoder_.feed(std::string_view(&byte, 1), Clock::now());
+            feedRead(std::string_view(&byte, 1));
             continue;
         }
         waitForInput(decoder_.deadline(), true);

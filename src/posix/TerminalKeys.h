@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/Key.h"
@@ -84,6 +85,7 @@ private:
     using Clock = KeyDecoder::Clock;
     // Reads whatever the terminal has queued; false when nothing.
     bool readQueued();
+    void feedRead(std::string_view bytes);
     void takeEvents(Clock::time_point now);
     bool answersMissing() const;
     // Waits for an answer until the limit; true when it came.
