@@ -1,7 +1,10 @@
 #!/bin/sh
 # Builds tavconfig and the pseudo-terminal driver, makes sure dialog, whiptail and strace
 # are there, and prints tavconfig's figures beside dialog's form and bash's
-# readline.  Usage: bench/compare.sh [runs]   (default 20)
+# readline, and against the floor (a tiny static C program doing the least for
+# the same picture).  Usage: bench/compare.sh [runs]   (default 20)
+# TAV_BENCH_OTHER=path/to/tavconfig runs a second build beside ours in the same
+# rounds (before and after a change).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,10 +26,12 @@ install_missing() {
 install_missing
 cmake -S "$root" -B "$build" -DTAV_WERROR=ON -DTAV_BENCH=ON -DTAV_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j8 --target tavconfig tav_pty_bench >/dev/null
+cmake --build "$build" -j6 --target tavconfig tav_pty_bench tav_floor >/dev/null
 
 echo "Machine: $(uname -srm), $(nproc) CPUs; $(dialog --version 2>&1 | head -1 | sed 's/^Version: /dialog /');" \
      "$(bash --version | head -1 | sed 's/ (.*//'); $(strace -V | head -1)"
 echo "Build: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown), $(basename "$build") RelWithDebInfo"
+echo "Load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-exec "$build/bench/pty/tav_pty_bench" --ours "$build/src/tavconfig" --runs "$runs"
+exec "$build/bench/pty/tav_pty_bench" --ours "$build/src/tavconfig" \
+    --floor "$build/bench/tav_floor" ${TAV_BENCH_OTHER:+--other "$TAV_BENCH_OTHER"} --runs "$runs"

@@ -1,13 +1,18 @@
 // Side-by-side figures for tavconfig, `dialog --form` and bash's readline, each
 // run in an 80x25 pseudo-terminal of our own. Not a test: it prints a table.
 //
-//   tav_pty_bench --ours PATH [--runs N] [--dialog PATH] [--bash PATH] [--strace PATH]
+//   tav_pty_bench --ours PATH [--other PATH] [--floor PATH] [--runs N] [--dialog PATH]
+//                 [--bash PATH] [--whiptail PATH] [--strace PATH]
+//
+// --other is a second build of tavconfig (the one before a change, say), run
+// beside the first in the same rounds; --floor the static C floor program.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -155,6 +161,51 @@ public:
             if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
         }
         return -1;
+    }
+
+    // Minor page faults so far, from /proc (the tenth field after the name).
+    long minorFaults() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) return -1;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        for (int i = 0; i < 7 && fields >> field; ++i) {
+        }
+        return fields >> field ? std::strtol(field.c_str(), nullptr, 10) : -1;
+    }
+
+    // Sends `signo` and waits (on a pidfd, so the end is seen when it comes)
+    // until the process is reaped; the time from the kill to the reaping. The
+    // program's last bytes are read meanwhile, so no write of its can block.
+    std::optional<double> endAfterSignal(int signo, Millis limit) {
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        if (pidfd < 0) return std::nullopt;
+        const auto sent = Clock::now();
+        kill(pid_, signo);
+        const auto until = sent + std::chrono::duration_cast<Clock::duration>(limit);
+        std::optional<double> ms;
+        while (Clock::now() < until) {
+            pollfd fds[2] = {{pidfd, POLLIN, 0}, {master_, POLLIN, 0}};
+            const timespec slice{0, 1000000};
+            if (ppoll(fds, 2, &slice, nullptr) < 0 && errno != EINTR) break;
+            if (fds[1].revents & POLLIN) {
+                std::array<char, 4096> buffer{};
+                const ssize_t n = read(master_, buffer.data(), buffer.size());
+                if (n > 0) output_.append(buffer.data(), static_cast<std::size_t>(n));
+            }
+            if (fds[0].revents & POLLIN) {
+                int status = 0;
+                if (waitpid(pid_, &status, 0) == pid_) {
+                    ms = Millis(Clock::now() - sent).count();
+                    reaped_ = true;
+                }
+                break;
+            }
+        }
+        close(pidfd);
+        return ms;
     }
 
     // Waits for the program to end by itself; kills it after `limit`.
@@ -461,41 +512,124 @@ struct Contender {
     std::string shown;  // text on the picture once it is drawn
 };
 
-// Start to the last byte of the first picture ready for a key: tavconfig's
-// page 1 with its first prompt, readline's prompt, whiptail's box, dialog's form.
-std::optional<double> timeToFirstPicture(const Contender& c, Answers answers) {
+// What one session shows about a contender: the first picture ready for a
+// key (tavconfig's page 1 with its first prompt, readline's prompt,
+// whiptail's box, dialog's form), the page faults and peak memory then, and
+// how long the end takes after SIGTERM from there.
+struct PictureRun {
+    double ms = 0;
+    long faults = -1;
+    long peakKb = -1;
+    std::optional<double> endMs;
+};
+
+std::optional<PictureRun> firstPicture(const Contender& c, Answers answers) {
     ScratchDir dir;
     PtySession session(c.argv, dir.path(), answers);
     if (!session.waitForText(c.shown, 0, kStartLimit)) {
         std::fprintf(stderr, "%s: the picture did not show\n", c.name.c_str());
         return std::nullopt;
     }
-    return session.sinceStart(session.waitQuiet(kPictureQuiet, kStartLimit)).count();
+    PictureRun run;
+    run.ms = session.sinceStart(session.waitQuiet(kPictureQuiet, kStartLimit)).count();
+    run.faults = session.minorFaults();
+    run.peakKb = session.peakResidentKb();
+    run.endMs = session.endAfterSignal(SIGTERM, Millis{2000.0});
+    return run;
 }
 
-// Per contender and terminal kind: the times, and the ratio to readline's
-// time in the same round.
+// Per figure and contender: the values, and each round's ratio to readline's
+// and to the floor's value in the same round.
 struct PictureSamples {
-    std::map<std::string, std::vector<double>> ms, toReadline;
+    std::map<std::string, std::vector<double>> values, toReadline, toFloor;
 };
+
+constexpr const char* kReadline = "bash read -e";
+constexpr const char* kFloor = "floor (static C)";
 
 std::string pictureKey(const std::string& name, Answers answers) {
     return name + (answers == Answers::AtOnce ? " answers" : " silent");
 }
 
+void addRound(const std::map<std::string, double>& round, const std::string& figure,
+              PictureSamples& into) {
+    const auto readline = round.find(kReadline);
+    const auto floor = round.find(kFloor);
+    for (const auto& [name, value] : round) {
+        const std::string key = figure + "|" + name;
+        into.values[key].push_back(value);
+        if (readline != round.end() && readline->second > 0)
+            into.toReadline[key].push_back(value / readline->second);
+        if (floor != round.end() && floor->second > 0)
+            into.toFloor[key].push_back(value / floor->second);
+    }
+}
+
 void runPictureRound(const std::vector<Contender>& all, PictureSamples& into) {
     for (const Answers answers : {Answers::AtOnce, Answers::Never}) {
-        std::map<std::string, double> round;
+        std::map<std::string, double> ms, faults, peak, end;
         for (const Contender& c : all) {
-            if (const auto ms = timeToFirstPicture(c, answers)) round[c.name] = *ms;
+            const auto run = firstPicture(c, answers);
+            if (!run) continue;
+            ms[c.name] = run->ms;
+            if (answers != Answers::AtOnce) continue;
+            if (run->faults >= 0) faults[c.name] = static_cast<double>(run->faults);
+            if (run->peakKb >= 0) peak[c.name] = static_cast<double>(run->peakKb);
+            if (run->endMs) end[c.name] = *run->endMs;
         }
-        const auto readline = round.find("bash read -e");
-        for (const auto& [name, ms] : round) {
-            into.ms[pictureKey(name, answers)].push_back(ms);
-            if (readline != round.end() && readline->second > 0)
-                into.toReadline[pictureKey(name, answers)].push_back(ms / readline->second);
-        }
+        addRound(ms, pictureKey("picture", answers), into);
+        if (answers != Answers::AtOnce) continue;
+        addRound(faults, "faults", into);
+        addRound(peak, "peak", into);
+        addRound(end, "end", into);
     }
+}
+
+// ---- a run with the answers piped in and no terminal ----
+
+constexpr std::string_view kPipedAnswers =
+    "GAMES.ZIP\nGames\nC:\\FILES\nDOCS.ZIP\nDocs\nC:\\FILES\nTOOLS.ZIP\nTools\nC:\\FILES\n"
+    "50\n2\nC:\\BBS\nC:\\BBS\\ACTIVITY.LOG\nC:\\BBS\nThe BBS\nJo\nDoe\n";
+
+// Start to the end of a run in its own session (so no controlling terminal),
+// standard input the 17 answers in a file, output to /dev/null.
+std::optional<double> pipedRun(const std::vector<std::string>& argv) {
+    ScratchDir dir;
+    const auto answers = dir.path() / "answers.txt";
+    std::ofstream(answers) << kPipedAnswers;
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        const int in = open(answers.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const double ms = Millis(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: the piped run ended with status %d\n", argv[0].c_str(), status);
+        return std::nullopt;
+    }
+    return ms;
+}
+
+void runPipedRound(const std::vector<Contender>& piped, PictureSamples& into) {
+    std::map<std::string, double> round;
+    for (const Contender& c : piped) {
+        if (const auto ms = pipedRun(c.argv)) round[c.name] = *ms;
+    }
+    addRound(round, "piped", into);
 }
 
 // ---- a whole run at the terminal ----
@@ -589,10 +723,6 @@ long writesToFirstPrompt(const std::string& strace, const std::string& ours) {
 }
 
 // ---- system calls for the door files ----
-
-constexpr std::string_view kPipedAnswers =
-    "GAMES.ZIP\nGames\nC:\\FILES\nDOCS.ZIP\nDocs\nC:\\FILES\nTOOLS.ZIP\nTools\nC:\\FILES\n"
-    "50\n2\nC:\\BBS\nC:\\BBS\\ACTIVITY.LOG\nC:\\BBS\nThe BBS\nJo\nDoe\n";
 
 // Runs the program under strace with the answers piped in and everything it
 // shows sent to /dev/null; gives back strace's output file.
@@ -758,28 +888,94 @@ void printSystemCalls(const std::string& strace, const std::string& ours) {
     std::printf("| all calls | %ld | |\n", count(summary, "total"));
 }
 
-// Time to the first picture, each contender with a terminal that answers the
-// start-up queries at once and with one that never answers.
-void printPictureTable(const std::vector<Contender>& all, const PictureSamples& samples) {
+// One figure for each contender: median (min-max), and the medians of the
+// per-round ratios to readline and to the floor.
+void printFigure(const char* title, const std::string& figure, const std::vector<Contender>& all,
+                 const PictureSamples& samples, int decimals) {
     const auto cell = [](const std::map<std::string, std::vector<double>>& m,
-                         const std::string& key, int decimals) {
+                         const std::string& key, int places) {
         const auto found = m.find(key);
-        return found == m.end() ? std::string("-")
-                                : formatSpread(spreadOf(found->second), decimals);
+        return found == m.end() ? std::string("-") : formatSpread(spreadOf(found->second), places);
     };
-    std::printf(
-        "\nStart to the first picture ready for a key (tavconfig: page 1 with its first "
-        "prompt), ms; x readline = median of the ratios to bash's time in the same round:\n\n");
-    std::printf(
-        "| program | terminal answers | x readline | terminal never answers | x readline |\n");
+    const auto rounds = [&](const std::string& key) {
+        const auto found = samples.values.find(key);
+        return found == samples.values.end() ? 0 : static_cast<int>(found->second.size());
+    };
+    std::printf("\n%s:\n\n", title);
+    std::printf("| program | median (min-max) | x floor | x readline | rounds |\n");
     std::printf("|---|---|---|---|---|\n");
     for (const Contender& c : all) {
-        const std::string answers = pictureKey(c.name, Answers::AtOnce);
-        const std::string silent = pictureKey(c.name, Answers::Never);
-        std::printf(
-            "| %s | %s | %s | %s | %s |\n", c.name.c_str(), cell(samples.ms, answers, 2).c_str(),
-            cell(samples.toReadline, answers, 2).c_str(), cell(samples.ms, silent, 2).c_str(),
-            cell(samples.toReadline, silent, 2).c_str());
+        const std::string key = figure + "|" + c.name;
+        if (!samples.values.count(key)) continue;
+        std::printf("| %s | %s | %s | %s | %d |\n", c.name.c_str(),
+                    cell(samples.values, key, decimals).c_str(),
+                    cell(samples.toFloor, key, 2).c_str(), cell(samples.toReadline, key, 2).c_str(),
+                    rounds(key));
+    }
+}
+
+void printPictureTables(const std::vector<Contender>& all, const std::vector<Contender>& piped,
+                        const PictureSamples& samples) {
+    std::printf(
+        "\nEach ratio is the median of the per-round ratios to the floor's (or bash's) value "
+        "in the same round.\n");
+    printFigure(
+        "Start to the first picture ready for a key (tavconfig: page 1 with its first prompt), "
+        "ms, terminal answers the queries",
+        pictureKey("picture", Answers::AtOnce), all, samples, 2);
+    printFigure("The same, terminal never answers", pictureKey("picture", Answers::Never), all,
+                samples, 2);
+    printFigure("SIGTERM at the first picture to the process reaped, ms", "end", all, samples, 2);
+    printFigure("Minor page faults up to the first picture", "faults", all, samples, 0);
+    printFigure("Peak resident (VmHWM) at the first picture, kB", "peak", all, samples, 0);
+    printFigure(
+        "A whole run with the 17 answers piped in, no terminal (own session), output to "
+        "/dev/null: start to exit, ms (bash reads the 17 lines)",
+        "piped", piped, samples, 2);
+}
+
+// System calls from exec to the write that holds page 1's first prompt, from
+// a full trace (strace -f); the handlers installed among them counted apart.
+std::pair<long, long> callsBeforeFirstPrompt(const std::string& strace,
+                                             const std::vector<std::string>& program) {
+    ScratchDir dir;
+    const auto log = dir.path() / "trace.txt";
+    {
+        std::vector<std::string> argv = {strace, "-f", "-s", "65536", "-o", log.string()};
+        argv.insert(argv.end(), program.begin(), program.end());
+        PtySession session(argv, dir.path());
+        if (!session.waitForText("File name #1 ? ", 0, kStartLimit)) return {-1, -1};
+        session.waitQuiet(kPictureQuiet, kStartLimit);
+    }
+    std::istringstream lines(readWhole(log));
+    std::string line;
+    long calls = 0, handlers = 0;
+    bool exec = false;
+    while (std::getline(lines, line)) {
+        if (!exec) {
+            exec = line.find("execve(") != std::string::npos;
+            if (!exec) continue;
+        }
+        if (line.find("resumed>") != std::string::npos || line.find("+++") != std::string::npos ||
+            line.find("---") != std::string::npos)
+            continue;
+        ++calls;
+        if (line.find("rt_sigaction(") != std::string::npos) ++handlers;
+        if (line.find("write(") != std::string::npos &&
+            line.find("File name #1 ? ") != std::string::npos)
+            return {calls, handlers};
+    }
+    return {-1, -1};
+}
+
+void printCallsBeforeFirstPrompt(const std::string& strace, const std::vector<Contender>& all) {
+    std::printf(
+        "\nSystem calls from exec to the write holding page 1's first prompt (strace -f):\n\n");
+    std::printf("| program | calls | of them rt_sigaction |\n|---|---|---|\n");
+    for (const Contender& c : all) {
+        if (c.shown != "File name #1 ? " || c.name == kReadline) continue;
+        const auto [calls, handlers] = callsBeforeFirstPrompt(strace, c.argv);
+        std::printf("| %s | %ld | %ld |\n", c.name.c_str(), calls, handlers);
     }
 }
 
@@ -808,19 +1004,34 @@ void printTerminalRun(const std::string& strace, const std::string& ours) {
 }
 
 struct Options {
-    std::string ours, dialog = "dialog", bash = "bash", strace = "strace", whiptail = "whiptail";
+    std::string ours, other, floor, dialog = "dialog", bash = "bash", strace = "strace",
+                                    whiptail = "whiptail";
     int runs = 15;
 };
 
 std::vector<Contender> contenders(const Options& o) {
-    std::vector<Contender> all = {
-        {"tavconfig", {o.ours}, "File name #1 ? "},
-        {"bash read -e", readlineArgv(o.bash), "File name #1 ? "},
-        {"whiptail --inputbox",
-         {o.whiptail, "--inputbox", "File name #1", "8", "40"},
-         "File name #1"},
-        {"dialog --form", dialogArgv(o.dialog), "Path to Activity"},
-    };
+    std::vector<Contender> all = {{"tavconfig", {o.ours}, "File name #1 ? "}};
+    if (!o.other.empty()) all.push_back({"tavconfig (--other)", {o.other}, "File name #1 ? "});
+    if (!o.floor.empty()) all.push_back({kFloor, {o.floor}, "File name #1 ? "});
+    all.insert(all.end(), {
+                              {kReadline, readlineArgv(o.bash), "File name #1 ? "},
+                              {"whiptail --inputbox",
+                               {o.whiptail, "--inputbox", "File name #1", "8", "40"},
+                               "File name #1"},
+                              {"dialog --form", dialogArgv(o.dialog), "Path to Activity"},
+                          });
+    return all;
+}
+
+// The piped run: ours (and the other build), the floor, and bash reading the
+// 17 lines.
+std::vector<Contender> pipedContenders(const Options& o) {
+    std::vector<Contender> all = {{"tavconfig", {o.ours}, ""}};
+    if (!o.other.empty()) all.push_back({"tavconfig (--other)", {o.other}, ""});
+    if (!o.floor.empty()) all.push_back({kFloor, {o.floor}, ""});
+    all.push_back({"bash, 17 x read -r",
+                   {o.bash, "-c", "i=0; while [ $i -lt 17 ]; do read -r x; i=$((i + 1)); done"},
+                   ""});
     return all;
 }
 
@@ -832,6 +1043,10 @@ Options parseOptions(int argc, char** argv) {
         // The runs start in scratch directories, so a relative path is made whole.
         if (flag == "--ours")
             options.ours = std::filesystem::absolute(value).string();
+        else if (flag == "--other")
+            options.other = std::filesystem::absolute(value).string();
+        else if (flag == "--floor")
+            options.floor = std::filesystem::absolute(value).string();
         else if (flag == "--dialog")
             options.dialog = value;
         else if (flag == "--bash")
@@ -845,8 +1060,8 @@ Options parseOptions(int argc, char** argv) {
     }
     if (options.ours.empty()) {
         std::fprintf(stderr,
-                     "usage: tav_pty_bench --ours PATH [--runs N] [--dialog PATH] [--bash PATH] "
-                     "[--whiptail PATH] [--strace PATH]\n");
+                     "usage: tav_pty_bench --ours PATH [--other PATH] [--floor PATH] [--runs N] "
+                     "[--dialog PATH] [--bash PATH] [--whiptail PATH] [--strace PATH]\n");
         std::exit(2);
     }
     return options;
@@ -862,9 +1077,11 @@ int main(int argc, char** argv) {
     Samples ours, dialog, readline;
     PictureSamples pictures;
     const std::vector<Contender> all = contenders(options);
+    const std::vector<Contender> piped = pipedContenders(options);
     // Interleaved, so a slow moment of the machine falls on all alike.
     for (int run = 0; run < options.runs; ++run) {
         runPictureRound(all, pictures);
+        runPipedRound(piped, pictures);
         runOursPage(options.ours, ours);
         runDialogPage(options.dialog, dialog);
         runOursEditing(options.ours, ours);
@@ -872,7 +1089,8 @@ int main(int argc, char** argv) {
         runReadline(options.bash, readline);
     }
     printTable(ours, dialog, readline, options.runs);
-    printPictureTable(all, pictures);
+    printPictureTables(all, piped, pictures);
+    printCallsBeforeFirstPrompt(options.strace, all);
     printTerminalRun(options.strace, options.ours);
     printSystemCalls(options.strace, options.ours);
     return 0;
