@@ -195,16 +195,24 @@ Text LineEditor::readLine(const Text& preTyped, const std::source_location& wher
         start(preTyped);
         showWaitingCursor();
     }
+    // Every beep a key owes is sounded, also when a break, the end of input or
+    // a signal ends the line.
+    const OwedBeeps owed(*this);
     while (!finished_) {
         const Key key = readNextKey();
         {
             TextScreen::Batch frame(screen_);
+            // Hidden while the key acts (and after a key that ends the line).
+            // While a group is collected nothing changes on the screen: the
+            // cursor stays as it was, so a refused group costs its beep alone.
+            const bool wasVisible = screen_.cursorVisible();
             screen_.hideCursor();
             act(key, where);
-            if (!finished_ && pending_.empty()) showWaitingCursor();
+            if (!finished_ && (pending_.empty() || wasVisible)) showWaitingCursor();
         }
-        // After the frame: what the key entered is on the display before it sounds.
-        soundOwedBeeps();
+        // After the frame, and once the keys already there are through: the
+        // beeps of a burst go out together, one byte each, none dropped.
+        if (finished_ || !keys_.keyWaiting()) soundOwedBeeps();
     }
     return text_;
 }
@@ -394,7 +402,21 @@ void LineEditor::beep() {
 }
 
 void LineEditor::soundOwedBeeps() {
-    for (; beepsOwed_ > 0; --beepsOwed_) out_.write("\a");
+    static constexpr std::string_view kBells = "\a\a\a\a\a\a\a\a\a\a\a\a\a\a\a\a";
+    while (beepsOwed_ > 0) {
+        const int now = std::min(beepsOwed_, static_cast<int>(kBells.size()));
+        beepsOwed_ -= now;
+        out_.write(kBells.substr(0, static_cast<std::size_t>(now)));
+    }
+}
+
+LineEditor::OwedBeeps::~OwedBeeps() {
+    // Only on the way out of readLine: a standard output that fails now has
+    // nothing left to tell, and the exception that ends the line goes on.
+    try {
+        editor_.soundOwedBeeps();
+    } catch (...) {
+    }
 }
 
 // ---- Display ----------------------------------------------------------------

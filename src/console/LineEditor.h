@@ -91,6 +91,17 @@ private:
     void moveTo(std::size_t index);
     void beep();
     void soundOwedBeeps();
+    // Sounds what is still owed when readLine is left, however it is left.
+    class OwedBeeps {
+    public:
+        explicit OwedBeeps(LineEditor& editor) : editor_(editor) {}
+        ~OwedBeeps();
+        OwedBeeps(const OwedBeeps&) = delete;
+        OwedBeeps& operator=(const OwedBeeps&) = delete;
+
+    private:
+        LineEditor& editor_;
+    };
 
     // Display.
     ScreenPosition positionOf(std::size_t index) const;

@@ -41,6 +41,21 @@ TerminalProfile profileOf(const Terminal& terminal) {
     return profileFor(facts, entry);
 }
 
+// The first exception a statically linked program throws has the unwinder
+// sort the frame tables of the whole program first, some hundreds of
+// microseconds; an ending signal, a break or a report would pay it on their
+// way out, while the sysop waits for the shell. One throw made while the
+// first picture waits for its first key pays it there instead.
+[[gnu::noinline]] void throwOnce() {
+    throw 0;
+}
+void readyTheUnwinder() {
+    try {
+        throwOnce();
+    } catch (int) {
+    }
+}
+
 bool bigEnough(const TerminalSize& size) {
     return size.columns >= PosixConsole::kNeededColumns && size.rows >= PosixConsole::kNeededRows;
 }
@@ -90,6 +105,8 @@ std::optional<int> PosixConsole::takeOver() {
 std::optional<std::string> PosixConsole::sizeProblem() {
     if (profile_.problem) return profile_.problem;
     auto size = terminal_.size();
+    // What attach needs to know too; it asks again only if this was not asked.
+    startSize_ = size;
     if (!size || bigEnough(*size)) return std::nullopt;
     terminal_.writeFrame(kAskToGrow);
     const auto until = std::chrono::steady_clock::now() + kGrowWait;
@@ -97,6 +114,7 @@ std::optional<std::string> PosixConsole::sizeProblem() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (auto now = terminal_.size()) size = now;
     }
+    startSize_ = size;
     if (bigEnough(*size)) return std::nullopt;
     return "tavconfig: the terminal has " + std::to_string(size->columns) + " columns and " +
            std::to_string(size->rows) + " rows; the pages need at least " +
@@ -108,7 +126,7 @@ void PosixConsole::attach(TextScreen& screen) {
     screen_ = &screen;
     if (!terminal_.attached()) return;  // headless: the model alone
     DisplayOptions options;
-    if (const auto size = terminal_.size()) {
+    if (const auto size = startSize_ ? startSize_ : terminal_.size()) {
         options.terminalRows = size->rows;
         options.terminalColumns = size->columns;
     }
@@ -148,7 +166,13 @@ std::string PosixConsole::startShape() {
 }
 
 void PosixConsole::sendCollected() {
-    if (display_) display_->flush();
+    if (!display_) return;
+    display_->flush();
+    // Only with nothing typed yet: a key that is there is not kept waiting.
+    if (!unwinderReady_ && terminal_.pendingInputBytes() == 0) {
+        unwinderReady_ = true;
+        readyTheUnwinder();
+    }
 }
 
 void PosixConsole::beforeWait() {

@@ -90,6 +90,9 @@ private:
     StdinKeys stdinKeys_;
     std::unique_ptr<TerminalDisplay> display_;
     TextScreen* screen_ = nullptr;
+    bool unwinderReady_ = false;
+    // The size the start-up found, for the display it then sets up.
+    std::optional<TerminalSize> startSize_;
 };
 
 }  // namespace tav

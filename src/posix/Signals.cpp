@@ -177,18 +177,12 @@ void install(int signo, Handler handler) {
     ::sigaction(signo, &action, nullptr);
 }
 
-void setNonBlocking(int fd) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
 }  // namespace
 
 SignalWatch::SignalWatch(int ttyFd, const termios* saved, std::string_view restoreBytes) {
     int fds[2];
-    if (::pipe(fds) == 0) {
-        setNonBlocking(fds[0]);
-        setNonBlocking(fds[1]);
+    // Both ends non-blocking and closed on exec as they are made: one call.
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
         state.pipeRead = fds[0];
         state.pipeWrite = fds[1];
     }
