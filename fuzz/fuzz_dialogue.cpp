@@ -29,6 +29,7 @@
 #include "files/FakeFileHost.h"
 #include "posix/StandardStreams.h"
 #include "runtime/ConsoleHost.h"
+#include "support/DialogueFixture.h"
 
 namespace {
 
@@ -217,10 +218,11 @@ std::string upper(std::string text) {
     return text;
 }
 
-// The prompts in order, and whether each answer is upper-cased.
-constexpr std::array<bool, 17> kUpperCased{true, false, true,  true,  false, true,
-                                           true, false, true,  true,  false, true,
-                                           true, true,  false, false, false};
+// The prompts in order, each with whether its answer is upper-cased, and the
+// door files' lines, as the tests' dialogue fixture has them.
+const tav::test::DialogueFixture& fixture() {
+    return tav::test::dialogueFixture();
+}
 
 struct Expected {
     std::vector<std::string> answers;
@@ -232,7 +234,7 @@ Expected expectedRun(const std::string& input) {
     Expected e;
     const std::vector<std::string> lines = linesOf(input);
     std::size_t next = 0;
-    for (const bool upperCased : kUpperCased) {
+    for (const tav::test::FixtureStep& prompt : fixture().promptsInOrder()) {
         std::optional<std::string> item;
         while (!item) {
             if (next == lines.size()) {
@@ -242,30 +244,9 @@ Expected expectedRun(const std::string& input) {
             item = itemOf(editedText(lines[next++]));
             if (!item) ++e.refusals;
         }
-        e.answers.push_back(upperCased ? upper(*item) : *item);
+        e.answers.push_back(prompt.upperCased ? upper(*item) : *item);
     }
     return e;
-}
-
-std::string fileOf(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (std::string line : lines) {
-        line.erase(std::remove(line.begin(), line.end(), '\x1a'), line.end());
-        bytes += line + "\r\n";
-    }
-    return bytes;
-}
-
-// Answers: 0-2 names, descriptions and paths of the three files, in prompt
-// order (name, description, path for each), then level, port, USERINFO.DAT
-// path, log; then DOOR.SYS path, BBS name, first and last name.
-std::string dataFile(const std::vector<std::string>& a) {
-    return fileOf({a[0], a[3], a[6], a[1], a[4], a[7], a[2] + "\\" + a[0], a[5] + "\\" + a[3],
-                   a[8] + "\\" + a[6], a[9], a[10], a[11] + "\\USERINFO.DAT", a[12]});
-}
-
-std::string configFile(const std::vector<std::string>& a) {
-    return fileOf({a[13] + "\\DOOR.SYS", a[14], a[15], a[16]});
 }
 
 // ---- The failure table, as its rows read ---------------------------------------
@@ -454,10 +435,10 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     }
 
     const Expected e = expectedRun(input);
-    const bool pageOne = e.answers.size() >= 13;
-    const bool pageTwo = e.answers.size() == 17;
-    const std::string data1 = pageOne ? dataFile(e.answers) : std::string();
-    const std::string data2 = pageTwo ? configFile(e.answers) : std::string();
+    const bool pageOne = e.answers.size() >= fixture().pages[0].prompts();
+    const bool pageTwo = e.answers.size() == fixture().prompts();
+    const std::string data1 = pageOne ? fixture().doorFile("TAV.DAT", e.answers) : std::string();
+    const std::string data2 = pageTwo ? fixture().doorFile("TAV.CFG", e.answers) : std::string();
 
     check(host.openHandles() == 0, "a file handle stayed open");
     checkNothingElse(host);

@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 echo 'old' > TAV.CFG
 start_pane 80 25 "stty -g > before; $TAV; echo \$? > status; stty -g > after"
 wait_text "File name #1 ?"
-for _ in $(seq 13); do keys Enter; done
+for _ in $(seq "${FIXTURE_PAGE_PROMPTS[0]}"); do keys Enter; done
 wait_text "Path to DOOR.SYS ?"
 [[ -s TAV.DAT ]] || fail "TAV.DAT missing on page 2"
 typed 'c:\door'
@@ -19,6 +19,6 @@ keys x
 wait_file after  # written last, after the status
 [[ "$(cat status)" == 130 ]] || fail "status $(cat status)"
 cmp -s before after || fail "terminal settings not given back"
-[[ "$(tr -cd '\n' < TAV.DAT | wc -c)" == 13 ]] || fail "TAV.DAT does not hold 13 lines"
+[[ "$(tr -cd '\n' < TAV.DAT | wc -c)" == "$(fixture_lines TAV.DAT)" ]] || fail "TAV.DAT does not hold all its lines"
 [[ "$(cat TAV.CFG)" == old ]] || fail "TAV.CFG was touched"
 echo PASS

@@ -4,9 +4,9 @@
 # leaving whole files of one run, never lines of two.
 source "$(dirname "$0")/lib.sh"
 
-answers() {  # answers <word>: seventeen answers that all name the run
+answers() {  # answers <word>: an answer for every prompt, each naming the run
     local i
-    for i in $(seq 17); do printf '%s-%s\n' "$1" "$i"; done
+    for i in $(seq "${#FIXTURE_PROMPTS[@]}"); do printf '%s-%s\n' "$1" "$i"; done
 }
 run_in() {  # run_in <dir> <answers file>
     (cd "$1" && setsid -w "$TAV" < "$WORK/$2" > /dev/null 2>&1)

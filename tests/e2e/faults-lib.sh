@@ -2,14 +2,13 @@
 # on piped answers, a run at a terminal that waits at "Hit any key", and the
 # checks every failed run must pass. Needs lib.sh sourced first.
 
-ANSWERS=(games.zip "Fun games" 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files\'
-         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'The Kel BBS' Jo Smith)
-PAGE1_ANSWERS=13
-FULL_DAT='GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
-FULL_CFG='C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
+ANSWERS=("${FIXTURE_ANSWERS[@]}")
+PAGE1_ANSWERS=${FIXTURE_PAGE_PROMPTS[0]}
+FULL_DAT=$(fixture_file example TAV.DAT)
+FULL_CFG=$(fixture_file example TAV.CFG)
 # What every empty answer (Enter alone at the terminal) gives.
-EMPTY_DAT='\r\n\r\n\r\n\r\n\r\n\r\n\\\r\n\\\r\n\\\r\n\r\n\r\n\\USERINFO.DAT\r\n\r\n'
-EMPTY_CFG='\\DOOR.SYS\r\n\r\n\r\n\r\n'
+EMPTY_DAT=$(fixture_file empty TAV.DAT)
+EMPTY_CFG=$(fixture_file empty TAV.CFG)
 
 printf '%s\n' "${ANSWERS[@]}" > "$WORK/answers"
 
@@ -106,7 +105,7 @@ answer_page1_empty() {
 answer_page2_empty() {
     wait_text "Path to DOOR.SYS ?"
     local _
-    for _ in 1 2 3 4; do keys Enter; done
+    for _ in $(seq "${FIXTURE_PAGE_PROMPTS[1]}"); do keys Enter; done
 }
 
 # The program holds no descriptor of anything in the door directory, nor of

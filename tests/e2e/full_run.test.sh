@@ -45,14 +45,18 @@ ask 18 'Path to USERINFO.DAT ' 'c:\bbs'
 [[ "$(row_text 15)" == "${INDENT}Upgrade to what security level ? 50" ]] || fail "answer row 15: [$(row_text 15)]"
 ask 19 'Path to Activity log ' 'c:\bbs\activity.log'
 
-INDENT=$(printf '%4s' '')
-wait_row 5 "${INDENT}Path to DOOR.SYS ?"
-[[ -s TAV.DAT ]] || fail "TAV.DAT not written before page 2"
-[[ "$(screen_text | sed -n '9,25p' | tr -d ' \n')" == "" ]] || fail "page 1 left on page 2"
-ask 5 'Path to DOOR.SYS ' 'c:\bbs'
-ask 6 'Name of BBS ' 'The Kel BBS'
-ask 7 "SysOp's First name " Jo
-ask 8 "SysOp's Last name " Smith
+# The pages after the first, as the fixture has them, with its answers.
+for i in "${!FIXTURE_PROMPTS[@]}"; do
+    IFS=$'\t' read -r page row column label <<< "${FIXTURE_PROMPTS[i]}"
+    ((page > 1)) || continue
+    INDENT=$(printf "%$((column - 1))s" '')
+    if ((i == FIXTURE_PAGE_PROMPTS[0])); then
+        wait_row "$row" "$INDENT$label?"
+        [[ -s TAV.DAT ]] || fail "TAV.DAT not written before page 2"
+        [[ "$(screen_text | sed -n '9,25p' | tr -d ' \n')" == "" ]] || fail "page 1 left on page 2"
+    fi
+    ask "$row" "$label" "${FIXTURE_ANSWERS[i]}"
+done
 
 wait_text "Thanks for using TAV config!"
 [[ "$(row_text 12)" == "$(printf '%25s' '')Thanks for using TAV config!" ]] || fail "thanks row: [$(row_text 12)]"
@@ -62,5 +66,5 @@ wait_file after 15  # written last, after the status
 cmp -s before after || fail "terminal settings not given back: $(cat before) vs $(cat after)"
 
 expect_bytes TAV.DAT 'GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nCaf\x82 \x01\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\n50\r\n2\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
-expect_bytes TAV.CFG 'C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
+expect_bytes TAV.CFG "$(fixture_file example TAV.CFG)"
 echo PASS

@@ -23,6 +23,9 @@ cd "$WORK"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The dialogue's pages, answers and door files (FIXTURE_*, fixture_file).
+source "$(dirname "${BASH_SOURCE[0]}")/../support/fixture.sh"
+
 # Bytes of a file as hex, for exact comparisons.
 hexof() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 hexstr() { printf '%b' "$1" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }

@@ -14,7 +14,7 @@ fi
 chmod 755 "$WORK"  # the other user must reach the door directories
 as_nobody() { setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups -- "$@"; }
 
-ANSWERS=$(for i in $(seq 17); do printf 'answer-%s\n' "$i"; done)
+ANSWERS=$(for i in $(seq "${#FIXTURE_PROMPTS[@]}"); do printf 'answer-%s\n' "$i"; done)
 printf '%s\n' "$ANSWERS" > answers
 mkdir reference && (cd reference && setsid -w "$TAV" < ../answers > /dev/null 2>&1) \
     || fail "reference run failed"

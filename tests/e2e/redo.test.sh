@@ -15,7 +15,7 @@ typed '"a,b"'
 keys Enter
 # The next prompt stands at its own row, over whatever is there.
 wait_row 6 "$(printf '%18s' '')File description ?"
-for _ in $(seq 12); do keys Enter; done
+for _ in $(seq $((FIXTURE_PAGE_PROMPTS[0] - 1))); do keys Enter; done  # the rest of page 1
 wait_text "Path to DOOR.SYS ?"
 [[ "$(head -c 5 TAV.DAT | od -An -c | tr -d ' ')" == 'A,B\r\n' ]] || fail "stored answer: $(head -c 5 TAV.DAT | od -An -c)"
 echo PASS

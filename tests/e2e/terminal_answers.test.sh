@@ -110,11 +110,8 @@ done
 # are taken as answers (the shape comes back at the end), never as keys.
 rm -f TAV.DAT TAV.CFG
 steps=('expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 'send:c\r')
-for prompt in 'File description ' 'File #1 path ' 'File name #2 ' 'File description ' 'File #2 path ' \
-    'File name #3' 'File description ' 'File #3 path ' 'Upgrade to what security level ' \
-    'Com Port for DSZ ' 'Path to USERINFO.DAT ' 'Path to Activity log ' 'Path to DOOR.SYS ' \
-    'Name of BBS ' "SysOp's First name " "SysOp's Last name "; do
-    steps+=("expect:$prompt? " 'send:x\r')
+for prompt in "${FIXTURE_PROMPTS[@]:1}"; do
+    steps+=("expect:$(cut -f4 <<< "$prompt")? " 'send:x\r')
 done
 steps+=('expect:From the Kel System' sleep:100 'send: ' end settings)
 "$PTY" --log late.log --cursor late --late-after ab --shape 2 -- "${steps[@]}" -- "$TAV" > late.out \

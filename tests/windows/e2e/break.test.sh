@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 echo 'old' > TAV.CFG
 start_pane 80 25 "$RUN; echo \$? > status"
 wait_text "File name #1 ?" "$FIRST_WAIT"
-for _ in $(seq 13); do keys Enter; done
+for _ in $(seq "${FIXTURE_PAGE_PROMPTS[0]}"); do keys Enter; done
 wait_text "Path to DOOR.SYS ?"
 [[ -s TAV.DAT ]] || fail "TAV.DAT missing on page 2"
 typed 'c:\door'
@@ -21,6 +21,6 @@ sleep 0.5
 keys x
 wait_file status
 [[ "$(cat status)" == 130 ]] || fail "status $(cat status)"
-[[ "$(tr -cd '\n' < TAV.DAT | wc -c)" == 13 ]] || fail "TAV.DAT does not hold 13 lines"
+[[ "$(tr -cd '\n' < TAV.DAT | wc -c)" == "$(fixture_lines TAV.DAT)" ]] || fail "TAV.DAT does not hold all its lines"
 [[ "$(cat TAV.CFG)" == old ]] || fail "TAV.CFG was touched"
 echo PASS

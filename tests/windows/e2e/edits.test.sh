@@ -30,7 +30,7 @@ keys Escape
 wait_for 10 '[[ "$(row_text 6)" == "${INDENT}File description ?" ]]'
 typed 'Fun'
 keys Enter
-for _ in $(seq 11); do keys Enter; done
+for _ in $(seq $((FIXTURE_PAGE_PROMPTS[0] - 2))); do keys Enter; done  # the rest of page 1
 wait_text "Path to DOOR.SYS ?"
 [[ "$(sed -n 1p TAV.DAT)" == $'JLLO BIG WORL\r' ]] || fail "first answer: $(sed -n 1p TAV.DAT | od -c)"
 [[ "$(sed -n 4p TAV.DAT)" == $'Fun\r' ]] || fail "second answer: $(sed -n 4p TAV.DAT | od -c)"

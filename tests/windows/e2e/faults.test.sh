@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 mkdir TAV.DAT
 start_pane 80 25 "$RUN; echo \$? > status"
 wait_text "File name #1 ?" "$FIRST_WAIT"
-for _ in $(seq 13); do keys Enter; done
+for _ in $(seq "${FIXTURE_PAGE_PROMPTS[0]}"); do keys Enter; done
 wait_text "Hit any key to return to system"
 screen_text | grep -qE '^Path/File access error in module DAVAVEDA at address [0-9A-F]{4}:[0-9A-F]{4}$' \
     || { screen_text >&2; fail "no located access error on the screen"; }
@@ -20,7 +20,7 @@ wait_file status
 rmdir TAV.DAT
 
 # Read-only: the unix file without write bits is a file with the read-only attribute.
-answers=$(printf 'x\r\n%.0s' $(seq 17))
+answers=$(printf 'x\r\n%.0s' $(seq "${#FIXTURE_PROMPTS[@]}"))
 for name in TAV.DAT TAV.CFG; do
     rm -f TAV.DAT TAV.CFG
     printf 'old\r\n' > "$name"
@@ -32,7 +32,7 @@ for name in TAV.DAT TAV.CFG; do
         || { cat -A out.txt >&2; fail "read-only $name: no access error"; }
     expect_bytes "$name" 'old\r\n'
     if [[ $name == TAV.CFG ]]; then
-        [[ "$(tr -cd '\n' < TAV.DAT | wc -c)" == 13 ]] || fail "TAV.DAT not complete before TAV.CFG failed"
+        [[ "$(tr -cd '\n' < TAV.DAT | wc -c)" == "$(fixture_lines TAV.DAT)" ]] || fail "TAV.DAT not complete before TAV.CFG failed"
     else
         [[ ! -e TAV.CFG ]] || fail "TAV.CFG written after TAV.DAT failed"
     fi

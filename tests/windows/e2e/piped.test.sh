@@ -2,10 +2,9 @@
 # without a line end after the last answer; too few answers.
 source "$(dirname "$0")/lib.sh"
 
-ANSWERS=(games.zip "Fun games" 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files\'
-         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'The Kel BBS' Jo Smith)
-DAT='GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
-CFG='C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
+ANSWERS=("${FIXTURE_ANSWERS[@]}")
+DAT=$(fixture_file example TAV.DAT)
+CFG=$(fixture_file example TAV.CFG)
 run() { env WINEPREFIX="$WINEPREFIX" "$WINE" "$TAV" "$@"; }
 
 for form in '\r\n|' '\n|' '\r\n|last' '\n|last'; do
@@ -18,7 +17,7 @@ for form in '\r\n|' '\n|' '\r\n|last' '\n|last'; do
     [[ $status == 0 ]] || { cat out.txt err.txt >&2; fail "answers ending in $ending ${last:+(none after the last)}: status $status"; }
     expect_bytes TAV.DAT "$DAT"
     expect_bytes TAV.CFG "$CFG"
-    grep -qF 'File name #1 ? games.zip' out.txt || fail "prompt and answer not echoed to standard output"
+    grep -qF "$(cut -f4 <<< "${FIXTURE_PROMPTS[0]}")? ${ANSWERS[0]}" out.txt || fail "prompt and answer not echoed to standard output"
 done
 
 rm -f TAV.DAT TAV.CFG
