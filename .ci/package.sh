@@ -20,6 +20,8 @@ want rpmlint rpmlint
 want gzip gzip
 want objcopy binutils
 want cpio cpio
+want man man-db
+want col bsdextrautils
 if ((${#need_packages[@]})); then
     echo "package: installing ${need_packages[*]}"
     export DEBIAN_FRONTEND=noninteractive
@@ -92,6 +94,13 @@ copyright_body=$(sed -n '/^License: Expat$/,$p' "$unpacked/deb/usr/share/doc/tav
 [[ "$copyright_body" == *"$license_body"* ]] || complain "the copyright file lacks the licence's text"
 zcat "$unpacked/deb/usr/share/man/man1/tavconfig.1.gz" | cmp -s - doc/tavconfig.1 \
     || complain "the packaged manual page is not doc/tavconfig.1"
+# The page is one source for two manuals; as man lays it out it is the
+# terminal's, with nothing of the Windows console's.
+unix_manual=$(man -l -Tascii "$unpacked/deb/usr/share/man/man1/tavconfig.1.gz" 2>/dev/null | col -b)
+grep -q 'Keys a terminal cannot send' <<<"$unix_manual" || complain "the manual page lacks its terminal keys"
+for windows in 'Windows' 'console window' '/?' 'README.txt' 'PowerShell'; do
+    ! grep -qF -- "$windows" <<<"$unix_manual" || complain "the manual page speaks of [$windows]"
+done
 "$unpacked/deb/usr/bin/tavconfig" --version | grep -q 'MIT License' || complain "--version does not name the licence"
 
 ((failed == 0)) || exit 1
