@@ -85,7 +85,9 @@ PosixConsole::PosixConsole()
              }},
             profile_.keys),
       stdinKeys_(
-          signals_, [this] { beforeWait(); }, [this] { keys_.serveSignals(); }) {}
+          signals_, [this] { beforeWait(); }, [this] { keys_.serveSignals(); }) {
+    terminal_.giveUpWritesOn(signals_.stopFd());
+}
 
 PosixConsole::~PosixConsole() {
     detach();

@@ -23,6 +23,8 @@ struct SignalState {
     std::atomic<bool> suspend{false};
     int pipeRead = -1;
     int pipeWrite = -1;
+    int stopRead = -1;
+    int stopWrite = -1;
     int ttyFd = -1;
     bool haveSaved = false;
     termios saved{};
@@ -73,11 +75,15 @@ constexpr SignalRule kSignalRules[] = {
     {SIGFPE, SignalRole::Crash},     {SIGILL, SignalRole::Crash},
 };
 
-void wake() {
+void wakeThrough(int fd) {
     const char byte = 1;
-    if (state.pipeWrite >= 0) {
-        [[maybe_unused]] const auto written = ::write(state.pipeWrite, &byte, 1);
+    if (fd >= 0) {
+        [[maybe_unused]] const auto written = ::write(fd, &byte, 1);
     }
+}
+
+void wake() {
+    wakeThrough(state.pipeWrite);
 }
 
 // With no watch left (the run is over), a signal does what it would have done
@@ -95,6 +101,7 @@ extern "C" void onEnding(int signo) {
     const int savedErrno = errno;
     int expected = 0;
     state.stopSignal.compare_exchange_strong(expected, signo);
+    wakeThrough(state.stopWrite);
     wake();
     errno = savedErrno;
 }
@@ -177,15 +184,26 @@ void install(int signo, Handler handler) {
     ::sigaction(signo, &action, nullptr);
 }
 
+// A pipe of our own, both ends non-blocking and closed on exec as they are
+// made: one call.
+void openPipe(int& readEnd, int& writeEnd) {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    readEnd = fds[0];
+    writeEnd = fds[1];
+}
+
+void closePipe(int& readEnd, int& writeEnd) {
+    if (readEnd >= 0) ::close(readEnd);
+    if (writeEnd >= 0) ::close(writeEnd);
+    readEnd = writeEnd = -1;
+}
+
 }  // namespace
 
 SignalWatch::SignalWatch(int ttyFd, const termios* saved, std::string_view restoreBytes) {
-    int fds[2];
-    // Both ends non-blocking and closed on exec as they are made: one call.
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-        state.pipeRead = fds[0];
-        state.pipeWrite = fds[1];
-    }
+    openPipe(state.pipeRead, state.pipeWrite);
+    openPipe(state.stopRead, state.stopWrite);
     state.ttyFd = ttyFd;
     state.haveSaved = saved != nullptr;
     if (saved) state.saved = *saved;
@@ -201,9 +219,9 @@ SignalWatch::~SignalWatch() {
     forEachRule([](int signo, SignalRole role) {
         if (role == SignalRole::Ignored) ::signal(signo, SIG_DFL);
     });
-    if (state.pipeRead >= 0) ::close(state.pipeRead);
-    if (state.pipeWrite >= 0) ::close(state.pipeWrite);
-    state.pipeRead = state.pipeWrite = state.ttyFd = -1;
+    closePipe(state.pipeRead, state.pipeWrite);
+    closePipe(state.stopRead, state.stopWrite);
+    state.ttyFd = -1;
     state.haveSaved = false;
 }
 
@@ -218,6 +236,10 @@ void SignalWatch::setRestoreBytes(std::string_view bytes) {
 
 int SignalWatch::wakeFd() const {
     return state.pipeRead;
+}
+
+int SignalWatch::stopFd() const {
+    return state.stopRead;
 }
 
 std::optional<int> SignalWatch::pendingStop() const {

@@ -24,6 +24,9 @@ public:
 
     // The read end of the self-pipe: readable whenever a signal was recorded.
     int wakeFd() const;
+    // Readable from the first signal that ends the run on, and never emptied:
+    // a wait for the terminal to take output gives up on it.
+    int stopFd() const;
 
     // The first signal that ends the run, if one came (SIGTERM, SIGHUP, SIGINT,
     // SIGQUIT, SIGUSR1 ... every one whose default action would end the process).

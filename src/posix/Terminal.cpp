@@ -11,7 +11,10 @@
 namespace tav {
 
 Terminal::Terminal() {
-    fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking: a terminal that stops reading must not hold up a signal's
+    // end of the run in write(). Ours alone: /dev/tty opened afresh shares
+    // the flag with no one.
+    fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ >= 0 && ::tcgetattr(fd_, &saved_) != 0) {
         ::close(fd_);
         fd_ = -1;
@@ -72,12 +75,27 @@ void Terminal::writeFrame(std::string_view bytes) {
     // write is resumed here where it stopped.
     while (!bytes.empty()) {
         const auto written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+        if (written >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitForRoom()) return;
+        } else if (errno != EINTR) {
             gone_ = true;
             return;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+bool Terminal::waitForRoom() {
+    for (;;) {
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {stopFd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if ((fds[0].revents & POLLOUT) != 0) return true;
+        noteHangup(fds[0].revents);
+        return false;  // gone, or the run is ending
     }
 }
 

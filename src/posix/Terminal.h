@@ -46,8 +46,11 @@ public:
 
     // One frame, all of it, in as few writes as the terminal takes.
     // A terminal that can no longer be written is marked gone, not thrown
-    // about: frames are sent from the screen model's destructors.
+    // about: frames are sent from the screen model's destructors. Once
+    // `stopFd` is readable (the run is ending), a terminal that takes no
+    // more is not waited for: the rest of the frame is dropped.
     void writeFrame(std::string_view bytes) override;
+    void giveUpWritesOn(int stopFd) { stopFd_ = stopFd; }
     bool gone() const { return gone_; }
     // What a poll of fd() reported: a hang-up or an error means the terminal
     // is gone, so no wait goes on spinning on it.
@@ -65,7 +68,11 @@ public:
     long readReady(char* buffer, std::size_t size);
 
 private:
+    // Whether the terminal takes more output now, or a stop has come first.
+    bool waitForRoom();
+
     int fd_ = -1;
+    int stopFd_ = -1;
     termios saved_{};
     termios rawSettings_{};
     bool raw_ = false;

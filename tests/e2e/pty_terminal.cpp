@@ -18,7 +18,9 @@
 // "settings" (prints "settings same" or "settings differ": the terminal's
 // settings against those before the program), "hangup" (closes the
 // terminal; prints "gone_ms" and "cpu_ms" once the program has ended),
-// "end" (waits for the end, prints "status N": 128+n after a signal).
+// "end" (waits for the end, prints "status N": 128+n after a signal),
+// "stall" (the terminal stops taking output, as a paused one does, and
+// nothing more is read from it: the program's next write finds no room).
 // Exit status 0, or 3 with a message on standard error when a step failed.
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +32,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +188,8 @@ public:
                 hangup();
             else if (name == "end")
                 end();
+            else if (name == "stall")
+                stall();
             else
                 fail("unknown step " + step);
         }
@@ -236,8 +241,21 @@ private:
         }
     }
 
+    // Output stopped as a paused terminal stops it (nothing more goes out,
+    // whatever room there is), and nothing more read.
+    void stall() {
+        stalled_ = true;
+        if (tcflow(slave_, TCOOFF) != 0) fail("stop the terminal's output");
+    }
+
     // One poll and read of the terminal, at most until `until`.
     void pumpOnce(Clock::time_point until) {
+        if (stalled_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            poll(nullptr, 0, static_cast<int>(std::max<long>(0, left.count())));
+            return;
+        }
         if (master_ < 0) return;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
@@ -376,6 +394,7 @@ private:
     long result_[2] = {0, 0};
     Clock::time_point started_ = Clock::now();
     bool ended_ = false;
+    bool stalled_ = false;
 };
 
 }  // namespace

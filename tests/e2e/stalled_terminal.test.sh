@@ -1,0 +1,31 @@
+# A terminal that stops reading (a frozen link, a paused terminal, a full
+# pipe): after page 1 it takes no more output and nothing more is read. Each
+# ending signal still ends the run: the terminal gets back what fits without
+# a wait, its settings are restored, TAV.DAT of page 1 stays whole, no
+# temporary file is left, and the status is 128+n.
+source "$(dirname "$0")/lib.sh"
+
+PTY=$(readlink -f "$3")
+
+page1=('File name #1 ' 'File description ' 'File #1 path ' 'File name #2 ' 'File description '
+    'File #2 path ' 'File name #3' 'File description ' 'File #3 path '
+    'Upgrade to what security level ' 'Com Port for DSZ ' 'Path to USERINFO.DAT '
+    'Path to Activity log ')
+steps=()
+for prompt in "${page1[@]}"; do steps+=("expect:$prompt? " 'send:x\r'); done
+steps+=('expect:Path to DOOR.SYS ? ' stall 'send:y')
+
+for signal in TERM HUP INT QUIT USR1 RTMIN; do
+    number=$(kill -l "$signal")
+    rm -rf "run-$signal" && mkdir "run-$signal" && cd "run-$signal"
+    "$PTY" --log out.log --shape 2 -- "${steps[@]}" "kill:$number" end settings \
+        -- "$TAV" > out 2> err || fail "SIG$signal: $(cat err)"
+    grep -qx "status $((128 + number))" out || fail "SIG$signal: $(grep status out)"
+    grep -qx 'settings same' out || fail "SIG$signal: terminal settings not given back"
+    [[ $(tr -d '\r' < TAV.DAT | grep -c .) == 13 ]] || fail "SIG$signal: TAV.DAT not whole"
+    [[ ! -e TAV.CFG ]] || fail "SIG$signal: TAV.CFG written"
+    left=$(find . -maxdepth 1 -name '.*.tmp')
+    [[ -z $left ]] || fail "SIG$signal: temporary file left: $left"
+    cd ..
+done
+echo PASS
