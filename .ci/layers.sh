@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # Fails when an #include "folder/..." in src/ or tests/ crosses a layer it may
-# not. The table below is the one in doc/ARCHITECTURE.md and the links in
-# src/CMakeLists.txt; a folder's tests may include what the folder may, plus
-# the shared test support. The platform's main.cpp is the program itself and
-# may include the dialogue too.
+# not. The layers are said once, by the tav_library lines of src/CMakeLists.txt:
+# each folder's library and the libraries it links, which are the folders its
+# files may include. A folder's tests may include what the folder may, plus
+# the shared test support. A platform's main.cpp is the program itself and may
+# include what the program links besides its platform (the dialogue).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-declare -A may=(
-    [base]="base"
-    [console]="console base"
-    [files]="files base"
-    [runtime]="runtime console base"
-    [terminal]="terminal console base"
-    [dialogue]="dialogue runtime console files base"
-    [posix]="posix terminal runtime console files base"
-    [windows]="windows runtime console files base"
-)
+build_file=src/CMakeLists.txt
+declare -A may=()
+while read -r folder links; do
+    may[$folder]="$folder ${links//tav_/}"
+done < <(sed -nE 's/^[[:space:]]*tav_library\(tav_[a-z]+ ([a-z]+)((  *tav_[a-z]+)*)\)[[:space:]]*$/\1\2/p' "$build_file")
+((${#may[@]} > 0)) || { echo "layers: no tav_library line found in $build_file" >&2; exit 1; }
+program=" $(sed -nE 's/^[[:space:]]*target_link_libraries\(tavconfig PRIVATE (.*)\)[[:space:]]*$/\1/p' "$build_file" |
+    tr ' ' '\n' | sed 's/^tav_//' | sort -u | tr '\n' ' ')"
+[[ -n "${program// /}" ]] || { echo "layers: the program's links are not found in $build_file" >&2; exit 1; }
 support="support"
 
 status=0
@@ -35,7 +35,11 @@ for folder in "${!may[@]}"; do
     for file in src/"$folder"/*.h src/"$folder"/*.cpp; do
         [[ -e "$file" ]] || continue
         extra=""
-        [[ "$(basename "$file")" == main.cpp ]] && extra="dialogue"
+        if [[ "$(basename "$file")" == main.cpp ]]; then
+            for lib in $program; do
+                [[ -e "src/$lib/main.cpp" ]] || extra+=" $lib"
+            done
+        fi
         check "$file" "$folder" "$extra"
     done
     for file in tests/"$folder"/*.h tests/"$folder"/*.cpp; do
@@ -43,7 +47,7 @@ for folder in "${!may[@]}"; do
         check "$file" "$folder" "$support"
     done
 done
-# A folder under src/ or tests/ that the table does not know is a layer
+# A folder under src/ or tests/ that the build file does not know is a layer
 # nobody placed (tests/e2e and tests/mutants hold scripts, tests/support the
 # shared test code).
 for dir in src/*/ tests/*/; do
