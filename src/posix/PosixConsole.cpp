@@ -84,7 +84,7 @@ PosixConsole::PosixConsole()
                  signals_.setRestoreBytes(profile_.crashRestoreBytes(shape));
              }},
             profile_.keys),
-      stdinKeys_(
+      pipedKeys_(
           signals_, [this] { beforeWait(); }, [this] { keys_.serveSignals(); }) {
     terminal_.giveUpWritesOn(signals_.stopFd());
 }
@@ -189,7 +189,7 @@ void PosixConsole::detach() {
 
 KeySource& PosixConsole::answerKeys() {
     if (inputIsConsole()) return keys_;
-    return stdinKeys_;
+    return pipedKeys_;
 }
 
 // Asked only when something is written before the first full clear: then

@@ -87,7 +87,7 @@ private:
         TerminalKeys& keys_;
     };
     LastKey lastKey_{keys_};
-    StdinKeys stdinKeys_;
+    PipedKeys pipedKeys_;
     std::unique_ptr<TerminalDisplay> display_;
     TextScreen* screen_ = nullptr;
     bool unwinderReady_ = false;

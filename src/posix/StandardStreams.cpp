@@ -40,13 +40,13 @@ void PosixStandardOutput::write(std::string_view bytes) {
     }
 }
 
-StdinKeys::StdinKeys(SignalWatch& signals, std::function<void()> beforeWait,
+PipedKeys::PipedKeys(SignalWatch& signals, std::function<void()> beforeWait,
                      std::function<void()> serveSignals)
     : signals_(signals),
       beforeWait_(std::move(beforeWait)),
       serveSignals_(std::move(serveSignals)) {}
 
-bool StdinKeys::fill(bool wait) {
+bool PipedKeys::fill(bool wait) {
     if (next_ < buffer_.size()) return true;
     if (ended_) return false;
     for (;;) {
@@ -81,7 +81,7 @@ constexpr std::uint8_t kLineFeed = 10;
 
 }  // namespace
 
-Key StdinKeys::readKey() {
+Key PipedKeys::readKey() {
     for (;;) {
         if (!fill(true)) return lineEnds_.atEnd();
         if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(buffer_[next_++]))) {
@@ -92,7 +92,7 @@ Key StdinKeys::readKey() {
 
 // The LF of a CR LF is no key: it is taken here so that a key is waiting only
 // when readKey has one to give without a wait.
-bool StdinKeys::keyWaiting() {
+bool PipedKeys::keyWaiting() {
     for (;;) {
         if (!fill(false)) return ended_ && lineEnds_.endFinishesLine();
         const auto byte = static_cast<std::uint8_t>(buffer_[next_]);

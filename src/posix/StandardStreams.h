@@ -37,12 +37,12 @@ private:
 // Redirected standard input as the line editor's keyboard: the bytes as keys
 // (code-page bytes, or text with a byte-order mark), with no escape decoding
 // and no timeout, and the line ends of an answers file.
-class StdinKeys : public KeySource {
+class PipedKeys : public KeySource {
 public:
     // `beforeWait` runs before every wait for input (the screen's collected
     // output goes out); `serveSignals` acts on the recorded signals, before the
     // wait and whenever one wakes it (a stop ends the run by throwing).
-    StdinKeys(SignalWatch& signals, std::function<void()> beforeWait,
+    PipedKeys(SignalWatch& signals, std::function<void()> beforeWait,
               std::function<void()> serveSignals);
     Key readKey() override;
     bool keyWaiting() override;
