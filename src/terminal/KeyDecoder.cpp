@@ -1,7 +1,8 @@
 #include "terminal/KeyDecoder.h"
 
 #include <algorithm>
-#include <map>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "base/Cp437.h"
@@ -156,48 +157,104 @@ constexpr RxvtSuffix kRxvtSuffixes[] = {
     {'@', static_cast<std::uint8_t>(mod::kCtrl | mod::kShift)},
 };
 
-using SequenceTable = std::map<std::string, Key, std::less<>>;
+// The rows above are read as they stand, with no table of every form built
+// from them: a sequence is taken apart (introducer, number, modifier
+// parameter, final byte) and its row looked up. Where two rows give the same
+// sequence the first one counts.
 
-// Every row above expanded into all its forms and modifier combinations.
-SequenceTable buildSequenceTable() {
-    SequenceTable table;
-    const std::string csi{kEsc, '['};
-    const std::string ss3{kEsc, 'O'};
-    auto add = [&table](std::string sequence, Key key) { table.emplace(std::move(sequence), key); };
-
-    for (const auto& row : kTildeKeys) {
-        const std::string number = std::to_string(row.number);
-        add(csi + number + '~', row.key);
-        for (const auto& [suffix, mods] : kRxvtSuffixes)
-            add(csi + number + suffix, withMods(row.key, mods));
+// A decimal number as the terminals write it (no sign, no leading zero).
+std::optional<int> decimal(std::string_view digits) {
+    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0'))
+        return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
     }
-    for (const auto& row : kCsiFinals) add(csi + row.final, row.key);
-    for (const auto& row : kSs3Finals) add(ss3 + row.final, row.key);
-    for (const auto& row : kKeypadFinals) add(ss3 + row.final, row.key);
-    for (const auto& row : kSunKeys) add(csi + std::to_string(row.number) + 'z', row.key);
-    for (const auto& row : kFixedSequences) add(std::string(row.sequence), row.key);
-
-    for (int parameter = 1; parameter <= kMaxModifierParameter; ++parameter) {
-        const auto mods = static_cast<std::uint8_t>(parameter - 1);
-        const std::string m = std::to_string(parameter);
-        for (const auto& row : kTildeKeys) {
-            add(csi + std::to_string(row.number) + ';' + m + '~', withMods(row.key, mods));
-        }
-        for (const auto& row : kSunKeys) {
-            add(csi + std::to_string(row.number) + ';' + m + 'z', withMods(row.key, mods));
-        }
-        for (const auto& row : kCsiFinals) add(csi + "1;" + m + row.final, withMods(row.key, mods));
-        for (const auto& row : kSs3Finals) {
-            add(ss3 + "1;" + m + row.final, withMods(row.key, mods));
-            add(ss3 + m + row.final, withMods(row.key, mods));
-        }
-    }
-    return table;
+    return value;
 }
 
-const SequenceTable& sequenceTable() {
-    static const SequenceTable kTable = buildSequenceTable();
-    return kTable;
+// The modifier parameter 1..8 as one digit: the modifiers it stands for.
+std::optional<std::uint8_t> modifiers(std::string_view parameter) {
+    if (parameter.size() != 1 || parameter[0] < '1' ||
+        parameter[0] > static_cast<char>('0' + kMaxModifierParameter))
+        return std::nullopt;
+    return static_cast<std::uint8_t>(parameter[0] - '1');
+}
+
+template <class Row>
+std::optional<Key> finalRow(const Row& rows, char final) {
+    for (const auto& row : rows) {
+        if (row.final == final) return row.key;
+    }
+    return std::nullopt;
+}
+
+template <class Row>
+std::optional<Key> numberRow(const Row& rows, int number) {
+    for (const auto& row : rows) {
+        if (row.number == number) return row.key;
+    }
+    return std::nullopt;
+}
+
+// CSI forms: CSI x, CSI 1;m x, CSI n ~ / $ ^ @, CSI n;m ~, CSI n z, CSI n;m z.
+std::optional<Key> csiKey(std::string_view body, char final) {
+    if (body.empty()) return finalRow(kCsiFinals, final);
+    const auto semicolon = body.find(';');
+    const auto number = decimal(body.substr(0, semicolon));
+    if (!number) return std::nullopt;
+    std::uint8_t mods = 0;
+    if (semicolon != std::string_view::npos) {
+        const auto m = modifiers(body.substr(semicolon + 1));
+        if (!m) return std::nullopt;
+        mods = *m;
+        if (final != '~' && final != 'z') {
+            if (*number != 1) return std::nullopt;
+            const auto key = finalRow(kCsiFinals, final);
+            return key ? std::optional(withMods(*key, mods)) : std::nullopt;
+        }
+    }
+    if (final == '~') {
+        const auto key = numberRow(kTildeKeys, *number);
+        return key ? std::optional(withMods(*key, mods)) : std::nullopt;
+    }
+    if (final == 'z') {
+        const auto key = numberRow(kSunKeys, *number);
+        return key ? std::optional(withMods(*key, mods)) : std::nullopt;
+    }
+    if (semicolon != std::string_view::npos) return std::nullopt;
+    for (const auto& [suffix, suffixMods] : kRxvtSuffixes) {
+        if (final != suffix) continue;
+        const auto key = numberRow(kTildeKeys, *number);
+        return key ? std::optional(withMods(*key, suffixMods)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// SS3 forms: SS3 x (cursor, function and keypad keys), SS3 1;m x, SS3 m x.
+std::optional<Key> ss3Key(std::string_view body, char final) {
+    if (body.empty()) {
+        if (const auto key = finalRow(kSs3Finals, final)) return key;
+        return finalRow(kKeypadFinals, final);
+    }
+    if (body.size() > 2 && body.substr(0, 2) == "1;") body.remove_prefix(2);
+    const auto mods = modifiers(body);
+    if (!mods) return std::nullopt;
+    const auto key = finalRow(kSs3Finals, final);
+    return key ? std::optional(withMods(*key, *mods)) : std::nullopt;
+}
+
+std::optional<Key> sequenceKey(std::string_view sequence) {
+    for (const auto& row : kFixedSequences) {
+        if (sequence == row.sequence) return row.key;
+    }
+    if (sequence.size() < 3 || sequence[0] != kEsc) return std::nullopt;
+    const std::string_view body = sequence.substr(2, sequence.size() - 3);
+    const char final = sequence.back();
+    if (sequence[1] == '[') return csiKey(body, final);
+    if (sequence[1] == 'O') return ss3Key(body, final);
+    return std::nullopt;
 }
 
 constexpr bool isDigit(std::uint8_t c) {
@@ -488,10 +545,9 @@ private:
     }
 
     static std::optional<Key> lookUp(std::string_view sequence, std::uint8_t altMods) {
-        const auto& table = sequenceTable();
-        const auto found = table.find(sequence);
-        if (found == table.end()) return std::nullopt;
-        return withMods(found->second, altMods);
+        const auto key = sequenceKey(sequence);
+        if (!key) return std::nullopt;
+        return withMods(*key, altMods);
     }
 
     // DCS, OSC, SOS, PM, APC: consumed whole up to ST (or BEL for OSC). Only the
@@ -529,10 +585,7 @@ private:
 }  // namespace
 
 std::optional<Key> builtInKey(std::string_view sequence) {
-    const auto& table = sequenceTable();
-    const auto found = table.find(sequence);
-    if (found == table.end()) return std::nullopt;
-    return found->second;
+    return sequenceKey(sequence);
 }
 
 KeyDecoder::KeyDecoder(std::uint8_t eraseChar, std::vector<KeyRow> terminalKeys)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -453,6 +454,63 @@ TEST_F(KeyDecoderTiming, CursorReportOnlyWhileAsked) {
     decoder.expectCursorReport(false);
     decoder.feed("\x1b[1;2R", start);
     EXPECT_EQ(decoder.next(start), fkey(3, kShift));
+}
+
+// Every form a built-in row stands for, and near misses that are no key:
+// written out by hand, as a terminal's manual gives them.
+TEST(BuiltInKey, EachFormOfARowAndNothingBesideThem) {
+    struct FormCase {
+        const char* sequence;
+        std::optional<Key> key;
+    };
+    const Key home = Key::named(KeyCode::Home);
+    const Key insert = Key::named(KeyCode::Insert);
+    const Key up = Key::named(KeyCode::Up);
+    const std::vector<FormCase> cases{
+        {"\x1b[2~", insert},
+        {"\x1b[2;5~", Key::named(KeyCode::Insert, mod::kCtrl)},
+        {"\x1b[2;8~", Key::named(KeyCode::Insert, mod::kShift | mod::kAlt | mod::kCtrl)},
+        {"\x1b[2;1~", insert},
+        {"\x1b[2$", Key::named(KeyCode::Insert, mod::kShift)},
+        {"\x1b[2^", Key::named(KeyCode::Insert, mod::kCtrl)},
+        {"\x1b[2@", Key::named(KeyCode::Insert, mod::kShift | mod::kCtrl)},
+        {"\x1b[1~", home},
+        {"\x1b[24~", Key::function(12)},
+        {"\x1b[A", up},
+        {"\x1b[1;3A", Key::named(KeyCode::Up, mod::kAlt)},
+        {"\x1bOA", up},
+        {"\x1bO5A", Key::named(KeyCode::Up, mod::kCtrl)},
+        {"\x1bO1;2P", Key::function(1, mod::kShift)},
+        {"\x1bOM", Key::control(13)},
+        {"\x1bOp", Key::character('0')},
+        {"\x1b[214z", home},
+        {"\x1b[224;2z", Key::function(1, mod::kShift)},
+        {"\x1b[Z", Key::control(9, mod::kShift)},
+        {"\x1bOa", Key::named(KeyCode::Up, mod::kCtrl)},
+        {"\x1b[[A", Key::function(1)},
+        // Near misses.
+        {"\x1b[02~", std::nullopt},
+        {"\x1b[9~", std::nullopt},
+        {"\x1b[2;9~", std::nullopt},
+        {"\x1b[2;0~", std::nullopt},
+        {"\x1b[2;5$", std::nullopt},
+        {"\x1b[2;~", std::nullopt},
+        {"\x1b[2;55~", std::nullopt},
+        {"\x1b[2;5;5~", std::nullopt},
+        {"\x1b[2;5A", std::nullopt},
+        {"\x1b[1;5", std::nullopt},
+        {"\x1b[5z", std::nullopt},
+        {"\x1bO1;2M", std::nullopt},
+        {"\x1bO5p", std::nullopt},
+        {"\x1b[p", std::nullopt},
+        {"\x1bOZ", std::nullopt},
+        {"\x1b[", std::nullopt},
+        {"A", std::nullopt},
+    };
+    for (const FormCase& c : cases) {
+        SCOPED_TRACE(std::string(c.sequence).substr(1));
+        EXPECT_EQ(builtInKey(c.sequence), c.key);
+    }
 }
 
 }  // namespace
