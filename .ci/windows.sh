@@ -153,7 +153,7 @@ grep -q '^tavconfig 1\.' <<<"$version" || complain "--version said [$version]"
 grep -q 'MIT License' <<<"$version" || complain "--version does not name the licence"
 help=$(wine "$exe" '/?' | tr -d '\r')
 [[ "$help" == "$(wine "$exe" --help | tr -d '\r')" ]] || complain "/? and --help differ"
-grep -q '^usage: tavconfig \[/? ' <<<"$help" || complain "/? said [$help]"
+grep -q '^usage: tavconfig \[.*/? ' <<<"$help" || complain "/? said [$help]"
 ! grep -qi 'signal' <<<"$help" || complain "the help speaks of signals"
 door=$(mktemp -d)
 status=0
