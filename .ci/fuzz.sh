@@ -37,20 +37,15 @@ fuzzer_runtime() {
     echo "$dir/lib/linux/libclang_rt.fuzzer-x86_64.a"
 }
 
-need_packages=()
+source .ci/install.sh
 if ! "$cxx" --version >/dev/null 2>&1; then
-    need_packages+=("clang-${llvm_version}" "libclang-rt-${llvm_version}-dev")
+    need "clang-${llvm_version}" "libclang-rt-${llvm_version}-dev"
 elif ! [[ -e "$(fuzzer_runtime)" ]]; then
-    need_packages+=("libclang-rt-${llvm_version}-dev")
+    need "libclang-rt-${llvm_version}-dev"
 fi
-command -v cmake >/dev/null 2>&1 || need_packages+=(cmake)
-command -v make >/dev/null 2>&1 || need_packages+=(make)
-if ((${#need_packages[@]})); then
-    echo "installing: ${need_packages[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${need_packages[@]}" >/dev/null
-fi
+want cmake cmake
+want make make
+install_wanted fuzz
 [[ -e "$(fuzzer_runtime)" ]] || { echo "no fuzzer runtime for $cxx" >&2; exit 1; }
 
 cmake -S . -B "$build_dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

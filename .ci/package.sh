@@ -8,10 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build-deb}
 
-need_packages=()
-want() {  # want <command> <package>
-    command -v "$1" >/dev/null 2>&1 || need_packages+=("$2")
-}
+source .ci/install.sh
 want cmake cmake
 want dpkg-deb dpkg
 want lintian lintian
@@ -22,12 +19,7 @@ want objcopy binutils
 want cpio cpio
 want man man-db
 want col bsdextrautils
-if ((${#need_packages[@]})); then
-    echo "package: installing ${need_packages[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${need_packages[@]}" >/dev/null
-fi
+install_wanted package
 
 # Warnings are checked by the test build; at -O3 g++ 12 also gives a known
 # false -Wrestrict inside std::string, so this build does not make them errors.

@@ -7,16 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tidy=clang-tidy-16
-need_packages=()
-command -v clang-format >/dev/null 2>&1 || need_packages+=(clang-format)
-command -v "$tidy" >/dev/null 2>&1 || need_packages+=(clang-tidy-16)
-command -v clang++-16 >/dev/null 2>&1 || need_packages+=(clang-16)
-if ((${#need_packages[@]})); then
-    echo "installing: ${need_packages[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${need_packages[@]}" >/dev/null
-fi
+source .ci/install.sh
+want clang-format clang-format
+want "$tidy" clang-tidy-16
+want clang++-16 clang-16
+install_wanted style
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 if ! clang-format --dry-run --Werror "${sources[@]}"; then

@@ -11,11 +11,7 @@ build=${1:-build-windows}
 package_build=${2:-build-zip}
 toolchain=cmake/mingw-w64-x86_64.cmake
 
-need_packages=()
-want() {  # want <command-or-file> <package>
-    if [[ "$1" == /* ]]; then [[ -e "$1" ]] || need_packages+=("$2")
-    else command -v "$1" >/dev/null 2>&1 || need_packages+=("$2"); fi
-}
+source .ci/install.sh
 want cmake cmake
 want x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 want wine wine
@@ -23,12 +19,7 @@ want /usr/lib/wine/wine64 wine64
 want tmux tmux
 want groff groff-base
 want /usr/src/googletest/CMakeLists.txt googletest
-if ((${#need_packages[@]})); then
-    echo "windows: installing ${need_packages[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${need_packages[@]}" >/dev/null
-fi
+install_wanted windows
 
 # A prefix of our own, without the optional runtimes Wine would offer to fetch.
 export WINEDEBUG=-all
