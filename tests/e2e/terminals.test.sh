@@ -58,6 +58,31 @@ grep -q '"dumb" cannot place the cursor' err || fail "TERM=dumb message: [$(cat 
 [[ -z "$(screen_text | tr -d ' \n')" ]] || fail "TERM=dumb drew: [$(screen_text)]"
 end_server
 
+# A terminal whose cursor addressing is not the ANSI form (vt52, adm3a): refused
+# the same way, naming it.
+for term in vt52 adm3a; do
+    start_pane 80 25 "TERM=$term $TAV 2>err; echo \$? > status"
+    wait_file status
+    [[ "$(cat status)" == 1 ]] || fail "TERM=$term ended with status $(cat status)"
+    grep -q "\"$term\" does not place the cursor the ANSI way" err || fail "TERM=$term message: [$(cat err)]"
+    [[ ! -e TAV.DAT && ! -e TAV.CFG ]] || fail "TERM=$term touched a door file"
+    [[ -z "$(screen_text | tr -d ' \n')" ]] || fail "TERM=$term drew: [$(screen_text)]"
+    end_server
+done
+
+# Mouse reports left on by a program before us (old form: CSI M and three
+# bytes; SGR form: CSI < ... M/m) are clicks, never text in the answer.
+start_pane 80 25 "printf '\033[?1000h'; TERM=xterm-256color $TAV"
+wait_text "File name #1 ?"
+typed 'a'
+wait_text "File name #1 ? a"
+tmux -L "$SOCKET" send-keys -t t -H 1b 5b 4d 20 21 21 1b 5b 4d 23 21 21
+tmux -L "$SOCKET" send-keys -t t -l $'\e[<0;12;5M\e[<0;12;5m'
+typed 'b'
+wait_text "File name #1 ? a"
+wait_for 10 '[[ "$(row_text 5)" == *"File name #1 ? ab" ]]'
+end_server
+
 # tmux with TERM=screen, whose description has no bce: page 1 blue in every cell.
 start_pane 80 25 "TERM=screen COLORTERM= $TAV"
 wait_text "File name #1 ?"
