@@ -428,7 +428,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     if (diskFills) host.spaceLeft = static_cast<std::size_t>(data[1]) << 2 | (data[3] & 3);
 
     PipedConsole console(input);
-    const int status = tav::runDialogue(console, host);
+    const int status = tav::runDialogue(console, host, host);
     const std::string& out = console.out.text;
     if (std::getenv("TAV_FUZZ_SHOW_OUTPUT") != nullptr) {
         std::fprintf(stderr, "status %d, standard output:\n%s\n", status, out.c_str());

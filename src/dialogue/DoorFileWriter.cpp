@@ -59,10 +59,10 @@ void DoorFileWriter::write(DoorFile file, const DoorSettings& settings) {
 void DoorFileWriter::writeLineByLine(const Text& fileName, int channel,
                                      const std::vector<Text>& lines) {
     if (beforeDisk_) beforeDisk_();
+    whole_.replaceWhole(fileName);
     bool first = true;
     for (const Text& line : lines) {
         if (first) {
-            whole_.replaceNextOutput();
             files_.openOutput(fileName, channel);
         } else {
             files_.openAppend(fileName, channel);

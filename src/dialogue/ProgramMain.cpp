@@ -31,7 +31,8 @@ private:
 
 }  // namespace
 
-int runDialogue(ConsoleHost& console, FileHost& files, const DoorSettings* current) {
+int runDialogue(ConsoleHost& console, FileHost& files, ReplaceHost& replace,
+                const DoorSettings* current) {
     if (const auto stop = console.takeOver()) return exitStatus::afterSignal(*stop);
     if (const auto problem = console.sizeProblem()) {
         console.releaseConsole();
@@ -40,7 +41,7 @@ int runDialogue(ConsoleHost& console, FileHost& files, const DoorSettings* curre
     }
     TextScreen screen;
     const Attachment attachment(console, screen);
-    WholeFileHost wholeFiles(files);
+    WholeFileHost wholeFiles(files, replace);
     SeqFile seqFile(wholeFiles);
     ProgramText text(screen, console.standardOutput());
     Runtime runtime(screen, text, console.keyboard(), console);
@@ -48,13 +49,18 @@ int runDialogue(ConsoleHost& console, FileHost& files, const DoorSettings* curre
     DoorFileWriter writer(seqFile, wholeFiles, [&console] { console.beforeWait(); });
     ConfigDialogue dialogue(screen, input, writer, console.pauseHost());
     if (current) dialogue.preTypeFrom(*current);
-    return runGuarded(runtime, [&] {
+    const int status = runGuarded(runtime, [&] {
         runtime.startUp();
         runtime.atEnd([&] { seqFile.closeAll(); });
         // After the files are closed: a door file not put in place stays as it was.
         runtime.atEnd([&] { wholeFiles.discard(); });
         dialogue.run();
     });
+    // The report names only the error; the console is the shell's again now.
+    if (runtime.recordedError() != 0 && wholeFiles.trouble()) {
+        std::fprintf(stderr, "tavconfig: %s\n", describe(*wholeFiles.trouble()).c_str());
+    }
+    return status;
 }
 
 }  // namespace tav

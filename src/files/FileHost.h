@@ -11,21 +11,32 @@
 
 namespace tav {
 
-// A value, or the kind of refusal that came instead. Never thrown.
+// A refusal as the host gave it: the kind the file layer sorts it into, the
+// step of the host's own that met it (when the call has several), and the
+// system's own words for it, which the line explaining a failed run quotes.
+struct HostRefusal {
+    HostFailure kind = HostFailure::OtherDiskFailure;
+    HostStage stage = HostStage::Unnamed;
+    std::string reason;
+};
+
+// A value, or the refusal that came instead. Never thrown.
 template <class T>
 class [[nodiscard]] HostResult {
 public:
     HostResult(T value) : state_(std::move(value)) {}
-    HostResult(HostFailure failure) : state_(failure) {}
+    HostResult(HostFailure failure) : state_(HostRefusal{failure, HostStage::Unnamed, {}}) {}
+    HostResult(HostRefusal refusal) : state_(std::move(refusal)) {}
 
     explicit operator bool() const { return std::holds_alternative<T>(state_); }
     const T& value() const { return std::get<T>(state_); }
     const T& operator*() const { return value(); }
     const T* operator->() const { return &value(); }
-    HostFailure failure() const { return std::get<HostFailure>(state_); }
+    HostFailure failure() const { return refusal().kind; }
+    const HostRefusal& refusal() const { return std::get<HostRefusal>(state_); }
 
 private:
-    std::variant<T, HostFailure> state_;
+    std::variant<T, HostRefusal> state_;
 };
 
 struct Done {};
@@ -34,17 +45,6 @@ using HostStatus = HostResult<Done>;
 using FileHandle = int;
 
 enum class FileAccess : std::uint8_t { WriteOnly, ReadWrite };
-
-// What is under a name, the name itself and not what a link there points to.
-enum class EntryKind : std::uint8_t { Missing, Regular, SymbolicLink, Directory, Other };
-
-struct EntryInfo {
-    EntryKind kind = EntryKind::Missing;
-    std::uint32_t permissions = 0;  // the mode's permission bits, 07777 at most
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-    std::uint64_t links = 1;  // names of the same file
-};
 
 // The file system as the sequential files see it. It only carries bytes: every
 // rule about what to open, when to cut and what an error number is lives in
@@ -68,8 +68,8 @@ public:
     virtual HostStatus close(FileHandle handle) = 0;
 
     // Whether the handle is a regular file: only those have a length to cut and
-    // data to flush.
-    virtual bool isRegularFile(FileHandle handle) = 0;
+    // data to flush. A query that fails is a refusal, never an answer.
+    virtual HostResult<bool> isRegularFile(FileHandle handle) = 0;
 
     virtual HostResult<std::uint64_t> length(FileHandle handle) = 0;
     // Moves the position to `offset` from the start of the file.
@@ -82,38 +82,6 @@ public:
     virtual HostStatus truncate(FileHandle handle, std::uint64_t length) = 0;
     // Puts the file's data on the device.
     virtual HostStatus sync(FileHandle handle) = 0;
-
-    // For replacing a file whole: a new file beside it, written, then renamed
-    // over it.
-
-    // Opens an existing file as `openExisting` does, but refuses a link under
-    // the name instead of following it.
-    virtual HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) = 0;
-    // What is under the name, without following a link; nothing there is
-    // `EntryKind::Missing`, not a failure.
-    virtual HostResult<EntryInfo> inspect(const std::string& path) = 0;
-    // The text of the symbolic link under the name.
-    virtual HostResult<std::string> linkTarget(const std::string& path) = 0;
-    // The user the program runs as, in the numbers of `EntryInfo::owner`.
-    virtual std::uint32_t runningUser() = 0;
-    // A word no other run uses at the same time (such as the process number).
-    virtual std::string runTag() = 0;
-    // Creates a new file for writing where nothing is under the name (else
-    // AlreadyExists), never through a link, readable and writable by the
-    // running user alone.
-    virtual HostResult<FileHandle> createExclusive(const std::string& path) = 0;
-    // Opens the file made by `createExclusive` as `created` again under its
-    // name, and refuses whatever else may be under that name now.
-    virtual HostResult<FileHandle> reopenCreated(const std::string& path, FileHandle created,
-                                                 FileAccess access) = 0;
-    // Gives the file the permission bits of `like`, and its owner and group
-    // where the running user may; without `like`, those of a new file.
-    virtual HostStatus setPermissions(FileHandle handle, const EntryInfo* like) = 0;
-    // Puts `from` in the place of `to` in one step; both in one directory.
-    virtual HostStatus rename(const std::string& from, const std::string& to) = 0;
-    // Puts the directory's record of its names on the device.
-    virtual HostStatus syncDirectory(const std::string& path) = 0;
-    virtual HostStatus remove(const std::string& path) = 0;
 };
 
 }  // namespace tav

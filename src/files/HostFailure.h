@@ -25,6 +25,30 @@ enum class HostFailure : std::uint8_t {
     AlreadyExists,  // an exclusive create found something under the name
 };
 
+// The host's own steps, named in the line that explains a failed run. A call
+// of several steps says which one was refused; for the others the caller
+// knows.
+enum class HostStage : std::uint8_t {
+    Unnamed,
+    OpenDirectory,   // opening the directory the run works in, or reading its name
+    LookAtName,      // looking at what is under a name
+    FollowLink,      // following a link under the name: its text, where it leads
+    LinkRefused,     // a link under the name that the rule does not follow
+    SecondName,      // a file with a second name where others may write
+    OpenOld,         // opening the old file, to check that this run may write it
+    OpenInPlace,     // opening a device or pipe under the name
+    MakeNew,         // creating the new file beside the old one
+    OpenNew,         // opening the new file again for a line
+    Write,           // writing or cutting a file
+    Position,        // finding a file's kind or length, or moving its position
+    Read,            // reading a file
+    Flush,           // putting a file's data on the device
+    Close,           // closing a file
+    KeepAttributes,  // giving the new file the old one's mode, owner and attributes
+    Rename,          // putting the new file in the old one's place
+    FlushDirectory,  // putting the directory's record of its names on the device
+};
+
 // Whether a channel was opened for output (emptied) or for appending.
 enum class OpenMode : std::uint8_t { Output, Append };
 

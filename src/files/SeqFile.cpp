@@ -93,9 +93,17 @@ void SeqFile::open(const Text& name, int channel, OpenMode mode) {
         abandon(handle);
         refuse(err::kOutOfMemory);
     }
+    // What the file is decides whether it is cut and where appending starts:
+    // a query that fails is a refusal of the open, never "not a file".
+    const auto regular = host_.isRegularFile(handle);
+    if (!regular) {
+        abandon(handle);
+        const FileStep step = mode == OpenMode::Append ? FileStep::Position : FileStep::FirstOpen;
+        refuse(errorNumberFor(step, mode, regular.failure()));
+    }
     record->mode = mode;
     record->handle = handle;
-    record->regular = host_.isRegularFile(handle);
+    record->regular = *regular;
     record->path = path;
     if (mode == OpenMode::Output) {
         record->truncatePending = true;

@@ -9,39 +9,73 @@ namespace tav {
 
 namespace {
 
-constexpr std::uint32_t kWritableByOthers = 0022;  // group and others may write
-constexpr std::uint32_t kSuperuser = 0;
-
-// Someone other than the running user may change the directory's names.
-bool othersMayWrite(const EntryInfo& directory, std::uint32_t user) {
-    return (directory.permissions & kWritableByOthers) != 0 || directory.owner != user;
-}
-
-// A link in a directory others may write to may have been planted there; it
-// is trusted only from the running user or from the directory's owner.
-bool mayFollow(const EntryInfo& link, const EntryInfo& directory, std::uint32_t user) {
-    return (directory.permissions & kWritableByOthers) == 0 || link.owner == user ||
-           link.owner == directory.owner;
-}
-
-// A second name of someone else's file, made where others may write, would
-// hand that file's permissions and owner to the door file.
-bool mayReplace(const EntryInfo& file, const EntryInfo& directory, std::uint32_t user) {
-    if (file.links <= 1 || !othersMayWrite(directory, user)) return true;
-    return file.owner == user && user != kSuperuser;
+char upperCased(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // While a new file is begun beside a door file, "not found" means a directory
 // on the way went missing. Passed on as it is, the channel would take it for a
 // missing door file, create that and write it in place, line by line.
-HostFailure whileBeginning(HostFailure failure) {
-    return failure == HostFailure::NotFound ? HostFailure::PathNotFound : failure;
+HostRefusal whileBeginning(HostRefusal refusal) {
+    if (refusal.kind == HostFailure::NotFound) refusal.kind = HostFailure::PathNotFound;
+    return refusal;
 }
 
 }  // namespace
 
 WholeFileHost::~WholeFileHost() {
     discard();
+}
+
+template <class T>
+HostResult<T> WholeFileHost::noted(HostResult<T> result, HostStage stage, const std::string& name) {
+    if (!result && !trouble_) {
+        const HostRefusal& refusal = result.refusal();
+        trouble_ = FileTrouble{refusal.stage != HostStage::Unnamed ? refusal.stage : stage, name,
+                               doorDirectory_.value_or(std::string()), refusal.reason};
+    }
+    return result;
+}
+
+template <class T>
+HostResult<T> WholeFileHost::notedFor(HostResult<T> result, HostStage stage, FileHandle handle) {
+    if (result) return result;
+    const Door* door = doorHolding(handle);
+    return noted(std::move(result), stage, door != nullptr ? door->name : std::string());
+}
+
+void WholeFileHost::replaceWhole(const Text& name) {
+    std::string spelt;
+    std::transform(name.begin(), name.end(), std::back_inserter(spelt), upperCased);
+    const auto same = [&](const Door& door) { return sameName(door.name, spelt); };
+    for (Door& door : doors_) {
+        if (same(door)) drop(door);
+    }
+    std::erase_if(doors_, same);
+    Door door;
+    door.name = spelt;
+    doors_.push_back(std::move(door));
+}
+
+bool WholeFileHost::replacing() const {
+    return std::any_of(doors_.begin(), doors_.end(),
+                       [](const Door& door) { return door.created >= 0; });
+}
+
+// Once door files are named, the directory is opened and its name kept: the
+// paths `SeqFile` builds from it then name the same directory all run.
+HostResult<std::string> WholeFileHost::currentDirectory() {
+    if (doorDirectory_) return *doorDirectory_;
+    if (doors_.empty()) return noted(files_.currentDirectory(), HostStage::OpenDirectory, {});
+    auto opened = noted(replace_.openDoorDirectory(), HostStage::OpenDirectory, {});
+    if (opened) doorDirectory_ = *opened;
+    return opened;
+}
+
+bool WholeFileHost::sameName(const std::string& a, const std::string& b) const {
+    if (!namesIgnoreCase()) return a == b;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return upperCased(x) == upperCased(y); });
 }
 
 // Paths are absolute and spelt with the host's separator; a drive's root
@@ -55,184 +89,188 @@ std::string WholeFileHost::directoryOf(const std::string& path) const {
     return directory;
 }
 
-std::string WholeFileHost::inDirectory(const std::string& directory,
-                                       const std::string& name) const {
-    if (!directory.empty() && directory.back() == separator()) return directory + name;
-    return directory + separator() + name;
-}
-
 std::string WholeFileHost::nameOf(const std::string& path) const {
     const auto at = path.find_last_of(separator());
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-// A link's text names a place from the link's own directory unless absolute.
-std::string WholeFileHost::followed(const std::string& linkPath, const std::string& target) const {
-    if (!target.empty() && target.front() == separator()) return target;
-    return inDirectory(directoryOf(linkPath), target);
+WholeFileHost::Door* WholeFileHost::doorOf(const std::string& path) {
+    if (!doorDirectory_ || !sameName(directoryOf(path), *doorDirectory_)) return nullptr;
+    const std::string name = nameOf(path);
+    const auto found = std::find_if(doors_.begin(), doors_.end(),
+                                    [&](const Door& door) { return sameName(door.name, name); });
+    return found == doors_.end() ? nullptr : &*found;
+}
+
+WholeFileHost::Door* WholeFileHost::doorHolding(FileHandle handle) {
+    const auto found = std::find_if(doors_.begin(), doors_.end(), [&](const Door& door) {
+        return std::find(door.open.begin(), door.open.end(), handle) != door.open.end();
+    });
+    return found == doors_.end() ? nullptr : &*found;
 }
 
 HostResult<FileHandle> WholeFileHost::openExisting(const std::string& path, FileAccess access) {
-    const bool startsReplacement = std::exchange(armed_, false) && access == FileAccess::WriteOnly;
-    if (Replacement* replacement = replacementOf(path)) {
-        if (!startsReplacement) {
-            auto opened = host_.reopenCreated(replacement->temporary, replacement->created, access);
-            if (opened) replacement->open.push_back(*opened);
-            return opened;
-        }
-        drop(*replacement);
-        pending_.erase(pending_.begin() + (replacement - pending_.data()));
-    }
-    if (startsReplacement) return startReplacement(path, access);
-    const auto inPlace = std::find_if(inPlace_.begin(), inPlace_.end(),
-                                      [&](const InPlace& entry) { return entry.path == path; });
-    if (inPlace != inPlace_.end()) return host_.openNoFollow(inPlace->target, access);
-    return host_.openExisting(path, access);
+    Door* door = doorOf(path);
+    if (door == nullptr) return files_.openExisting(path, access);
+    auto opened = openDoor(*door, access);
+    if (opened) door->open.push_back(*opened);
+    return opened;
 }
 
-HostResult<FileHandle> WholeFileHost::openInPlace(const std::string& path,
-                                                  const std::string& target, FileAccess access) {
-    inPlace_.push_back({path, target});
-    return host_.openNoFollow(target, access);
+HostResult<FileHandle> WholeFileHost::openDoor(Door& door, FileAccess access) {
+    if (door.startPending && access == FileAccess::WriteOnly) {
+        drop(door);
+        door.startPending = false;
+        return start(door, access);
+    }
+    if (door.created >= 0) {
+        return noted(replace_.openNewFile(door.place->id, access), HostStage::OpenNew, door.name);
+    }
+    // Opened before its replacement starts, or a device: in place, through
+    // the door directory.
+    if (!door.place) {
+        const auto found = noted(replace_.findPlace(door.name), HostStage::LookAtName, door.name);
+        if (!found) return found.refusal();
+        door.place = *found;
+    }
+    return noted(replace_.openInPlace(door.place->id, access), HostStage::OpenInPlace, door.name);
 }
 
-// The links under the name are followed one by one, each checked in its own
-// directory; what they lead to decides.
-HostResult<FileHandle> WholeFileHost::startReplacement(const std::string& path, FileAccess access) {
-    std::erase_if(inPlace_, [&](const InPlace& entry) { return entry.path == path; });
-    const std::uint32_t user = host_.runningUser();
-    std::string target = path;
-    auto entry = host_.inspect(target);
-    for (int links = 0; entry && entry->kind == EntryKind::SymbolicLink; ++links) {
-        // A loop: the open in place meets it and says so.
-        if (links == kMaxLinks) return host_.openExisting(path, access);
-        const auto directory = host_.inspect(directoryOf(target));
-        if (!directory) return whileBeginning(directory.failure());
-        if (!mayFollow(*entry, *directory, user)) return HostFailure::AccessDenied;
-        const auto text = host_.linkTarget(target);
-        if (!text) return whileBeginning(text.failure());
-        target = followed(target, *text);
-        entry = host_.inspect(target);
+HostResult<FileHandle> WholeFileHost::start(Door& door, FileAccess access) {
+    const auto found = noted(replace_.findPlace(door.name), HostStage::LookAtName, door.name);
+    if (!found) return whileBeginning(found.refusal());
+    door.place = *found;
+    if (found->kind == PlaceKind::Other) {
+        return noted(replace_.openInPlace(found->id, access), HostStage::OpenInPlace, door.name);
     }
-    if (!entry) return whileBeginning(entry.failure());
-    if (entry->kind != EntryKind::Regular && entry->kind != EntryKind::Missing) {
-        return openInPlace(path, target, access);
+    const auto made = noted(replace_.makeNewFile(found->id), HostStage::MakeNew, door.name);
+    if (!made) {
+        drop(door);
+        return whileBeginning(made.refusal());
     }
-    const auto directory = host_.inspect(directoryOf(target));
-    if (!directory) return whileBeginning(directory.failure());
-    if (directory->kind != EntryKind::Directory) return host_.openExisting(path, access);
-    if (entry->kind == EntryKind::Missing) return begin(path, target, std::nullopt);
-
-    if (!mayReplace(*entry, *directory, user)) return HostFailure::AccessDenied;
-    // The old file must be one this run could write: a read-only one, or one
-    // refused to this user, is refused as it would be in place.
-    const auto probe = host_.openExisting(target, FileAccess::WriteOnly);
-    if (!probe) return whileBeginning(probe.failure());
-    static_cast<void>(host_.close(*probe));
-    return begin(path, target, *entry);
+    door.created = *made;
+    auto opened = noted(replace_.openNewFile(found->id, FileAccess::WriteOnly), HostStage::OpenNew,
+                        door.name);
+    if (!opened) {
+        drop(door);
+        return whileBeginning(opened.refusal());
+    }
+    return opened;
 }
 
-HostResult<FileHandle> WholeFileHost::begin(const std::string& path, const std::string& target,
-                                            const std::optional<EntryInfo>& old) {
-    const std::string stem =
-        inDirectory(directoryOf(target), "." + nameOf(target) + "." + host_.runTag() + "-");
-    for (int attempt = 0; attempt < kMaxTemporaryNames; ++attempt) {
-        const std::string temporary = stem + std::to_string(attempt) + ".tmp";
-        const auto created = host_.createExclusive(temporary);
-        if (!created && created.failure() == HostFailure::AlreadyExists) continue;
-        if (!created) return whileBeginning(created.failure());
-        Replacement replacement{path, target, temporary, *created, old, {}};
-        const auto opened = host_.reopenCreated(temporary, *created, FileAccess::WriteOnly);
-        if (!opened) {
-            drop(replacement);
-            return whileBeginning(opened.failure());
-        }
-        replacement.open.push_back(*opened);
-        pending_.push_back(std::move(replacement));
-        return opened;
-    }
-    return HostFailure::AlreadyExists;
-}
-
-// A replaced file cannot be created anew: its temporary file was taken away.
+// A replaced file cannot be created anew, nor a device: its name is the door
+// directory's, and nothing is created through a path built from that name.
 HostStatus WholeFileHost::create(const std::string& path) {
-    if (replacementOf(path)) return HostFailure::NotFound;
-    return host_.create(path);
+    if (Door* door = doorOf(path)) {
+        return noted(HostStatus(HostFailure::NotFound), HostStage::MakeNew, door->name);
+    }
+    return files_.create(path);
 }
 
 HostStatus WholeFileHost::close(FileHandle handle) {
-    if (Replacement* replacement = replacementHolding(handle)) {
-        auto& open = replacement->open;
-        open.erase(std::find(open.begin(), open.end(), handle));
+    const std::string name = doorHolding(handle) != nullptr ? doorHolding(handle)->name : "";
+    if (Door* door = doorHolding(handle)) {
+        door->open.erase(std::find(door->open.begin(), door->open.end(), handle));
     }
-    return host_.close(handle);
+    auto closed = files_.close(handle);
+    if (name.empty()) return closed;
+    return noted(std::move(closed), HostStage::Close, name);
 }
 
-// A temporary file's data goes to the device once, before it is put in place.
+HostResult<bool> WholeFileHost::isRegularFile(FileHandle handle) {
+    return notedFor(files_.isRegularFile(handle), HostStage::Position, handle);
+}
+
+HostResult<std::uint64_t> WholeFileHost::length(FileHandle handle) {
+    return notedFor(files_.length(handle), HostStage::Position, handle);
+}
+
+HostStatus WholeFileHost::seek(FileHandle handle, std::uint64_t offset) {
+    return notedFor(files_.seek(handle, offset), HostStage::Position, handle);
+}
+
+HostResult<std::size_t> WholeFileHost::read(FileHandle handle, std::span<char> into) {
+    return notedFor(files_.read(handle, into), HostStage::Read, handle);
+}
+
+HostResult<std::size_t> WholeFileHost::write(FileHandle handle, std::span<const char> bytes) {
+    auto stored = notedFor(files_.write(handle, bytes), HostStage::Write, handle);
+    if (stored && *stored < bytes.size() && !trouble_) {
+        const Door* door = doorHolding(handle);
+        static_cast<void>(noted(
+            HostStatus(HostRefusal{HostFailure::ShortWrite, HostStage::Write, "the disk is full"}),
+            HostStage::Write, door != nullptr ? door->name : std::string()));
+    }
+    return stored;
+}
+
+HostStatus WholeFileHost::truncate(FileHandle handle, std::uint64_t newLength) {
+    return notedFor(files_.truncate(handle, newLength), HostStage::Write, handle);
+}
+
+// A new file's data goes to the device once, before it is put in place.
 HostStatus WholeFileHost::sync(FileHandle handle) {
-    if (replacementHolding(handle)) return Done{};
-    return host_.sync(handle);
+    if (const Door* door = doorHolding(handle); door != nullptr && door->created >= 0) {
+        return Done{};
+    }
+    return notedFor(files_.sync(handle), HostStage::Flush, handle);
 }
 
 void WholeFileHost::commit(const std::source_location& where) {
-    while (!pending_.empty()) {
-        Replacement replacement = std::move(pending_.front());
-        pending_.erase(pending_.begin());
-        putInPlace(replacement, where);
+    while (!doors_.empty()) {
+        Door door = std::move(doors_.front());
+        doors_.erase(doors_.begin());
+        putInPlace(door, where);
     }
 }
 
-void WholeFileHost::putInPlace(Replacement& replacement, const std::source_location& where) {
-    const auto fail = [&](FileStep step, HostFailure kind) {
-        drop(replacement);
-        raise(errorNumberFor(step, OpenMode::Output, kind), where);
-    };
-    const EntryInfo* like = replacement.old ? &*replacement.old : nullptr;
-    if (const auto set = host_.setPermissions(replacement.created, like); !set) {
-        fail(FileStep::Replace, set.failure());
+void WholeFileHost::putInPlace(Door& door, const std::source_location& where) {
+    if (!door.place) return;
+    const PlaceId place = door.place->id;
+    if (door.created < 0) {
+        replace_.release(place);
+        return;
     }
-    if (const auto synced = host_.sync(replacement.created); !synced) {
-        fail(FileStep::Close, synced.failure());
+    const auto fail = [&](FileStep step, const HostStatus& refused, HostStage stage) {
+        static_cast<void>(noted(refused, stage, door.name));
+        drop(door);
+        raise(errorNumberFor(step, OpenMode::Output, refused.failure()), where);
+    };
+    if (const auto kept = replace_.keepAttributes(place, door.created); !kept) {
+        fail(FileStep::Replace, kept, HostStage::KeepAttributes);
+    }
+    if (const auto synced = files_.sync(door.created); !synced) {
+        fail(FileStep::Close, synced, HostStage::Flush);
     }
     // Closed before the rename: some systems rename no file that is open.
-    closeCreated(replacement);
-    if (const auto renamed = host_.rename(replacement.temporary, replacement.target); !renamed) {
-        fail(FileStep::Replace, renamed.failure());
+    closeCreated(door);
+    if (const auto renamed = replace_.putInPlace(place); !renamed) {
+        fail(FileStep::Replace, renamed, HostStage::Rename);
     }
     // The new file is in place; only its name may yet be lost to a power cut.
-    if (const auto synced = host_.syncDirectory(directoryOf(replacement.target)); !synced) {
-        raise(errorNumberFor(FileStep::Replace, OpenMode::Output, synced.failure()), where);
+    const auto flushed = replace_.flushDirectory(place);
+    replace_.release(place);
+    door.place.reset();
+    if (!flushed) {
+        static_cast<void>(noted(flushed, HostStage::FlushDirectory, door.name));
+        raise(errorNumberFor(FileStep::Replace, OpenMode::Output, flushed.failure()), where);
     }
 }
 
 void WholeFileHost::discard() {
-    armed_ = false;
-    inPlace_.clear();
-    for (Replacement& replacement : pending_) drop(replacement);
-    pending_.clear();
+    for (Door& door : doors_) drop(door);
+    doors_.clear();
 }
 
-void WholeFileHost::drop(Replacement& replacement) {
-    closeCreated(replacement);
-    static_cast<void>(host_.remove(replacement.temporary));
+void WholeFileHost::drop(Door& door) {
+    closeCreated(door);
+    if (door.place) replace_.release(door.place->id);
+    door.place.reset();
 }
 
-void WholeFileHost::closeCreated(Replacement& replacement) {
-    if (replacement.created < 0) return;
-    static_cast<void>(host_.close(std::exchange(replacement.created, -1)));
-}
-
-WholeFileHost::Replacement* WholeFileHost::replacementOf(const std::string& path) {
-    const auto found = std::find_if(pending_.begin(), pending_.end(),
-                                    [&](const Replacement& r) { return r.path == path; });
-    return found == pending_.end() ? nullptr : &*found;
-}
-
-WholeFileHost::Replacement* WholeFileHost::replacementHolding(FileHandle handle) {
-    const auto found = std::find_if(pending_.begin(), pending_.end(), [&](const Replacement& r) {
-        return std::find(r.open.begin(), r.open.end(), handle) != r.open.end();
-    });
-    return found == pending_.end() ? nullptr : &*found;
+void WholeFileHost::closeCreated(Door& door) {
+    if (door.created < 0) return;
+    static_cast<void>(files_.close(std::exchange(door.created, -1)));
 }
 
 }  // namespace tav

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,22 +42,22 @@ constexpr std::array kErrnoKinds{
     ErrnoKind{ENODEV, HostFailure::InvalidUnit},
 };
 
-bool directoryOfExists(const std::string& path) {
+// For ENOENT: a missing directory on the path, a missing file, or, when the
+// directory cannot be looked at, that refusal itself (never a guess).
+HostFailure missingOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return true;
+    if (slash == std::string::npos) return HostFailure::NotFound;
     const std::string directory = slash == 0 ? std::string("/") : path.substr(0, slash);
     struct stat info {};
-    return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(directory.c_str(), &info) == 0) {
+        return S_ISDIR(info.st_mode) ? HostFailure::NotFound : HostFailure::PathNotFound;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) return HostFailure::PathNotFound;
+    return failureOfErrno(errno);
 }
 
-HostFailure lastFailure(const std::string& path = {}) {
-    return failureOfErrno(errno, path);
-}
-
-bool isReadOnlyFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+HostRefusal lastRefusal(HostStage stage = HostStage::Unnamed, const std::string& path = {}) {
+    return refusalOfErrno(errno, stage, path);
 }
 
 // A file-size limit stops a file as a full disk does.
@@ -64,101 +65,109 @@ bool noSpaceLeft(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-constexpr mode_t kPermissionBits = 07777;
-constexpr mode_t kNewFilePermissions = 0666;
-
-EntryKind kindOf(mode_t mode) {
-    if (S_ISREG(mode)) return EntryKind::Regular;
-    if (S_ISLNK(mode)) return EntryKind::SymbolicLink;
-    if (S_ISDIR(mode)) return EntryKind::Directory;
-    return EntryKind::Other;
-}
-
-// The umask can only be read by setting it; it is put back at once.
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 }  // namespace
 
 HostFailure failureOfErrno(int error, const std::string& path) {
     for (const auto& entry : kErrnoKinds) {
         if (entry.error != error) continue;
-        if (entry.kind == HostFailure::NotFound && !path.empty() && !directoryOfExists(path)) {
-            return HostFailure::PathNotFound;
-        }
+        if (entry.kind == HostFailure::NotFound && !path.empty()) return missingOf(path);
         return entry.kind;
     }
     return HostFailure::OtherDiskFailure;
 }
 
+HostRefusal refusalOfErrno(int error, HostStage stage, const std::string& path) {
+    return HostRefusal{failureOfErrno(error, path), stage, std::strerror(error)};
+}
+
+bool isUnsupported(int error) {
+    return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM;
+}
+
+HostResult<FileHandle> openForWriting(int directory, const std::string& name, FileAccess access,
+                                      int extraFlags) {
+    const int mode = access == FileAccess::WriteOnly ? O_WRONLY : O_RDWR;
+    // Non-blocking only while opening, so that a pipe without a reader refuses
+    // instead of hanging.
+    const int fd =
+        ::openat(directory, name.c_str(), mode | extraFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return refusalOfErrno(errno, HostStage::Unnamed, directory == AT_FDCWD ? name : "");
+    }
+    const auto give = [fd](HostRefusal refusal) {
+        ::close(fd);
+        return refusal;
+    };
+    // Looked at through the open file itself: nothing can be swapped in
+    // between, and a look that fails refuses the open.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return give(lastRefusal(HostStage::Position));
+    if (S_ISREG(info.st_mode) && (info.st_mode & kAnyWrite) == 0) {
+        return give(
+            HostRefusal{HostFailure::AccessDenied, HostStage::Unnamed, "the file is read-only"});
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return give(lastRefusal());
+    return fd;
+}
+
 HostResult<std::string> PosixFileHost::currentDirectory() {
     std::vector<char> buffer(256);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return lastFailure();
+        if (errno != ERANGE) return lastRefusal(HostStage::OpenDirectory);
         buffer.resize(buffer.size() * 2);
     }
     return std::string(buffer.data());
 }
 
 HostResult<FileHandle> PosixFileHost::openExisting(const std::string& path, FileAccess access) {
-    return openWith(path, access, 0);
-}
-
-HostResult<FileHandle> PosixFileHost::openNoFollow(const std::string& path, FileAccess access) {
-    return openWith(path, access, O_NOFOLLOW);
-}
-
-HostResult<FileHandle> PosixFileHost::openWith(const std::string& path, FileAccess access,
-                                               int extraFlags) {
-    if (isReadOnlyFile(path)) return HostFailure::AccessDenied;
-    const int mode = access == FileAccess::WriteOnly ? O_WRONLY : O_RDWR;
-    // Non-blocking only while opening, so that a pipe without a reader refuses
-    // instead of hanging.
-    const int fd = ::open(path.c_str(), mode | extraFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return lastFailure(path);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        const HostFailure failure = lastFailure();
-        ::close(fd);
-        return failure;
-    }
-    return fd;
+    return openForWriting(AT_FDCWD, path, access, 0);
 }
 
 HostStatus PosixFileHost::create(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return lastFailure(path);
+    if (fd < 0) return lastRefusal(HostStage::MakeNew, path);
     // A new file is an ordinary writable one whatever the umask takes away:
     // a read-only new file would refuse its own first line and stay empty.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR)) {
-        ::fchmod(fd, (info.st_mode & 07777) | S_IWUSR);
+    if (::fstat(fd, &info) != 0) {
+        const HostRefusal refusal = lastRefusal(HostStage::MakeNew);
+        ::close(fd);
+        return refusal;
+    }
+    if (S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR) &&
+        ::fchmod(fd, (info.st_mode & 07777) | S_IWUSR) != 0 && !isUnsupported(errno)) {
+        const HostRefusal refusal = lastRefusal(HostStage::MakeNew);
+        ::close(fd);
+        return refusal;
     }
     return close(fd);
 }
 
 HostStatus PosixFileHost::close(FileHandle handle) {
     // After EINTR the descriptor is gone all the same on this system.
-    if (::close(handle) != 0 && errno != EINTR) return lastFailure();
+    if (::close(handle) != 0 && errno != EINTR) return lastRefusal(HostStage::Close);
     return Done{};
 }
 
-bool PosixFileHost::isRegularFile(FileHandle handle) {
+HostResult<bool> PosixFileHost::isRegularFile(FileHandle handle) {
     struct stat info {};
-    return ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
+    if (::fstat(handle, &info) != 0) return lastRefusal(HostStage::Position);
+    return static_cast<bool>(S_ISREG(info.st_mode));
 }
 
 HostResult<std::uint64_t> PosixFileHost::length(FileHandle handle) {
     struct stat info {};
-    if (::fstat(handle, &info) != 0) return lastFailure();
+    if (::fstat(handle, &info) != 0) return lastRefusal(HostStage::Position);
     return static_cast<std::uint64_t>(info.st_size);
 }
 
 HostStatus PosixFileHost::seek(FileHandle handle, std::uint64_t offset) {
-    if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return lastFailure();
+    if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        return lastRefusal(HostStage::Position);
+    }
     return Done{};
 }
 
@@ -166,7 +175,7 @@ HostResult<std::size_t> PosixFileHost::read(FileHandle handle, std::span<char> i
     for (;;) {
         const ssize_t got = ::read(handle, into.data(), into.size());
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return lastFailure();
+        if (errno != EINTR) return lastRefusal(HostStage::Read);
     }
 }
 
@@ -181,117 +190,20 @@ HostResult<std::size_t> PosixFileHost::write(FileHandle handle, std::span<const 
         }
         if (put < 0 && errno == EINTR) continue;
         if (put == 0 || noSpaceLeft(errno) || stored > 0) return stored;
-        return lastFailure();
+        return lastRefusal(HostStage::Write);
     }
     return stored;
 }
 
 HostStatus PosixFileHost::truncate(FileHandle handle, std::uint64_t newLength) {
-    if (::ftruncate(handle, static_cast<off_t>(newLength)) != 0) return lastFailure();
+    if (::ftruncate(handle, static_cast<off_t>(newLength)) != 0) {
+        return lastRefusal(HostStage::Write);
+    }
     return Done{};
 }
 
 HostStatus PosixFileHost::sync(FileHandle handle) {
-    if (::fsync(handle) != 0) return lastFailure();
-    return Done{};
-}
-
-}  // namespace tav
-
-namespace tav {
-
-HostResult<EntryInfo> PosixFileHost::inspect(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) return EntryInfo{};
-        return lastFailure(path);
-    }
-    return EntryInfo{kindOf(info.st_mode),
-                     static_cast<std::uint32_t>(info.st_mode & kPermissionBits), info.st_uid,
-                     info.st_gid, static_cast<std::uint64_t>(info.st_nlink)};
-}
-
-HostResult<std::string> PosixFileHost::linkTarget(const std::string& path) {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t got = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (got < 0) return lastFailure(path);
-        if (static_cast<std::size_t>(got) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(got));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-std::uint32_t PosixFileHost::runningUser() {
-    return ::geteuid();
-}
-
-std::string PosixFileHost::runTag() {
-    return std::to_string(::getpid());
-}
-
-HostResult<FileHandle> PosixFileHost::createExclusive(const std::string& path) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-               S_IRUSR | S_IWUSR);
-    if (fd < 0) return lastFailure(path);
-    return fd;
-}
-
-// By name again, but never through a link, and only the same file.
-HostResult<FileHandle> PosixFileHost::reopenCreated(const std::string& path, FileHandle created,
-                                                    FileAccess access) {
-    const int mode = access == FileAccess::WriteOnly ? O_WRONLY : O_RDWR;
-    const int fd = ::open(path.c_str(), mode | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return lastFailure(path);
-    struct stat opened {};
-    struct stat original {};
-    if (::fstat(fd, &opened) != 0 || ::fstat(created, &original) != 0 ||
-        opened.st_dev != original.st_dev || opened.st_ino != original.st_ino) {
-        ::close(fd);
-        return HostFailure::AccessDenied;
-    }
-    return fd;
-}
-
-HostStatus PosixFileHost::setPermissions(FileHandle handle, const EntryInfo* like) {
-    if (like == nullptr) {
-        // As a new file is created: writable by its owner whatever the umask.
-        const mode_t mode = (kNewFilePermissions & ~currentUmask()) | S_IWUSR;
-        if (::fchmod(handle, mode) != 0) return lastFailure();
-        return Done{};
-    }
-    struct stat info {};
-    if (::fstat(handle, &info) != 0) return lastFailure();
-    // Only the superuser may give a file away; an owner change clears the
-    // set-user and set-group bits, so the mode comes after it.
-    if (::geteuid() == 0 && (info.st_uid != like->owner || info.st_gid != like->group) &&
-        ::fchown(handle, like->owner, like->group) != 0) {
-        return lastFailure();
-    }
-    if (::fchmod(handle, static_cast<mode_t>(like->permissions)) != 0) return lastFailure();
-    return Done{};
-}
-
-HostStatus PosixFileHost::rename(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return lastFailure(to);
-    return Done{};
-}
-
-HostStatus PosixFileHost::syncDirectory(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return lastFailure(path);
-    // A file system that cannot flush a directory says EINVAL: nothing to do.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    const HostFailure failure = synced ? HostFailure::OtherDiskFailure : lastFailure();
-    ::close(fd);
-    if (!synced) return failure;
-    return Done{};
-}
-
-HostStatus PosixFileHost::remove(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) return lastFailure(path);
+    if (::fsync(handle) != 0) return lastRefusal(HostStage::Flush);
     return Done{};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "files/FileHost.h"
 
 namespace tav {
@@ -16,33 +18,31 @@ public:
     HostResult<FileHandle> openExisting(const std::string& path, FileAccess access) override;
     HostStatus create(const std::string& path) override;
     HostStatus close(FileHandle handle) override;
-    bool isRegularFile(FileHandle handle) override;
+    HostResult<bool> isRegularFile(FileHandle handle) override;
     HostResult<std::uint64_t> length(FileHandle handle) override;
     HostStatus seek(FileHandle handle, std::uint64_t offset) override;
     HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override;
     HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override;
     HostStatus truncate(FileHandle handle, std::uint64_t length) override;
     HostStatus sync(FileHandle handle) override;
-
-    HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) override;
-    HostResult<EntryInfo> inspect(const std::string& path) override;
-    HostResult<std::string> linkTarget(const std::string& path) override;
-    std::uint32_t runningUser() override;
-    std::string runTag() override;
-    HostResult<FileHandle> createExclusive(const std::string& path) override;
-    HostResult<FileHandle> reopenCreated(const std::string& path, FileHandle created,
-                                         FileAccess access) override;
-    HostStatus setPermissions(FileHandle handle, const EntryInfo* like) override;
-    HostStatus rename(const std::string& from, const std::string& to) override;
-    HostStatus syncDirectory(const std::string& path) override;
-    HostStatus remove(const std::string& path) override;
-
-private:
-    HostResult<FileHandle> openWith(const std::string& path, FileAccess access, int extraFlags);
 };
 
 // The failure kind of an errno value; `path` tells a missing file from a
 // missing directory for ENOENT.
 HostFailure failureOfErrno(int error, const std::string& path = {});
+
+// The refusal for an errno value: its kind, the stage, and the system's words.
+HostRefusal refusalOfErrno(int error, HostStage stage = HostStage::Unnamed,
+                           const std::string& path = {});
+
+// Opens a file that exists (never creating it) for writing or for reading and
+// writing, relative to the directory `directory` (or the current one for
+// AT_FDCWD), with `extraFlags` added; a read-only regular file is refused.
+HostResult<FileHandle> openForWriting(int directory, const std::string& name, FileAccess access,
+                                      int extraFlags);
+
+// Whether the file system cannot hold a mode, an owner or an attribute: such a
+// refusal is carried on past.
+bool isUnsupported(int error);
 
 }  // namespace tav

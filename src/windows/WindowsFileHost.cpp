@@ -45,8 +45,8 @@ constexpr std::array kSystemErrorKinds{
     SystemErrorKind{ERROR_ALREADY_EXISTS, HostFailure::AlreadyExists},
 };
 
-HostFailure lastFailure() {
-    return failureOfSystemError(::GetLastError());
+HostRefusal lastFailure(HostStage stage = HostStage::Unnamed) {
+    return refusalOfSystemError(::GetLastError(), stage);
 }
 
 HANDLE systemHandle(FileHandle handle) {
@@ -58,10 +58,16 @@ bool noSpaceLeft(DWORD code) {
     return failureOfSystemError(code) == HostFailure::NoSpace;
 }
 
-// A directory under the name, or a file whose read-only attribute is set.
-bool refusesWriting(const std::wstring& path) {
+// A directory under the name, or a file whose read-only attribute is set. A
+// missing name is left to the open to say; any other failed look is a
+// refusal, never taken for "writable".
+HostResult<bool> refusesWriting(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;  // the open says why
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+        return refusalOfSystemError(code, HostStage::OpenInPlace);
+    }
     return (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0;
 }
 
@@ -76,6 +82,36 @@ HostFailure failureOfSystemError(std::uint32_t code) {
         if (entry.code == code) return entry.kind;
     }
     return HostFailure::OtherDiskFailure;
+}
+
+HostRefusal refusalOfSystemError(std::uint32_t code, HostStage stage) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length != 0 && text != nullptr ? std::wstring(text, length) : L"";
+    if (text != nullptr) ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L'.' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    if (message.empty()) message = L"system error " + std::to_wstring(code);
+    return HostRefusal{failureOfSystemError(code), stage, narrowed(message)};
+}
+
+HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess access) {
+    const auto refused = refusesWriting(path);
+    if (!refused) return refused.refusal();
+    if (*refused) {
+        return HostRefusal{HostFailure::AccessDenied, HostStage::Unnamed,
+                           "the file is read-only or a directory"};
+    }
+    const DWORD rights =
+        access == FileAccess::WriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+    const HANDLE file = ::CreateFileW(path.c_str(), rights, kSharing, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastFailure();
+    return ::HandleToLong(file);
 }
 
 std::wstring widened(const std::string& utf8) {
@@ -110,14 +146,7 @@ HostResult<std::string> WindowsFileHost::currentDirectory() {
 }
 
 HostResult<FileHandle> WindowsFileHost::openExisting(const std::string& path, FileAccess access) {
-    const std::wstring wide = widened(path);
-    if (refusesWriting(wide)) return HostFailure::AccessDenied;
-    const DWORD rights =
-        access == FileAccess::WriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
-    const HANDLE file = ::CreateFileW(wide.c_str(), rights, kSharing, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return lastFailure();
-    return ::HandleToLong(file);
+    return openFileForWriting(widened(path), access);
 }
 
 HostStatus WindowsFileHost::create(const std::string& path) {
@@ -132,8 +161,15 @@ HostStatus WindowsFileHost::close(FileHandle handle) {
     return Done{};
 }
 
-bool WindowsFileHost::isRegularFile(FileHandle handle) {
-    return ::GetFileType(systemHandle(handle)) == FILE_TYPE_DISK;
+// FILE_TYPE_UNKNOWN is also the answer of a failed query: told apart by the
+// error code, and a failure is a refusal, never "no disk file".
+HostResult<bool> WindowsFileHost::isRegularFile(FileHandle handle) {
+    ::SetLastError(NO_ERROR);
+    const DWORD type = ::GetFileType(systemHandle(handle));
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) {
+        return lastFailure(HostStage::Position);
+    }
+    return type == FILE_TYPE_DISK;
 }
 
 HostResult<std::uint64_t> WindowsFileHost::length(FileHandle handle) {
@@ -185,82 +221,6 @@ HostStatus WindowsFileHost::truncate(FileHandle handle, std::uint64_t newLength)
 
 HostStatus WindowsFileHost::sync(FileHandle handle) {
     if (!::FlushFileBuffers(systemHandle(handle))) return lastFailure();
-    return Done{};
-}
-
-HostResult<EntryInfo> WindowsFileHost::inspect(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(widened(path).c_str(), GetFileExInfoStandard, &data)) {
-        const DWORD code = ::GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) return EntryInfo{};
-        return failureOfSystemError(code);
-    }
-    const DWORD attributes = data.dwFileAttributes;
-    EntryInfo info;
-    info.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory
-                : (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0
-                    ? EntryKind::Other
-                    : EntryKind::Regular;
-    info.permissions = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-    return info;
-}
-
-HostResult<std::string> WindowsFileHost::linkTarget(const std::string&) {
-    return HostFailure::OtherDiskFailure;
-}
-
-std::string WindowsFileHost::runTag() {
-    return std::to_string(::GetCurrentProcessId());
-}
-
-HostResult<FileHandle> WindowsFileHost::createExclusive(const std::string& path) {
-    const HANDLE file = ::CreateFileW(widened(path).c_str(), GENERIC_WRITE, kSharing, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return lastFailure();
-    return ::HandleToLong(file);
-}
-
-// The same file as `created`: the same volume and the same file index.
-HostResult<FileHandle> WindowsFileHost::reopenCreated(const std::string& path, FileHandle created,
-                                                      FileAccess access) {
-    const DWORD rights =
-        access == FileAccess::WriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
-    const HANDLE file = ::CreateFileW(widened(path).c_str(), rights, kSharing, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return lastFailure();
-    BY_HANDLE_FILE_INFORMATION opened{};
-    BY_HANDLE_FILE_INFORMATION original{};
-    if (!::GetFileInformationByHandle(file, &opened) ||
-        !::GetFileInformationByHandle(systemHandle(created), &original) ||
-        opened.dwVolumeSerialNumber != original.dwVolumeSerialNumber ||
-        opened.nFileIndexHigh != original.nFileIndexHigh ||
-        opened.nFileIndexLow != original.nFileIndexLow) {
-        ::CloseHandle(file);
-        return HostFailure::AccessDenied;
-    }
-    return ::HandleToLong(file);
-}
-
-// A file that is replaced was writable, and a new one is: nothing to set.
-HostStatus WindowsFileHost::setPermissions(FileHandle, const EntryInfo*) {
-    return Done{};
-}
-
-HostStatus WindowsFileHost::rename(const std::string& from, const std::string& to) {
-    if (!::MoveFileExW(widened(from).c_str(), widened(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return lastFailure();
-    }
-    return Done{};
-}
-
-// The rename is written through; a directory has nothing more to flush here.
-HostStatus WindowsFileHost::syncDirectory(const std::string&) {
-    return Done{};
-}
-
-HostStatus WindowsFileHost::remove(const std::string& path) {
-    if (!::DeleteFileW(widened(path).c_str())) return lastFailure();
     return Done{};
 }
 

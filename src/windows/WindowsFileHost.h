@@ -22,35 +22,25 @@ public:
     HostResult<FileHandle> openExisting(const std::string& path, FileAccess access) override;
     HostStatus create(const std::string& path) override;
     HostStatus close(FileHandle handle) override;
-    bool isRegularFile(FileHandle handle) override;
+    HostResult<bool> isRegularFile(FileHandle handle) override;
     HostResult<std::uint64_t> length(FileHandle handle) override;
     HostStatus seek(FileHandle handle, std::uint64_t offset) override;
     HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override;
     HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override;
     HostStatus truncate(FileHandle handle, std::uint64_t length) override;
     HostStatus sync(FileHandle handle) override;
-
-    // A whole replacement: links and owners are not this system's, so a name
-    // is a file, a directory or something else (in place), and every file is
-    // the running user's with one name.
-    HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) override {
-        return openExisting(path, access);
-    }
-    HostResult<EntryInfo> inspect(const std::string& path) override;
-    HostResult<std::string> linkTarget(const std::string& path) override;
-    std::uint32_t runningUser() override { return 0; }
-    std::string runTag() override;
-    HostResult<FileHandle> createExclusive(const std::string& path) override;
-    HostResult<FileHandle> reopenCreated(const std::string& path, FileHandle created,
-                                         FileAccess access) override;
-    HostStatus setPermissions(FileHandle handle, const EntryInfo* like) override;
-    HostStatus rename(const std::string& from, const std::string& to) override;
-    HostStatus syncDirectory(const std::string& path) override;
-    HostStatus remove(const std::string& path) override;
 };
 
 // The failure kind of a system error code (GetLastError).
 HostFailure failureOfSystemError(std::uint32_t code);
+
+// The refusal for a system error code: its kind, the stage, and the system's
+// own message for it.
+HostRefusal refusalOfSystemError(std::uint32_t code, HostStage stage = HostStage::Unnamed);
+
+// Opens an existing file (never creating it) for writing or for reading and
+// writing; a directory or a file with the read-only attribute is refused.
+HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess access);
 
 // UTF-8 and the system's UTF-16, both ways; an invalid sequence becomes
 // U+FFFD.

@@ -1,8 +1,9 @@
 #include "dialogue/ProgramMain.h"
-#include "windows/DoorFileReading.h"
 #include "windows/WindowsConsole.h"
 #include "windows/WindowsFileHost.h"
+#include "windows/WindowsReplaceHost.h"
 
 int main(int argc, char** argv) {
-    return tav::programMain<tav::WindowsConsole, tav::WindowsFileHost>(argc, argv);
+    return tav::programMain<tav::WindowsConsole, tav::WindowsFileHost, tav::WindowsReplaceHost>(
+        argc, argv);
 }

@@ -224,7 +224,7 @@ struct DialogueRig {
     ProgramText text{screen, out};
     LineInput input{screen, keys, text};
     FakeFileHost host;
-    WholeFileHost whole{host};
+    WholeFileHost whole{host, host};
     SeqFile files{whole};
     DoorFileWriter writer{files, whole};
     FakeClock clock;
@@ -546,7 +546,7 @@ TEST(ConfigDialoguePages, EachPageDrawsInItsOwnColumnAndWritesWhatItNames) {
     ProgramText text{screen, out};
     LineInput input{screen, keys, text};
     FakeFileHost host;
-    WholeFileHost whole{host};
+    WholeFileHost whole{host, host};
     SeqFile files{whole};
     DoorFileWriter writer{files, whole};
     FakeClock clock;

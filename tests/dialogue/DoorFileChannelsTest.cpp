@@ -35,7 +35,7 @@ TEST(DoorFileChannels, EachFileHasItsOwnChannel) {
     for (const auto& c : kChannelCases) {
         SCOPED_TRACE(c.title);
         FakeFileHost host;
-        WholeFileHost whole(host);
+        WholeFileHost whole(host, host);
         SeqFile files(whole);
         DoorFileWriter writer(files, whole);
         files.openOutput("OTHER", c.busyChannel);

@@ -43,7 +43,7 @@ DoorSettings exampleSettings() {
 class DoorFileWriterTest : public ::testing::Test {
 protected:
     FakeFileHost host_;
-    WholeFileHost whole_{host_};
+    WholeFileHost whole_{host_, host_};
     SeqFile files_{whole_};
     DoorFileWriter writer_{files_, whole_};
 };
@@ -166,7 +166,7 @@ TEST_F(DoorFileWriterTest, EndOfFileMarkInAnswersIsLeftOut) {
 // file, before anything of it touches the disk.
 TEST(DoorFileWriterDisk, BeforeEachFileTheWaitForTheDiskIsAnnounced) {
     FakeFileHost host;
-    WholeFileHost whole{host};
+    WholeFileHost whole{host, host};
     SeqFile files{whole};
     std::vector<int> writesSeen;
     DoorFileWriter writer{files, whole, [&] { writesSeen.push_back(host.calls(HostCall::Write)); }};

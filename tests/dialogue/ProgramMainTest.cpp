@@ -79,7 +79,7 @@ TEST(ProgramMain, AWholeRunTakesTheConsoleWritesBothFilesAndGivesTheConsoleBack)
         console.keys.typed("x").typed({kEnter});
     }
 
-    EXPECT_EQ(runDialogue(console, files), exitStatus::kNormal);
+    EXPECT_EQ(runDialogue(console, files, files), exitStatus::kNormal);
     EXPECT_EQ(console.log,
               (std::vector<std::string>{"takeOver", "attach", "installDiskFailureHandling",
                                         "releaseConsole", "removeDiskFailureHandling", "detach"}));
@@ -95,7 +95,7 @@ TEST(ProgramMain, ATooSmallDisplayIsToldOnStandardErrorAndNothingIsDrawnOrWritte
     FakeFileHost files;
 
     ::testing::internal::CaptureStderr();
-    const int status = runDialogue(console, files);
+    const int status = runDialogue(console, files, files);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tavconfig: too small\n");
     EXPECT_EQ(status, exitStatus::kAfterError);
     EXPECT_EQ(console.log, (std::vector<std::string>{"takeOver", "releaseConsole"}));
@@ -107,7 +107,7 @@ TEST(ProgramMain, AStopDuringTheTakeOverEndsWithItsStatusBeforeAnythingElse) {
     FakeConsole console;
     console.stopAtTakeOver = 15;
     FakeFileHost files;
-    EXPECT_EQ(runDialogue(console, files), exitStatus::afterSignal(15));
+    EXPECT_EQ(runDialogue(console, files, files), exitStatus::afterSignal(15));
     EXPECT_EQ(console.log, std::vector<std::string>{"takeOver"});
     EXPECT_FALSE(files.has("TAV.DAT"));
 }
@@ -124,7 +124,7 @@ TEST(ProgramMain, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
         console.keys.typed("x").typed({kEnter});
     }
 
-    EXPECT_EQ(runDialogue(console, files), exitStatus::kAfterError);
+    EXPECT_EQ(runDialogue(console, files, files), exitStatus::kAfterError);
     EXPECT_NE(console.out.written().find("\r\nDisk not ready in module DAVAVEDA at address "),
               std::string::npos);
     EXPECT_EQ(console.log.back(), "detach");

@@ -45,12 +45,25 @@ run_headless() {  # run_headless <dir> <answers file> [shell prefix]
     fi
 }
 
-# The report must be the last thing written: CR LF, the located line, CR LF,
-# and nothing on standard error.
+# What standard error must hold after the run: nothing, or for a refused
+# door file the one line that says which file, which step and why (a shell
+# pattern; "{dir}" stands for the door directory).
+ERR_LINE=""
+expect_err() {  # expect_err <door directory>
+    local want=${ERR_LINE//\{dir\}/$1}
+    if [[ -z $ERR_LINE ]]; then
+        [[ ! -s "$WORK/err" ]] || case_fail "standard error not empty: $(cat "$WORK/err")"
+        return
+    fi
+    [[ "$(wc -l < "$WORK/err")" == 1 && "$(cat "$WORK/err")" == $want ]] \
+        || case_fail "standard error [$(cat "$WORK/err")], expected [$want]"
+}
+
+# The report must be the last thing written: CR LF, the located line, CR LF;
+# standard error as ERR_LINE says (checked by the caller, who knows the directory).
 expect_report() {  # expect_report <message> [output file]
     local out="${2:-$WORK/out}" last previous
     [[ "$STATUS" == 1 ]] || { cat -A "$out" >&2; case_fail "status $STATUS, expected 1"; }
-    [[ ! -s "$WORK/err" ]] || case_fail "standard error not empty: $(cat "$WORK/err")"
     last=$(tail -n 1 "$out"); previous=$(tail -n 2 "$out" | head -n 1)
     [[ "$(tail -c 1 "$out" | od -An -tx1 | tr -d ' ')" == 0a ]] || case_fail "report does not end in a line end"
     [[ "$last" =~ ^"$1 in module DAVAVEDA at address "[0-9A-F]{4}:[0-9A-F]{4}$'\r'$ ]] \

@@ -9,19 +9,19 @@ source "$HERE/lib.sh"
 source "$HERE/faults-lib.sh"
 
 # Faults made in the door directory before the run.
-# name | made by (run in the door directory) | message | TAV.DAT | TAV.CFG
+# name | made by (run in the door directory) | message | TAV.DAT | TAV.CFG | standard error
 # where a door file is "fault" (left exactly as made), "absent" or "full".
 CASES=(
-    "dat-directory|mkdir TAV.DAT|Path/File access error|fault|absent"
-    "cfg-directory|mkdir TAV.CFG|Path/File access error|full|fault"
-    "dat-full-device|ln -s /dev/full TAV.DAT|Disk full|fault|absent"
-    "cfg-full-device|ln -s /dev/full TAV.CFG|Disk full|full|fault"
-    "dat-read-only|printf 'old\r\n' > TAV.DAT; chmod 444 TAV.DAT|Path/File access error|fault|absent"
-    "cfg-read-only|printf 'old\r\n' > TAV.CFG; chmod 444 TAV.CFG|Path/File access error|full|fault"
-    "dat-link-loop|ln -s TAV.DAT TAV.DAT|Device I/O error|fault|absent"
-    "dat-link-into-missing-directory|ln -s $WORK/missing/TAV.DAT TAV.DAT|File not found|fault|absent"
-    "dat-link-through-a-file|: > ../plain-file; ln -s $WORK/plain-file/TAV.DAT TAV.DAT|Path not found|fault|absent"
-    "dat-pipe-without-reader|mkfifo TAV.DAT|Device unavailable|fault|absent"
+    "dat-directory|mkdir TAV.DAT|Path/File access error|fault|absent|tavconfig: cannot open TAV.DAT in {dir}: Is a directory"
+    "cfg-directory|mkdir TAV.CFG|Path/File access error|full|fault|tavconfig: cannot open TAV.CFG in {dir}: Is a directory"
+    "dat-full-device|ln -s /dev/full TAV.DAT|Disk full|fault|absent|tavconfig: cannot write TAV.DAT in {dir}: the disk is full"
+    "cfg-full-device|ln -s /dev/full TAV.CFG|Disk full|full|fault|tavconfig: cannot write TAV.CFG in {dir}: the disk is full"
+    "dat-read-only|printf 'old\r\n' > TAV.DAT; chmod 444 TAV.DAT|Path/File access error|fault|absent|tavconfig: cannot open TAV.DAT in {dir} for writing: the file is read-only"
+    "cfg-read-only|printf 'old\r\n' > TAV.CFG; chmod 444 TAV.CFG|Path/File access error|full|fault|tavconfig: cannot open TAV.CFG in {dir} for writing: the file is read-only"
+    "dat-link-loop|ln -s TAV.DAT TAV.DAT|Device I/O error|fault|absent|tavconfig: cannot follow the link TAV.DAT in {dir}: Too many levels of symbolic links"
+    "dat-link-into-missing-directory|ln -s $WORK/missing/TAV.DAT TAV.DAT|Path not found|fault|absent|tavconfig: cannot follow the link TAV.DAT in {dir}: No such file or directory"
+    "dat-link-through-a-file|: > ../plain-file; ln -s $WORK/plain-file/TAV.DAT TAV.DAT|Path not found|fault|absent|tavconfig: cannot follow the link TAV.DAT in {dir}: Not a directory"
+    "dat-pipe-without-reader|mkfifo TAV.DAT|Device unavailable|fault|absent|tavconfig: cannot open TAV.DAT in {dir}: No such device or address"
 )
 
 # Checks both door files after a table case; <full dat> and <full cfg> are
@@ -39,7 +39,7 @@ check_table_case() {  # check_table_case <dir> <dat> <cfg> <snapshot> <full dat>
 }
 
 for row in "${CASES[@]}"; do
-    IFS='|' read -r name made message dat cfg <<< "$row"
+    IFS='|' read -r name made message dat cfg ERR_LINE <<< "$row"
     faulty=TAV.DAT; [[ $dat == fault ]] || faulty=TAV.CFG
 
     CASE="$name, answers piped"
@@ -48,6 +48,7 @@ for row in "${CASES[@]}"; do
     snapshot=$(describe "$dir/$faulty")
     run_headless "$dir" "$WORK/answers"
     expect_report "$message"
+    expect_err "$dir"
     check_table_case "$dir" "$dat" "$cfg" "$snapshot" "$FULL_DAT" "$FULL_CFG"
     expect_no_temporary "$dir" "$WORK"
 
@@ -62,6 +63,7 @@ for row in "${CASES[@]}"; do
     check_table_case "$dir" "$dat" "$cfg" "$snapshot" "$EMPTY_DAT" "$EMPTY_CFG"
     expect_no_temporary "$dir" "$WORK"
 done
+ERR_LINE=""
 
 # --- The current directory removed under the program -------------------------
 # The directory goes between the last answer of page 1 and the first write.
@@ -78,6 +80,9 @@ exec 3>&-
 wait
 STATUS=$(cat "$WORK/headless-status")
 expect_report "Device unavailable"
+ERR_LINE="tavconfig: cannot open the current directory: No such file or directory"
+expect_err "$dir"
+ERR_LINE=""
 [[ ! -e "$dir" ]] || case_fail "the removed directory came back: $(ls -A "$dir")"
 
 CASE="current directory removed, at a terminal"
@@ -104,6 +109,9 @@ for n in $(seq 3 16); do
 done
 [[ -n $limit ]] || fail "[$CASE] no limit from 3 to 16 gave \"Too many files\" (limit:status$tried)"
 expect_report "Too many files"
+ERR_LINE="tavconfig: cannot * TAV.DAT in {dir}: Too many open files"
+expect_err "$dir"
+ERR_LINE=""
 expect_door_file "$dir/TAV.DAT" absent
 expect_door_file "$dir/TAV.CFG" absent
 
@@ -142,6 +150,9 @@ for row in "252|line end|absent" "250|line middle|absent" "252|line end|good" "2
     snapshot=$(describe "$dir/TAV.DAT")
     run_headless "$dir" "$WORK/long-answers" "ulimit -f 1"
     expect_report "Disk full"
+    ERR_LINE="tavconfig: cannot write TAV.DAT in {dir}: *"
+    expect_err "$dir"
+    ERR_LINE=""
     expect_door_file "$dir/TAV.DAT" fault "$snapshot"
     expect_door_file "$dir/TAV.CFG" absent
     expect_no_temporary "$dir"
@@ -165,6 +176,9 @@ if unshare -m true 2>/dev/null && unshare -m sh -c "mount -t tmpfs -o size=16k t
         ls -A > '$WORK/full-ls'" || case_fail "could not make the full file system (status $?)"
     STATUS=$(cat "$WORK/full-status")
     expect_report "Disk full"
+    ERR_LINE="tavconfig: cannot * TAV.* in {dir}: *"
+    expect_err "$dir"
+    ERR_LINE=""
     [[ -s "$WORK/full-same" ]] || case_fail "the door files changed on the full file system"
     [[ "$(tr '\n' ' ' < "$WORK/full-ls")" == "TAV.CFG TAV.DAT " ]] \
         || case_fail "left on the full file system: $(tr '\n' ' ' < "$WORK/full-ls")"
@@ -176,13 +190,13 @@ fi
 # --- A read-only file system (a private mount namespace) ----------------------
 # name | made by, on the still writable file system | message | TAV.DAT | TAV.CFG
 RO_CASES=(
-    "ro-fs-empty|true|Permission denied|absent|absent"
-    "ro-fs-existing-dat|printf 'old\r\n' > TAV.DAT|Permission denied|fault|absent"
-    "ro-fs-dat-elsewhere|ln -s $WORK/dat-elsewhere TAV.DAT|Permission denied|elsewhere|absent"
+    "ro-fs-empty|true|Permission denied|absent|absent|tavconfig: cannot make a new file beside TAV.DAT in {dir}: Read-only file system"
+    "ro-fs-existing-dat|printf 'old\r\n' > TAV.DAT|Permission denied|fault|absent|tavconfig: cannot open TAV.DAT in {dir} for writing: Read-only file system"
+    "ro-fs-dat-elsewhere|ln -s $WORK/dat-elsewhere TAV.DAT|Permission denied|elsewhere|absent|tavconfig: cannot make a new file beside TAV.CFG in {dir}: Read-only file system"
 )
 if unshare -m true 2>/dev/null && unshare -m sh -c "mount -t tmpfs tmpfs '$WORK'" 2>/dev/null; then
     for row in "${RO_CASES[@]}"; do
-        IFS='|' read -r name made message dat cfg <<< "$row"
+        IFS='|' read -r name made message dat cfg ERR_LINE <<< "$row"
         CASE="$name, answers piped"
         dir=$(new_door_dir "$name")
         rm -f "$WORK/dat-elsewhere" "$WORK/inside"
@@ -197,6 +211,7 @@ if unshare -m true 2>/dev/null && unshare -m sh -c "mount -t tmpfs tmpfs '$WORK'
             done > '$WORK/inside'" || case_fail "could not make the read-only file system"
         STATUS=$(cat "$WORK/ro-status")
         expect_report "$message"
+        expect_err "$dir"
         case $dat in
             absent) want="TAV.DAT absent" ;;
             fault) want="TAV.DAT $(printf 'old\r\n' | od -An -tx1 -v | tr -s ' \n' ' ')" ;;
@@ -208,6 +223,7 @@ if unshare -m true 2>/dev/null && unshare -m sh -c "mount -t tmpfs tmpfs '$WORK'
         [[ "$(sed -n 2p "$WORK/inside")" == "TAV.CFG absent" ]] || case_fail "left [$(sed -n 2p "$WORK/inside")]"
         expect_no_temporary "$WORK"
     done
+    ERR_LINE=""
 else
     echo "SKIP: read-only file system (no private mount namespace here)"
 fi
@@ -223,6 +239,7 @@ for row in "2|absent|absent" "$((PAGE1_ANSWERS + 2))|full|absent" "$((PAGE1_ANSW
     head -n "$given" "$WORK/answers" > "$WORK/few-answers"
     run_headless "$dir" "$WORK/few-answers"
     expect_report "Input past end of file"
+    expect_err "$dir"
     [[ $dat == full ]] && dat=$FULL_DAT
     expect_door_file "$dir/TAV.DAT" "$dat"
     expect_door_file "$dir/TAV.CFG" "$cfg"

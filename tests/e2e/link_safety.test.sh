@@ -1,9 +1,10 @@
 # A link or a second name planted under a door name by another user cannot
 # make a run as root overwrite root's files: run as root, with the `nobody`
-# account as the other user. A refused door file is "Path/File access error"
-# before anything is written, the file behind it untouched; a link the sysop
-# (or the directory's owner) made is followed, the file it points to replaced
-# and the link left a link.
+# account as the other user (who may also own the door directory). A refused
+# door file is "Path/File access error" before anything is written, the file
+# behind it untouched, and one line on standard error says why; a link the
+# sysop made is followed, the file it points to replaced and the link left a
+# link.
 source "$(dirname "$0")/lib.sh"
 
 if [[ $(id -u) != 0 ]] || ! id nobody >/dev/null 2>&1; then
@@ -25,7 +26,8 @@ ROWS=(
     "other user's link, directory writable by the other user|root:$(id -gn nobody) 775|symlink nobody|refused"
     "root's link there|root:$(id -gn nobody) 775|symlink root|followed"
     "other user's link, sticky world-writable directory|root:root 1777|symlink nobody|refused"
-    "the directory owner's own link in their directory|nobody:$(id -gn nobody) 755|symlink nobody|followed"
+    "the directory owner's own link in their directory|nobody:$(id -gn nobody) 755|symlink nobody|refused"
+    "the directory owner's link, directory writable by nobody else|nobody:$(id -gn nobody) 700|symlink nobody|refused"
     "second name of root's file, made by the other user|root:$(id -gn nobody) 775|hardlink nobody|refused"
     "the sysop's own link in a private directory|root:root 755|symlink root|followed"
 )
@@ -54,6 +56,12 @@ for row in "${ROWS[@]}"; do
             || { cat -A out >&2; fail "[$CASE] no access error"; }
         expect_bytes victims/passwd "$VICTIM_BYTES"
         [[ ! -e door/TAV.CFG ]] || fail "[$CASE] TAV.CFG written after TAV.DAT was refused"
+        if [[ $kind == symlink ]]; then
+            why="will not follow the link TAV.DAT in $WORK/door: it belongs to user $(id -u nobody), and the directory is not yours alone"
+        else
+            why="will not replace TAV.DAT in $WORK/door: it has another name, and others may write to its directory"
+        fi
+        [[ "$(cat err)" == "tavconfig: $why" ]] || fail "[$CASE] standard error [$(cat err)], expected [tavconfig: $why]"
     else
         [[ $status == 0 ]] || { cat out err >&2; fail "[$CASE] status $status, expected 0"; }
         [[ -L door/TAV.DAT ]] || fail "[$CASE] the link is no longer a link"

@@ -5,16 +5,18 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "files/FileHost.h"
+#include "files/ReplaceHost.h"
 
 namespace tav::test {
 
 enum class HostCall {
     CurrentDirectory,
-    OpenExisting,
+    OpenExisting,  // a file opened by path, an old file checked, a device opened in place
     Create,
     Close,
     Length,
@@ -23,14 +25,16 @@ enum class HostCall {
     Write,
     Truncate,
     Sync,
-    Inspect,
-    LinkTarget,
-    CreateExclusive,
-    ReopenCreated,
-    SetPermissions,
+    Inspect,          // one name looked at while a door name is followed
+    LinkTarget,       // a link's text read
+    CreateExclusive,  // the new file beside a door file made
+    ReopenCreated,    // the new file opened again
+    SetPermissions,   // the old file's permissions given to the new one
     Rename,
     SyncDirectory,
     Remove,
+    OpenDirectory,  // the door directory opened
+    FileKind,       // whether an open file is a regular one
 };
 
 // One refusal to come: the `nth` next call of `call` answers `kind`.
@@ -40,16 +44,20 @@ struct Refusal {
     int nth = 1;
 };
 
-// An in-memory file system behind the host seam. Any call can be refused with
-// any failure kind, writes can run out of space, and every call is counted.
-class FakeFileHost : public FileHost {
+// An in-memory file system behind both host seams. Any call can be refused
+// with any failure kind, writes can run out of space, and every call is
+// counted. Its replace side follows links marked trusted, refuses the others
+// (and second names not trusted) as the platform's rule would, and works in
+// the directory that was current when the door directory was opened.
+class FakeFileHost : public FileHost, public ReplaceHost {
 public:
     struct File {
         std::string bytes;
         bool writable = true;
         bool readable = true;
         bool regular = true;
-        std::string linkTo;  // a symbolic link to this path, when not empty
+        std::string linkTo;   // a symbolic link to this path, when not empty
+        bool trusted = true;  // a link, or a second name, the rule lets through
         std::uint32_t permissions = 0644;
         std::uint32_t owner = 0;
         std::uint32_t group = 0;
@@ -59,13 +67,12 @@ public:
     std::string directory = "/door";
     std::map<std::string, File> files;
     // The directories that exist; the door's is there from the start.
-    std::map<std::string, EntryInfo> directories{
-        {"/door", EntryInfo{EntryKind::Directory, 0755, 0, 0, 2}}};
+    std::set<std::string> directories{"/door"};
     std::uint32_t user = 0;
     // Called before every open of an existing file: to change the files under
     // the program between its look at a name and its open.
     std::function<void(const std::string&)> beforeOpen;
-    // What setPermissions gives a file that replaces none.
+    // What a new file that replaces none is made with.
     std::uint32_t newFilePermissions = 0664;
     // Bytes the disk still takes; nothing means no limit.
     std::optional<std::size_t> spaceLeft;
@@ -85,6 +92,8 @@ public:
     int calls(HostCall call) const { return counts_.count(call) != 0 ? counts_.at(call) : 0; }
     std::size_t openHandles() const { return handles_.size(); }
 
+    // ---- FileHost ---------------------------------------------------------------
+
     HostResult<std::string> currentDirectory() override {
         if (auto refused = take(HostCall::CurrentDirectory)) return *refused;
         return directory;
@@ -93,17 +102,6 @@ public:
     HostResult<FileHandle> openExisting(const std::string& name, FileAccess access) override {
         if (beforeOpen) beforeOpen(name);
         return openFollowing(name, access);
-    }
-
-    HostResult<FileHandle> openFollowing(const std::string& name, FileAccess access) {
-        if (auto refused = take(HostCall::OpenExisting)) return *refused;
-        const auto path = followLinks(name);
-        if (!path) return HostFailure::OtherDiskFailure;
-        const auto found = files.find(*path);
-        if (found == files.end()) return HostFailure::NotFound;
-        const bool readRefused = access == FileAccess::ReadWrite && !found->second.readable;
-        if (!found->second.writable || readRefused) return HostFailure::AccessDenied;
-        return newHandle(*path);
     }
 
     HostStatus create(const std::string& name) override {
@@ -120,7 +118,10 @@ public:
         return Done{};
     }
 
-    bool isRegularFile(FileHandle handle) override { return fileOf(handle).regular; }
+    HostResult<bool> isRegularFile(FileHandle handle) override {
+        if (auto refused = take(HostCall::FileKind)) return *refused;
+        return fileOf(handle).regular;
+    }
 
     HostResult<std::uint64_t> length(FileHandle handle) override {
         if (auto refused = take(HostCall::Length)) return *refused;
@@ -173,94 +174,130 @@ public:
         return Done{};
     }
 
-    HostResult<FileHandle> openNoFollow(const std::string& path, FileAccess access) override {
-        if (beforeOpen) beforeOpen(path);
-        const auto found = files.find(path);
+    // ---- ReplaceHost ------------------------------------------------------------
+
+    HostResult<std::string> openDoorDirectory() override {
+        if (door_) return *door_;
+        if (auto refused = take(HostCall::OpenDirectory)) return *refused;
+        if (directories.count(directory) == 0) return HostFailure::NotFound;
+        door_ = directory;
+        return *door_;
+    }
+    // The directory as it was opened: where door names are looked up.
+    const std::optional<std::string>& doorDirectory() const { return door_; }
+
+    HostResult<Place> findPlace(const std::string& name) override {
+        const auto followed = follow(name);
+        if (!followed) return followed.refusal();
+        FakePlace found = *followed;
+        if (found.kind == PlaceKind::Regular) {
+            const File& file = files.at(found.target);
+            if (file.links > 1 && !file.trusted) {
+                return HostRefusal{HostFailure::AccessDenied, HostStage::SecondName, "second name"};
+            }
+            if (!file.writable) {
+                return HostRefusal{HostFailure::AccessDenied, HostStage::OpenOld, "read-only"};
+            }
+            if (beforeOpen) beforeOpen(found.target);
+            if (auto refused = take(HostCall::OpenExisting)) {
+                return refusedAt(*refused, HostStage::OpenOld);
+            }
+            found.old = files.at(found.target);
+        }
+        places_.push_back(found);
+        return Place{static_cast<PlaceId>(places_.size() - 1), found.kind};
+    }
+
+    HostResult<FileHandle> openInPlace(PlaceId place, FileAccess access) override {
+        const std::string target = places_.at(static_cast<std::size_t>(place)).target;
+        if (beforeOpen) beforeOpen(target);
+        const auto found = files.find(target);
         if (found != files.end() && !found->second.linkTo.empty()) {
             ++counts_[HostCall::OpenExisting];
             return HostFailure::OtherDiskFailure;  // as a link refused: a loop
         }
-        return openFollowing(path, access);
+        return openFollowing(target, access);
     }
 
-    HostResult<EntryInfo> inspect(const std::string& path) override {
-        if (auto refused = take(HostCall::Inspect)) return *refused;
-        if (const auto found = directories.find(path); found != directories.end()) {
-            return found->second;
-        }
-        const auto found = files.find(path);
-        if (found == files.end()) return EntryInfo{};
-        const File& file = found->second;
-        const EntryKind kind = !file.linkTo.empty() ? EntryKind::SymbolicLink
-                               : file.regular       ? EntryKind::Regular
-                                                    : EntryKind::Other;
-        return EntryInfo{kind, file.permissions, file.owner, file.group, file.links};
-    }
-
-    HostResult<std::string> linkTarget(const std::string& path) override {
-        if (auto refused = take(HostCall::LinkTarget)) return *refused;
-        return files.at(path).linkTo;
-    }
-
-    std::uint32_t runningUser() override { return user; }
-    std::string runTag() override { return "77"; }
-
-    HostResult<FileHandle> createExclusive(const std::string& path) override {
+    HostResult<FileHandle> makeNewFile(PlaceId place) override {
         if (auto refused = take(HostCall::CreateExclusive)) return *refused;
-        if (files.count(path) != 0 || directories.count(path) != 0) {
-            return HostFailure::AlreadyExists;
+        FakePlace& at = places_.at(static_cast<std::size_t>(place));
+        const std::string home = directoryOf(at.target);
+        if (directories.count(home) == 0) return HostFailure::PathNotFound;
+        const std::string stem = home + "/." + nameOf(at.target) + ".77-";
+        for (int attempt = 0; attempt < kMaxNewNames; ++attempt) {
+            const std::string temporary = stem + std::to_string(attempt) + ".tmp";
+            if (files.count(temporary) != 0 || directories.count(temporary) != 0) continue;
+            File& file = files[temporary];
+            file.permissions = at.old ? 0600 : newFilePermissions;
+            file.owner = user;
+            file.group = user;
+            at.temporary = temporary;
+            return newHandle(temporary);
         }
-        if (directories.count(directoryOf(path)) == 0) return HostFailure::PathNotFound;
-        File& file = files[path];
-        file.permissions = 0600;
-        file.owner = user;
-        file.group = user;
-        return newHandle(path);
+        return HostFailure::AlreadyExists;
     }
 
-    HostResult<FileHandle> reopenCreated(const std::string& path, FileHandle created,
-                                         FileAccess) override {
+    HostResult<FileHandle> openNewFile(PlaceId place, FileAccess) override {
         if (auto refused = take(HostCall::ReopenCreated)) return *refused;
-        const auto found = files.find(path);
+        const FakePlace& at = places_.at(static_cast<std::size_t>(place));
+        const auto found = files.find(at.temporary);
         if (found == files.end()) return HostFailure::NotFound;
-        if (!found->second.linkTo.empty() || handles_.at(created).path != path) {
-            return HostFailure::AccessDenied;
-        }
-        return newHandle(path);
+        if (!found->second.linkTo.empty()) return HostFailure::AccessDenied;
+        return newHandle(at.temporary);
     }
 
-    HostStatus setPermissions(FileHandle handle, const EntryInfo* like) override {
+    HostStatus keepAttributes(PlaceId place, FileHandle handle) override {
         if (auto refused = take(HostCall::SetPermissions)) return *refused;
+        const FakePlace& at = places_.at(static_cast<std::size_t>(place));
+        if (!at.old) return Done{};
         File& file = fileOf(handle);
-        file.permissions = like != nullptr ? like->permissions : newFilePermissions;
-        if (like != nullptr && user == 0) {
-            file.owner = like->owner;
-            file.group = like->group;
+        file.permissions = at.old->permissions;
+        if (user == 0) {
+            file.owner = at.old->owner;
+            file.group = at.old->group;
         }
         return Done{};
     }
 
-    HostStatus rename(const std::string& from, const std::string& to) override {
+    HostStatus putInPlace(PlaceId place) override {
         if (auto refused = take(HostCall::Rename)) return *refused;
-        File moved = files.at(from);
+        FakePlace& at = places_.at(static_cast<std::size_t>(place));
+        File moved = files.at(at.temporary);
         moved.links = 1;
-        files.erase(from);
-        files[to] = std::move(moved);
+        files.erase(at.temporary);
+        files[at.target] = std::move(moved);
         for (auto& [handle, open] : handles_) {
-            if (open.path == from) open.path = to;
+            if (open.path == at.temporary) open.path = at.target;
         }
+        at.temporary.clear();
         return Done{};
     }
 
-    HostStatus syncDirectory(const std::string&) override {
+    HostStatus flushDirectory(PlaceId) override {
         if (auto refused = take(HostCall::SyncDirectory)) return *refused;
         return Done{};
     }
 
-    HostStatus remove(const std::string& path) override {
-        if (auto refused = take(HostCall::Remove)) return *refused;
-        if (files.erase(path) == 0) return HostFailure::NotFound;
-        return Done{};
+    void release(PlaceId place) override {
+        FakePlace& at = places_.at(static_cast<std::size_t>(place));
+        if (!at.temporary.empty()) {
+            if (!take(HostCall::Remove)) files.erase(at.temporary);
+            at.temporary.clear();
+        }
+    }
+
+    HostResult<std::optional<std::string>> readDoorFile(const std::string& name) override {
+        auto found = follow(name);
+        if (!found) return found.refusal();
+        if (found->kind == PlaceKind::Missing) return std::optional<std::string>{};
+        if (found->kind == PlaceKind::Other) {
+            return HostRefusal{HostFailure::AccessDenied, HostStage::Read, "not a regular file"};
+        }
+        if (auto refused = take(HostCall::Read)) return refusedAt(*refused, HostStage::Read);
+        const File& file = files.at(found->target);
+        if (!file.readable) return HostFailure::AccessDenied;
+        return std::optional<std::string>{file.bytes};
     }
 
     // The paths of every file whose name starts with a dot: temporary files.
@@ -276,9 +313,64 @@ public:
         const auto slash = path.find_last_of('/');
         return slash == 0 ? std::string("/") : path.substr(0, slash);
     }
+    static std::string nameOf(const std::string& path) {
+        return path.substr(path.find_last_of('/') + 1);
+    }
 
 private:
     static constexpr int kMaxLinks = 8;
+    static constexpr int kMaxNewNames = 100;
+
+    struct FakePlace {
+        std::string target;
+        PlaceKind kind = PlaceKind::Missing;
+        std::optional<File> old;
+        std::string temporary;
+    };
+
+    static HostRefusal refusedAt(HostFailure kind, HostStage stage) {
+        return HostRefusal{kind, stage, "refused"};
+    }
+
+    HostResult<FakePlace> follow(const std::string& name) {
+        const auto opened = openDoorDirectory();
+        if (!opened) return opened.refusal();
+        std::string path = *door_ + "/" + name;
+        for (int links = 0;; ++links) {
+            if (auto refused = take(HostCall::Inspect))
+                return refusedAt(*refused, HostStage::LookAtName);
+            if (directories.count(path) != 0) return FakePlace{path, PlaceKind::Other, {}, {}};
+            const auto found = files.find(path);
+            if (found == files.end()) {
+                if (directories.count(directoryOf(path)) == 0) return HostFailure::PathNotFound;
+                return FakePlace{path, PlaceKind::Missing, {}, {}};
+            }
+            const File& file = found->second;
+            if (file.linkTo.empty()) {
+                return FakePlace{
+                    path, file.regular ? PlaceKind::Regular : PlaceKind::Other, {}, {}};
+            }
+            if (links == kMaxLinks) return HostFailure::OtherDiskFailure;
+            if (!file.trusted) {
+                return HostRefusal{HostFailure::AccessDenied, HostStage::LinkRefused, "untrusted"};
+            }
+            if (auto refused = take(HostCall::LinkTarget))
+                return refusedAt(*refused, HostStage::FollowLink);
+            const std::string& to = file.linkTo;
+            path = to.front() == '/' ? to : directoryOf(path) + "/" + to;
+        }
+    }
+
+    HostResult<FileHandle> openFollowing(const std::string& name, FileAccess access) {
+        if (auto refused = take(HostCall::OpenExisting)) return *refused;
+        const auto path = followLinks(name);
+        if (!path) return HostFailure::OtherDiskFailure;
+        const auto found = files.find(*path);
+        if (found == files.end()) return HostFailure::NotFound;
+        const bool readRefused = access == FileAccess::ReadWrite && !found->second.readable;
+        if (!found->second.writable || readRefused) return HostFailure::AccessDenied;
+        return newHandle(*path);
+    }
 
     // The path a name leads to through its links; nothing for a loop.
     std::optional<std::string> followLinks(std::string path) const {
@@ -324,6 +416,8 @@ private:
     std::map<HostCall, int> counts_;
     std::map<FileHandle, Open> handles_;
     FileHandle nextHandle_ = 3;
+    std::optional<std::string> door_;
+    std::vector<FakePlace> places_;
 };
 
 }  // namespace tav::test

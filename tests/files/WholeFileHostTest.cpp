@@ -10,6 +10,7 @@
 
 #include "base/RuntimeError.h"
 #include "files/FakeFileHost.h"
+#include "files/FileTrouble.h"
 #include "files/SeqFile.h"
 #include "files/WholeFileHost.h"
 
@@ -28,11 +29,11 @@ const std::string kOldBytes = "OLD\r\n";
 // in place.
 struct Rig {
     FakeFileHost host;
-    WholeFileHost whole{host};
+    WholeFileHost whole{host, host};
     SeqFile files{whole};
 
     void writeLines(const Text& name = "TAV.DAT", const std::vector<Text>& lines = kLines) {
-        whole.replaceNextOutput();
+        whole.replaceWhole(name);
         files.openOutput(name, 1);
         files.printLine(1, lines.front());
         files.closeAll();
@@ -68,7 +69,7 @@ struct Rig {
 TEST(WholeFileReplacement, TheLinesGoToATemporaryFileThatReplacesTheOldOneAtTheEnd) {
     Rig rig;
     rig.host.put("TAV.DAT", kOldBytes);
-    rig.whole.replaceNextOutput();
+    rig.whole.replaceWhole("TAV.DAT");
     rig.files.openOutput("TAV.DAT", 1);
     rig.files.printLine(1, "ONE");
     rig.files.closeAll();
@@ -126,7 +127,6 @@ TEST(WholeFileReplacement, TheNewFileKeepsWhatTheOldOneHad) {
         {"as another user, the bits only",
          [](FakeFileHost& h) {
              h.user = 1000;
-             h.directories["/door"].owner = 1000;
              h.put("TAV.DAT", kOldBytes);
              auto& f = h.files["/door/TAV.DAT"];
              f.permissions = 0660;
@@ -136,7 +136,7 @@ TEST(WholeFileReplacement, TheNewFileKeepsWhatTheOldOneHad) {
          "/door/TAV.DAT", 0660, 1000, 1000},
         {"a link: the file it points to is replaced beside it, the link stays",
          [](FakeFileHost& h) {
-             h.directories["/data"] = {EntryKind::Directory, 0755, 0, 0, 2};
+             h.directories.insert("/data");
              h.files["/door/TAV.DAT"].linkTo = "/data/real.dat";
              h.files["/data/real.dat"].bytes = kOldBytes;
              h.files["/data/real.dat"].permissions = 0604;
@@ -148,7 +148,7 @@ TEST(WholeFileReplacement, TheNewFileKeepsWhatTheOldOneHad) {
          }},
         {"a relative link to a link, followed from each link's directory",
          [](FakeFileHost& h) {
-             h.directories["/door/sub"] = {EntryKind::Directory, 0755, 0, 0, 2};
+             h.directories.insert("/door/sub");
              h.files["/door/TAV.DAT"].linkTo = "sub/step";
              h.files["/door/sub/step"].linkTo = "final.dat";
          },
@@ -255,7 +255,7 @@ TEST(WholeFileReplacement, ANameInUseIsPassedOverForTheNext) {
 TEST(WholeFileReplacement, AnUnfinishedReplacementIsGoneAtTheEndOfTheRun) {
     Rig rig;
     rig.host.put("TAV.DAT", kOldBytes);
-    rig.whole.replaceNextOutput();
+    rig.whole.replaceWhole("TAV.DAT");
     rig.files.openOutput("TAV.DAT", 1);
     rig.files.printLine(1, "ONE");
     rig.endRun();
@@ -264,7 +264,7 @@ TEST(WholeFileReplacement, AnUnfinishedReplacementIsGoneAtTheEndOfTheRun) {
     EXPECT_EQ(rig.host.openHandles(), 0u);
     // A new output of the same file starts afresh, the earlier attempt gone.
     Rig again;
-    again.whole.replaceNextOutput();
+    again.whole.replaceWhole("TAV.DAT");
     again.files.openOutput("TAV.DAT", 1);
     again.files.closeAll();
     again.writeLines();
@@ -312,85 +312,6 @@ TEST(WholeFileReplacement, WhatIsNoRegularFileIsWrittenInPlace) {
     }
 }
 
-// ---- Links and second names where others may write ---------------------------
-
-constexpr std::uint32_t kRoot = 0;
-constexpr std::uint32_t kOther = 65534;
-constexpr std::uint32_t kSysop = 1000;
-
-struct SafetyCase {
-    const char* title;
-    std::uint32_t user;
-    EntryInfo directory;
-    std::uint32_t linkOwner;  // for a link; the file's owner for a second name
-    bool secondName;          // a regular file with two names, instead of a link
-    bool followed;
-};
-
-TEST(WholeFileSafety, LinksAndSecondNamesAreTrustedOnlyFromWhoCouldWriteAnyway) {
-    const EntryInfo privateDir{EntryKind::Directory, 0755, kRoot, 0, 2};
-    const EntryInfo worldWritable{EntryKind::Directory, 0777, kRoot, 0, 2};
-    const EntryInfo sticky{EntryKind::Directory, 01777, kRoot, 0, 2};
-    const EntryInfo groupWritable{EntryKind::Directory, 0775, kRoot, 0, 2};
-    const EntryInfo othersDir{EntryKind::Directory, 0755, kOther, 0, 2};
-    const EntryInfo sysopsDir{EntryKind::Directory, 0755, kSysop, 0, 2};
-    const std::vector<SafetyCase> cases{
-        {"root's own link in a private directory", kRoot, privateDir, kRoot, false, true},
-        {"another's link in a private directory", kRoot, privateDir, kOther, false, true},
-        {"another's link in a world-writable directory", kRoot, worldWritable, kOther, false,
-         false},
-        {"another's link in a sticky world-writable directory", kRoot, sticky, kOther, false,
-         false},
-        {"another's link in a group-writable directory", kRoot, groupWritable, kOther, false,
-         false},
-        {"root's link in a world-writable directory", kRoot, worldWritable, kRoot, false, true},
-        {"the directory owner's link in their own directory", kRoot, othersDir, kOther, false,
-         true},
-        {"the sysop's link in a shared directory", kSysop, worldWritable, kSysop, false, true},
-        {"a second name of root's file in another's directory", kRoot, othersDir, kRoot, true,
-         false},
-        {"a second name of root's file in a world-writable directory", kRoot, worldWritable, kRoot,
-         true, false},
-        {"a second name of root's file in root's private directory", kRoot, privateDir, kRoot, true,
-         true},
-        {"a second name of the sysop's own file in their directory", kSysop, sysopsDir, kSysop,
-         true, true},
-        {"a second name of the sysop's own file in a shared one", kSysop, worldWritable, kSysop,
-         true, true},
-        {"a second name of another's file in a shared one", kSysop, worldWritable, kOther, true,
-         false},
-    };
-    for (const SafetyCase& c : cases) {
-        SCOPED_TRACE(c.title);
-        Rig rig;
-        rig.host.user = c.user;
-        rig.host.directories["/door"] = c.directory;
-        rig.host.directories["/etc"] = {EntryKind::Directory, 0755, kRoot, 0, 2};
-        const std::string victim = c.secondName ? "/door/TAV.DAT" : "/etc/passwd";
-        auto& file = rig.host.files[victim];
-        file.bytes = "root:x:0:0\n";
-        file.permissions = 0644;
-        if (c.secondName) {
-            file.owner = c.linkOwner;
-            file.links = 2;
-        } else {
-            auto& link = rig.host.files["/door/TAV.DAT"];
-            link.linkTo = "/etc/passwd";
-            link.owner = c.linkOwner;
-        }
-        const auto code = rig.writeLinesAndEnd();
-        if (c.followed) {
-            EXPECT_EQ(code, std::nullopt);
-            EXPECT_EQ(rig.host.files.at(victim).bytes, kNewBytes);
-        } else {
-            EXPECT_EQ(code, err::kPathFileAccessError);
-            EXPECT_EQ(rig.host.files.at(victim).bytes, "root:x:0:0\n");
-            EXPECT_EQ(rig.host.calls(HostCall::CreateExclusive), 0);
-        }
-        EXPECT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{});
-    }
-}
-
 }  // namespace
 }  // namespace tav
 
@@ -405,7 +326,7 @@ TEST(WholeFileSafety, ANameSwappedForALinkAfterTheLookIsNotFollowed) {
         SCOPED_TRACE(swapAtOpen);
         Rig rig;
         rig.host.files["/door/TAV.DAT"].regular = false;
-        rig.host.directories["/etc"] = {EntryKind::Directory, 0755, kRoot, 0, 2};
+        rig.host.directories.insert("/etc");
         rig.host.files["/etc/passwd"].bytes = "root:x:0:0\n";
         int opens = 0;
         rig.host.beforeOpen = [&](const std::string&) {
@@ -417,6 +338,209 @@ TEST(WholeFileSafety, ANameSwappedForALinkAfterTheLookIsNotFollowed) {
         EXPECT_EQ(rig.writeLinesAndEnd(), err::kDeviceIoError);
         EXPECT_EQ(rig.host.files.at("/etc/passwd").bytes, "root:x:0:0\n");
     }
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+// The door directory is opened once, at the first door file; every line after
+// goes through it, never through a path built from the directory's name. The
+// directory renamed or swapped under the run (the host's current directory
+// then names another one) changes nothing: the lines land in the directory
+// the run started in, and the other one is untouched.
+TEST(WholeFileDirectory, EveryLineGoesThroughTheDirectoryOpenedAtTheStart) {
+    for (const int swapAfter : {1, 2}) {
+        SCOPED_TRACE(swapAfter);
+        Rig rig;
+        rig.host.put("TAV.DAT", kOldBytes);
+        rig.host.directories.insert("/elsewhere");
+        rig.host.files["/elsewhere/TAV.DAT"].bytes = "someone else's\r\n";
+        rig.whole.replaceWhole("TAV.DAT");
+        for (std::size_t i = 0; i < kLines.size(); ++i) {
+            if (i == 0) {
+                rig.files.openOutput("TAV.DAT", 1);
+            } else {
+                rig.files.openAppend("TAV.DAT", 1);
+            }
+            rig.files.printLine(1, kLines[i]);
+            rig.files.closeAll();
+            if (static_cast<int>(i) + 1 == swapAfter) rig.host.directory = "/elsewhere";
+        }
+        rig.whole.commit();
+        EXPECT_EQ(rig.host.files.at("/door/TAV.DAT").bytes, kNewBytes);
+        EXPECT_EQ(rig.host.files.at("/elsewhere/TAV.DAT").bytes, "someone else's\r\n");
+        EXPECT_EQ(rig.host.calls(HostCall::OpenDirectory), 1);
+        EXPECT_EQ(rig.host.calls(HostCall::CurrentDirectory), 0);
+        EXPECT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{});
+    }
+}
+
+TEST(WholeFileDirectory, BothDoorFilesShareTheOneDirectory) {
+    Rig rig;
+    rig.writeLines("TAV.DAT");
+    rig.host.directory = "/elsewhere";
+    rig.host.directories.insert("/elsewhere");
+    rig.writeLines("TAV.CFG");
+    EXPECT_EQ(rig.host.files.at("/door/TAV.CFG").bytes, kNewBytes);
+    EXPECT_EQ(rig.host.calls(HostCall::OpenDirectory), 1);
+    EXPECT_FALSE(rig.host.has("TAV.CFG"));  // nothing in the directory now current
+}
+
+TEST(WholeFileDirectory, ADirectoryThatCannotBeOpenedIsTheCurrentDirectorysError) {
+    Rig rig;
+    rig.host.refuse({HostCall::OpenDirectory, K::AccessDenied});
+    EXPECT_EQ(rig.writeLinesAndEnd(), err::kDeviceUnavailable);
+    EXPECT_EQ(rig.host.calls(HostCall::CreateExclusive), 0);
+    ASSERT_TRUE(rig.whole.trouble());
+    EXPECT_EQ(describe(*rig.whole.trouble()), "cannot open the current directory");
+}
+
+struct RefusedCase {
+    const char* title;
+    std::function<void(FakeFileHost&)> plant;
+    std::string victim;
+};
+
+// What the platform's rule refuses, a link or a second name, is refused with
+// 75 before anything is created, and what is behind it stays as it was.
+TEST(WholeFileSafety, WhatTheRuleRefusesIsAnAccessErrorBeforeAnythingIsMade) {
+    const std::vector<RefusedCase> cases{
+        {"a link the rule does not trust",
+         [](FakeFileHost& h) {
+             h.files["/door/TAV.DAT"].linkTo = "/etc/passwd";
+             h.files["/door/TAV.DAT"].trusted = false;
+         },
+         "/etc/passwd"},
+        {"a trusted link to one it does not trust",
+         [](FakeFileHost& h) {
+             h.files["/door/TAV.DAT"].linkTo = "/etc/step";
+             h.files["/etc/step"].linkTo = "passwd";
+             h.files["/etc/step"].trusted = false;
+         },
+         "/etc/passwd"},
+        {"a second name it does not trust",
+         [](FakeFileHost& h) {
+             h.files["/door/TAV.DAT"].bytes = "root:x:0:0\n";
+             h.files["/door/TAV.DAT"].links = 2;
+             h.files["/door/TAV.DAT"].trusted = false;
+         },
+         "/door/TAV.DAT"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        Rig rig;
+        rig.host.directories.insert("/etc");
+        rig.host.files["/etc/passwd"].bytes = "root:x:0:0\n";
+        c.plant(rig.host);
+        EXPECT_EQ(rig.writeLinesAndEnd(), err::kPathFileAccessError);
+        EXPECT_EQ(rig.host.files.at(c.victim).bytes, "root:x:0:0\n");
+        EXPECT_EQ(rig.host.calls(HostCall::CreateExclusive), 0);
+        EXPECT_EQ(rig.host.hiddenFiles(), std::vector<std::string>{});
+    }
+}
+
+struct TroubleCase {
+    const char* title;
+    std::function<void(FakeFileHost&)> before;
+    std::string line;  // what the run says on standard error, after the report
+};
+
+// The first refusal on a door file is kept for the line that explains the
+// failed run: the file and its directory, the step, and the reason.
+TEST(WholeFileTrouble, TheFirstRefusalNamesTheFileTheStepAndTheReason) {
+    const std::vector<TroubleCase> cases{
+        {"the new file cannot be made",
+         [](FakeFileHost& h) {
+             h.refuse({HostCall::CreateExclusive, K::AccessDenied});
+         },
+         "cannot make a new file beside TAV.DAT in /door"},
+        {"a link refused by the rule",
+         [](FakeFileHost& h) {
+             h.files["/door/TAV.DAT"].linkTo = "/door/x";
+             h.files["/door/TAV.DAT"].trusted = false;
+         },
+         "will not follow the link TAV.DAT in /door: untrusted"},
+        {"a second name refused",
+         [](FakeFileHost& h) {
+             h.files["/door/TAV.DAT"].links = 2;
+             h.files["/door/TAV.DAT"].trusted = false;
+         },
+         "will not replace TAV.DAT in /door: second name"},
+        {"a read-only old file", [](FakeFileHost& h) { h.files["/door/TAV.DAT"].writable = false; },
+         "cannot open TAV.DAT in /door for writing: read-only"},
+        {"the old file refused to this user",
+         [](FakeFileHost& h) {
+             h.files["/door/TAV.DAT"];
+             h.refuse({HostCall::OpenExisting, K::AccessDenied});
+         },
+         "cannot open TAV.DAT in /door for writing: refused"},
+        {"the second line's write",
+         [](FakeFileHost& h) {
+             h.refuse({HostCall::Write, K::OtherDiskFailure, 2});
+         },
+         "cannot write TAV.DAT in /door"},
+        {"the disk full", [](FakeFileHost& h) { h.spaceLeft = 7; },
+         "cannot write TAV.DAT in /door: the disk is full"},
+        {"the permissions",
+         [](FakeFileHost& h) {
+             h.files["/door/TAV.DAT"];
+             h.refuse({HostCall::SetPermissions, K::AccessDenied});
+         },
+         "cannot give the new file the permissions and owner of TAV.DAT in /door"},
+        {"the new file's data",
+         [](FakeFileHost& h) {
+             h.refuse({HostCall::Sync, K::NoSpace});
+         },
+         "cannot put the new TAV.DAT in /door on the disk"},
+        {"the rename",
+         [](FakeFileHost& h) {
+             h.refuse({HostCall::Rename, K::AccessDenied});
+         },
+         "cannot put the new file in the place of TAV.DAT in /door"},
+        {"the directory's flush",
+         [](FakeFileHost& h) {
+             h.refuse({HostCall::SyncDirectory, K::OtherDiskFailure});
+         },
+         "cannot put the new name of TAV.DAT in /door on the disk"},
+        {"the kind of the new file",
+         [](FakeFileHost& h) {
+             h.refuse({HostCall::FileKind, K::OtherDiskFailure, 2});
+         },
+         "cannot find where to go on writing TAV.DAT in /door"},
+    };
+    for (const TroubleCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        Rig rig;
+        c.before(rig.host);
+        EXPECT_NE(rig.writeLinesAndEnd(), std::nullopt);
+        ASSERT_TRUE(rig.whole.trouble());
+        EXPECT_EQ(describe(*rig.whole.trouble()), c.line);
+    }
+}
+
+TEST(WholeFileTrouble, ARunThatSucceedsHasNone) {
+    Rig rig;
+    rig.host.put("TAV.DAT", kOldBytes);
+    rig.writeLines();
+    EXPECT_FALSE(rig.whole.trouble());
+}
+
+// A door file read as writing finds it: through the same directory and the
+// same links, missing told apart from refused.
+TEST(DoorFileReading, MissingIsNoFailureAndARefusalSaysWhy) {
+    FakeFileHost host;
+    EXPECT_EQ(*host.readDoorFile("TAV.DAT"), std::nullopt);
+    host.put("TAV.DAT", kOldBytes);
+    EXPECT_EQ(*host.readDoorFile("TAV.DAT"), kOldBytes);
+    host.files["/door/TAV.CFG"].linkTo = "/door/x";
+    host.files["/door/TAV.CFG"].trusted = false;
+    const auto refused = host.readDoorFile("TAV.CFG");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure(), K::AccessDenied);
+    EXPECT_EQ(refused.refusal().stage, HostStage::LinkRefused);
 }
 
 }  // namespace

@@ -1,0 +1,484 @@
+#include "posix/PosixReplaceHost.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "posix/PosixFileHost.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::uint32_t kWritableByOthers = 0022;  // group and others may write
+constexpr std::uint32_t kSuperuser = 0;
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kPrivateMode = 0600;
+constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr std::string_view kUserAttribute = "user.";
+
+// A handle on a directory that only names it: no permission needed to hold it.
+#ifdef O_PATH
+constexpr int kDirectoryHandle = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryHandle = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Someone other than the running user may change the directory's names.
+bool othersMayWrite(const Ownership& directory, std::uint32_t user) {
+    return (directory.permissions & kWritableByOthers) != 0 || directory.owner != user;
+}
+
+Ownership ownershipOf(const struct stat& info) {
+    return Ownership{info.st_uid, static_cast<std::uint32_t>(info.st_mode & kPermissionBits),
+                     static_cast<std::uint64_t>(info.st_nlink)};
+}
+
+HostRefusal refusal(HostStage stage) {
+    return refusalOfErrno(errno, stage);
+}
+
+HostRefusal ruleRefusal(HostStage stage, std::string reason) {
+    return HostRefusal{HostFailure::AccessDenied, stage, std::move(reason)};
+}
+
+bool sameFile(const struct stat& a, dev_t device, ino_t inode) {
+    return a.st_dev == device && a.st_ino == inode;
+}
+
+HostResult<std::string> workingDirectoryName() {
+    std::vector<char> buffer(256);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return refusal(HostStage::OpenDirectory);
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string(buffer.data());
+}
+
+HostResult<std::string> linkText(int directory, const std::string& name) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t got = ::readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
+        if (got < 0) return refusal(HostStage::FollowLink);
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(got));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// An attribute's value; nothing where the file has none or the file system
+// keeps none.
+HostResult<std::optional<std::vector<char>>> attributeOf(int fd, const char* name) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) {
+            if (errno == ENODATA || isUnsupported(errno)) return std::optional<std::vector<char>>{};
+            return refusal(HostStage::KeepAttributes);
+        }
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return std::optional<std::vector<char>>{std::move(value)};
+        }
+        if (errno != ERANGE) return refusal(HostStage::KeepAttributes);  // grew meanwhile: again
+    }
+}
+
+HostResult<std::vector<std::string>> attributeNames(int fd) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            if (isUnsupported(errno)) return std::vector<std::string>{};
+            return refusal(HostStage::KeepAttributes);
+        }
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got < 0) {
+            if (errno == ERANGE) continue;
+            return refusal(HostStage::KeepAttributes);
+        }
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            std::string name(list.data() + at);
+            at += name.size() + 1;
+            names.push_back(std::move(name));
+        }
+        return names;
+    }
+}
+
+// The new file's access list is the old one's, or none (an inherited default
+// one removed) where the old file had none.
+HostStatus copyAccessList(int from, int to) {
+    const auto list = attributeOf(from, kAccessList);
+    if (!list) return list.refusal();
+    if (*list) {
+        const auto& value = **list;
+        if (::fsetxattr(to, kAccessList, value.data(), value.size(), 0) != 0 &&
+            !isUnsupported(errno)) {
+            return refusal(HostStage::KeepAttributes);
+        }
+        return Done{};
+    }
+    if (::fremovexattr(to, kAccessList) != 0 && errno != ENODATA && !isUnsupported(errno)) {
+        return refusal(HostStage::KeepAttributes);
+    }
+    return Done{};
+}
+
+HostStatus copyUserAttributes(int from, int to) {
+    const auto names = attributeNames(from);
+    if (!names) return names.refusal();
+    for (const std::string& name : *names) {
+        if (!name.starts_with(kUserAttribute)) continue;
+        const auto value = attributeOf(from, name.c_str());
+        if (!value) return value.refusal();
+        if (!*value) continue;
+        if (::fsetxattr(to, name.c_str(), (*value)->data(), (*value)->size(), 0) != 0) {
+            if (isUnsupported(errno)) return Done{};
+            return refusal(HostStage::KeepAttributes);
+        }
+    }
+    return Done{};
+}
+
+// The old file's owner and group, where this user may give them: the
+// superuser both, anyone else the group if they are a member of it.
+HostStatus copyOwner(int to, const struct stat& was, const struct stat& now) {
+    const uid_t user = ::geteuid();
+    const bool changed =
+        user == kSuperuser
+            ? (now.st_uid != was.st_uid || now.st_gid != was.st_gid) &&
+                  ::fchown(to, was.st_uid, was.st_gid) != 0
+            : now.st_gid != was.st_gid && ::fchown(to, static_cast<uid_t>(-1), was.st_gid) != 0;
+    if (changed && !isUnsupported(errno)) return refusal(HostStage::KeepAttributes);
+    return Done{};
+}
+
+}  // namespace
+
+bool mayFollowLink(const Ownership& link, const Ownership& directory, std::uint32_t user) {
+    return link.owner == user || !othersMayWrite(directory, user);
+}
+
+bool mayReplace(const Ownership& file, const Ownership& directory, std::uint32_t user) {
+    if (file.links <= 1 || !othersMayWrite(directory, user)) return true;
+    return file.owner == user && user != kSuperuser;
+}
+
+PosixReplaceHost::~PosixReplaceHost() {
+    for (PlaceId place = 0; place < static_cast<PlaceId>(places_.size()); ++place) release(place);
+    if (door_ >= 0) ::close(door_);
+}
+
+HostResult<std::string> PosixReplaceHost::openDoorDirectory() {
+    if (door_ >= 0) return doorName_;
+    const int fd = ::open(".", kDirectoryHandle);
+    if (fd < 0) return refusal(HostStage::OpenDirectory);
+    auto name = workingDirectoryName();
+    if (!name) {
+        ::close(fd);
+        return name;
+    }
+    door_ = fd;
+    doorName_ = *name;
+    return name;
+}
+
+void PosixReplaceHost::closeFound(Found& found) {
+    if (found.directory >= 0) ::close(found.directory);
+    found.directory = -1;
+}
+
+// The name, and every link it leads through, looked at in the directory that
+// holds it; each link is checked against the rule before its text is read.
+HostResult<PosixReplaceHost::Found> PosixReplaceHost::follow(const std::string& name) {
+    if (const auto opened = openDoorDirectory(); !opened) return opened.refusal();
+    Found here;
+    here.directory = ::fcntl(door_, F_DUPFD_CLOEXEC, 0);
+    if (here.directory < 0) return refusal(HostStage::LookAtName);
+    here.name = name;
+    for (int links = 0;; ++links) {
+        if (::fstatat(here.directory, here.name.c_str(), &here.info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return here;  // Missing
+            const HostRefusal refused = refusal(HostStage::LookAtName);
+            closeFound(here);
+            return refused;
+        }
+        if (!S_ISLNK(here.info.st_mode)) {
+            here.kind = S_ISREG(here.info.st_mode) ? PlaceKind::Regular : PlaceKind::Other;
+            return here;
+        }
+        auto next = step(here, links);
+        if (!next) {
+            closeFound(here);
+            return next.refusal();
+        }
+        here = *next;
+    }
+}
+
+// One link followed: the rule, the link's text, and the directory it names.
+HostResult<PosixReplaceHost::Found> PosixReplaceHost::step(Found here, int& links) {
+    if (links >= kMaxLinks) return refusalOfErrno(ELOOP, HostStage::FollowLink);
+    struct stat directory {};
+    if (::fstat(here.directory, &directory) != 0) return refusal(HostStage::LookAtName);
+    const std::uint32_t user = ::geteuid();
+    if (!mayFollowLink(ownershipOf(here.info), ownershipOf(directory), user)) {
+        return ruleRefusal(HostStage::LinkRefused, "it belongs to user " +
+                                                       std::to_string(here.info.st_uid) +
+                                                       ", and the directory is not yours alone");
+    }
+    const auto text = linkText(here.directory, here.name);
+    if (!text) return text.refusal();
+    const auto slash = text->find_last_of('/');
+    std::string base = slash == std::string::npos ? *text : text->substr(slash + 1);
+    if (base.empty()) base = ".";
+    if (slash != std::string::npos) {
+        const std::string path = slash == 0 ? std::string("/") : text->substr(0, slash);
+        const int next = ::openat(here.directory, path.c_str(), kDirectoryHandle);
+        if (next < 0) {
+            HostRefusal refused = refusal(HostStage::FollowLink);
+            if (errno == ENOENT) refused.kind = HostFailure::PathNotFound;
+            return refused;
+        }
+        ::close(here.directory);
+        here.directory = next;
+    }
+    here.name = base;
+    here.kind = PlaceKind::Missing;
+    return here;
+}
+
+PosixReplaceHost::Held* PosixReplaceHost::held(PlaceId place) {
+    if (place < 0 || place >= static_cast<PlaceId>(places_.size())) return nullptr;
+    Held& entry = places_[static_cast<std::size_t>(place)];
+    return entry.live ? &entry : nullptr;
+}
+
+HostResult<Place> PosixReplaceHost::findPlace(const std::string& name) {
+    auto found = follow(name);
+    if (!found) return found.refusal();
+    Held entry;
+    entry.found = *found;
+    entry.live = true;
+    if (entry.found.kind == PlaceKind::Regular) {
+        if (auto checked = checkReplaceable(entry); !checked) {
+            if (entry.old >= 0) ::close(entry.old);
+            closeFound(entry.found);
+            return checked.refusal();
+        }
+    }
+    places_.push_back(std::move(entry));
+    return Place{static_cast<PlaceId>(places_.size() - 1), found->kind};
+}
+
+// The old file must be one this run could write, with no second name planted
+// where others may write; it is kept open, for its attributes. The rules are
+// checked on the file opened: another run may have put its new file in place
+// since the name was looked at, and that one is the old file now.
+HostStatus PosixReplaceHost::checkReplaceable(Held& entry) {
+    Found& found = entry.found;
+    if ((found.info.st_mode & kAnyWrite) == 0) {
+        return ruleRefusal(HostStage::OpenOld, "the file is read-only");
+    }
+    auto old = openForWriting(found.directory, found.name, FileAccess::WriteOnly, O_NOFOLLOW);
+    if (!old) {
+        HostRefusal refused = old.refusal();
+        if (refused.stage == HostStage::Unnamed) refused.stage = HostStage::OpenOld;
+        return refused;
+    }
+    entry.old = *old;
+    if (::fstat(entry.old, &found.info) != 0) return refusal(HostStage::OpenOld);
+    if (!S_ISREG(found.info.st_mode)) {
+        return ruleRefusal(HostStage::OpenOld, "the file was changed while it was looked at");
+    }
+    struct stat directory {};
+    if (::fstat(found.directory, &directory) != 0) return refusal(HostStage::LookAtName);
+    if (!mayReplace(ownershipOf(found.info), ownershipOf(directory), ::geteuid())) {
+        return ruleRefusal(HostStage::SecondName,
+                           "it has another name, and others may write to its directory");
+    }
+    return Done{};
+}
+
+HostResult<FileHandle> PosixReplaceHost::openInPlace(PlaceId place, FileAccess access) {
+    Held* entry = held(place);
+    if (entry == nullptr) return HostFailure::OtherDiskFailure;
+    auto opened = openForWriting(entry->found.directory, entry->found.name, access, O_NOFOLLOW);
+    if (opened) return opened;
+    HostRefusal refused = opened.refusal();
+    if (refused.stage == HostStage::Unnamed) refused.stage = HostStage::OpenInPlace;
+    return refused;
+}
+
+HostResult<FileHandle> PosixReplaceHost::makeNewFile(PlaceId place) {
+    Held* entry = held(place);
+    if (entry == nullptr) return HostFailure::OtherDiskFailure;
+    const Found& found = entry->found;
+    // Over an old file, private until the old file's permissions are given
+    // to it; else as any new file, umask and default access list and all.
+    const mode_t mode = found.kind == PlaceKind::Regular ? kPrivateMode : kNewFileMode;
+    const std::string stem = "." + found.name + "." + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < kMaxNewNames; ++attempt) {
+        const std::string name = stem + std::to_string(attempt) + ".tmp";
+        const int fd =
+            ::openat(found.directory, name.c_str(),
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return refusal(HostStage::MakeNew);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            const HostRefusal refused = refusal(HostStage::MakeNew);
+            ::close(fd);
+            ::unlinkat(found.directory, name.c_str(), 0);
+            return refused;
+        }
+        entry->newName = name;
+        entry->newDevice = info.st_dev;
+        entry->newInode = info.st_ino;
+        return fd;
+    }
+    return HostRefusal{HostFailure::AlreadyExists, HostStage::MakeNew,
+                       "every name tried for it is taken"};
+}
+
+HostResult<FileHandle> PosixReplaceHost::openNewFile(PlaceId place, FileAccess access) {
+    Held* entry = held(place);
+    if (entry == nullptr || entry->newName.empty()) return HostFailure::OtherDiskFailure;
+    const int mode = access == FileAccess::WriteOnly ? O_WRONLY : O_RDWR;
+    const int fd = ::openat(entry->found.directory, entry->newName.c_str(),
+                            mode | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return refusal(HostStage::OpenNew);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const HostRefusal refused = refusal(HostStage::OpenNew);
+        ::close(fd);
+        return refused;
+    }
+    if (!sameFile(info, entry->newDevice, entry->newInode)) {
+        ::close(fd);
+        return ruleRefusal(HostStage::OpenNew, "another file is under the new file's name");
+    }
+    return fd;
+}
+
+HostStatus PosixReplaceHost::keepAttributes(PlaceId place, FileHandle handle) {
+    Held* entry = held(place);
+    if (entry == nullptr) return HostFailure::OtherDiskFailure;
+    if (entry->old < 0) return Done{};
+    const struct stat& was = entry->found.info;
+    struct stat now {};
+    if (::fstat(handle, &now) != 0) return refusal(HostStage::KeepAttributes);
+    // The owner first: a change of owner clears the set-user and set-group bits.
+    if (const auto owned = copyOwner(handle, was, now); !owned) return owned;
+    if (::fchmod(handle, was.st_mode & kPermissionBits) != 0 && !isUnsupported(errno)) {
+        return refusal(HostStage::KeepAttributes);
+    }
+    if (const auto listed = copyAccessList(entry->old, handle); !listed) return listed;
+    return copyUserAttributes(entry->old, handle);
+}
+
+// Renamed only if the new name still holds the file made: nothing put there
+// since is put in the old file's place.
+HostStatus PosixReplaceHost::putInPlace(PlaceId place) {
+    Held* entry = held(place);
+    if (entry == nullptr || entry->newName.empty()) return HostFailure::OtherDiskFailure;
+    const Found& found = entry->found;
+    struct stat info {};
+    if (::fstatat(found.directory, entry->newName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return refusal(HostStage::Rename);
+    }
+    if (!sameFile(info, entry->newDevice, entry->newInode)) {
+        return ruleRefusal(HostStage::Rename, "another file is under the new file's name");
+    }
+    if (::renameat(found.directory, entry->newName.c_str(), found.directory, found.name.c_str()) !=
+        0) {
+        return refusal(HostStage::Rename);
+    }
+    entry->newName.clear();
+    return Done{};
+}
+
+HostStatus PosixReplaceHost::flushDirectory(PlaceId place) {
+    Held* entry = held(place);
+    if (entry == nullptr) return HostFailure::OtherDiskFailure;
+    const int fd = ::openat(entry->found.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return refusal(HostStage::FlushDirectory);
+    // A file system that cannot flush a directory says so: nothing to do.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS ||
+                        errno == ENOTSUP || errno == EOPNOTSUPP;
+    const HostRefusal refused = synced ? HostRefusal{} : refusal(HostStage::FlushDirectory);
+    ::close(fd);
+    if (!synced) return refused;
+    return Done{};
+}
+
+void PosixReplaceHost::release(PlaceId place) {
+    Held* entry = held(place);
+    if (entry == nullptr) return;
+    if (!entry->newName.empty()) ::unlinkat(entry->found.directory, entry->newName.c_str(), 0);
+    if (entry->old >= 0) ::close(entry->old);
+    closeFound(entry->found);
+    entry->live = false;
+}
+
+HostResult<std::optional<std::string>> PosixReplaceHost::readDoorFile(const std::string& name) {
+    auto found = follow(name);
+    if (!found) return found.refusal();
+    Found place = *found;
+    const auto give = [&](HostResult<std::optional<std::string>> result) {
+        closeFound(place);
+        return result;
+    };
+    if (place.kind == PlaceKind::Missing) return give(std::optional<std::string>{});
+    // A device or a pipe under the name holds no lines; nothing is opened.
+    if (place.kind == PlaceKind::Other) {
+        if (S_ISDIR(place.info.st_mode)) return give(refusalOfErrno(EISDIR, HostStage::Read));
+        return give(std::optional<std::string>{std::string()});
+    }
+    const int fd = ::openat(place.directory, place.name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) return give(std::optional<std::string>{});
+    if (fd < 0) return give(refusal(HostStage::Read));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const HostRefusal refused = refusal(HostStage::Read);
+        ::close(fd);
+        return give(refused);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return give(ruleRefusal(HostStage::Read, "it is not a regular file"));
+    }
+    std::string bytes;
+    std::vector<char> chunk(4096);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const HostRefusal refused = refusal(HostStage::Read);
+            ::close(fd);
+            return give(refused);
+        }
+        if (got == 0) break;
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+        if (bytes.size() > kMaxDoorFileBytes) {
+            ::close(fd);
+            return give(ruleRefusal(HostStage::Read, "it is larger than any door file"));
+        }
+    }
+    ::close(fd);
+    return give(std::optional<std::string>{std::move(bytes)});
+}
+
+}  // namespace tav
