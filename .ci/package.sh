@@ -13,6 +13,7 @@ want cmake cmake
 want dpkg-deb dpkg
 want lintian lintian
 want rpmbuild rpm
+want rpm2cpio rpm2cpio
 want rpmlint rpmlint
 want gzip gzip
 want objcopy binutils
