@@ -112,6 +112,16 @@ const StepMatrix kMatrices[] = {
       {K::AccessDenied, 75, 75},
       {K::PathNotFound, 67, 75},
       {K::NoFreeHandle, 67, 75}}},
+    // Whether the file is a regular one decides where appending starts: a
+    // failed query is never taken for "a device", which would write at the
+    // start of the file.
+    {"the kind of file",
+     kOldBytes,
+     {HostCall::FileKind, K::NotFound, 1},
+     Stage::Open,
+     kOldBytes,
+     kBothModes,
+     {{K::AccessDenied, 75, 63}, {K::NoFreeHandle, 67, 63}, {K::PathNotFound, 76, 63}}},
     {"length for appending",
      kOldBytes,
      {HostCall::Length, K::NotFound, 1},
