@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace tav {
@@ -13,6 +14,22 @@ public:
     virtual std::uint64_t keyDowns() = 0;
     // Sleeps until the next tick or the next key-down, whichever comes first.
     virtual void waitForTickOrKey() = 0;
+};
+
+// The PC's system timer on a steady clock, counted from its epoch: what each
+// platform's PauseHost counts and waits on.
+class TickTimer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit TickTimer(Clock::time_point epoch = Clock::now()) : epoch_(epoch) {}
+
+    std::uint64_t ticksAt(Clock::time_point now) const;
+    // The first moment of the tick after the one at `now`.
+    Clock::time_point nextTickAfter(Clock::time_point now) const;
+
+private:
+    Clock::time_point epoch_;
 };
 
 // The tick limit of a pause of `seconds`, or 0 for "no limit".

@@ -18,10 +18,6 @@ namespace {
 constexpr std::string_view kAskShape = "\x1bP$q q\x1b\\";
 constexpr std::string_view kAskCursor = "\x1b[6n";
 
-// The PC timer: 1,193,182 Hz divided by 65,536.
-constexpr std::uint64_t kTimerHz = 1193182;
-constexpr std::uint64_t kTimerDivisor = 65536;
-
 int millisecondsUntil(std::optional<KeyDecoder::Clock::time_point> until) {
     if (!until) return -1;
     const auto left =
@@ -207,10 +203,7 @@ void TerminalKeys::discardTypeAhead() {
 }
 
 std::uint64_t TerminalKeys::ticks() {
-    // Microseconds keep the product within 64 bits for half a year of waiting.
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch_).count();
-    return static_cast<std::uint64_t>(elapsed) * kTimerHz / kTimerDivisor / 1'000'000u;
+    return timer_.ticksAt(Clock::now());
 }
 
 // Answers still on their way are taken first, and only the keys decoded count:
@@ -223,9 +216,7 @@ std::uint64_t TerminalKeys::keyDowns() {
 }
 
 void TerminalKeys::waitForTickOrKey() {
-    const std::uint64_t next = ticks() + 1;
-    const auto nextTick = epoch_ + std::chrono::microseconds(static_cast<std::int64_t>(
-                                       next * kTimerDivisor * 1'000'000u / kTimerHz + 1));
+    const auto nextTick = timer_.nextTickAfter(Clock::now());
     // Bytes already queued make the terminal readable all the time: then only
     // the clock and the signals can wake us, and a new byte is seen next tick.
     const bool watchInput = terminal_.pendingInputBytes() == 0;

@@ -103,7 +103,7 @@ private:
     bool shapeAnswered_ = false;
     std::optional<Clock::time_point> answersUntil_;
     std::uint64_t keysDecoded_ = 0;  // every key the input held so far; answers are none
-    const Clock::time_point epoch_ = Clock::now();
+    const TickTimer timer_;
 };
 
 }  // namespace tav

@@ -13,9 +13,6 @@ namespace tav {
 
 namespace {
 
-constexpr std::uint64_t kTimerHz = 1193182;  // the PC timer's input clock
-constexpr std::uint64_t kTimerDivisor = 65536;
-
 ConsoleKeyEvent eventOf(const KEY_EVENT_RECORD& record) {
     return {record.bKeyDown != FALSE, record.wVirtualKeyCode,
             static_cast<char16_t>(record.uChar.UnicodeChar), record.dwControlKeyState};
@@ -95,10 +92,7 @@ void ConsoleKeyboard::discardTypeAhead() {
 }
 
 std::uint64_t ConsoleKeyboard::ticks() {
-    // Microseconds keep the product within 64 bits for half a year of waiting.
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch_).count();
-    return static_cast<std::uint64_t>(elapsed) * kTimerHz / kTimerDivisor / 1'000'000u;
+    return timer_.ticksAt(Clock::now());
 }
 
 unsigned long ConsoleKeyboard::recordsQueued() {
@@ -127,9 +121,7 @@ std::uint64_t ConsoleKeyboard::keyDowns() {
 }
 
 void ConsoleKeyboard::waitForTickOrKey() {
-    const std::uint64_t next = ticks() + 1;
-    const auto nextTick = epoch_ + std::chrono::microseconds(static_cast<std::int64_t>(
-                                       next * kTimerDivisor * 1'000'000u / kTimerHz + 1));
+    const auto nextTick = timer_.nextTickAfter(Clock::now());
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
     const auto milliseconds = static_cast<unsigned long>(std::max<long long>(left.count(), 0) + 1);

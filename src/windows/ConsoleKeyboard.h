@@ -49,7 +49,7 @@ private:
     std::deque<Key> keys_;
     std::uint64_t keyDownsTaken_ = 0;
     std::uint64_t breaksTaken_ = 0;
-    const Clock::time_point epoch_ = Clock::now();
+    const TickTimer timer_;
 };
 
 }  // namespace tav

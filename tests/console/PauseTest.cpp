@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -23,6 +24,32 @@ TEST(PauseTicks, EighteenPerSecondPlusFifthsRoundedToNearest) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pauseTicks(c.seconds), c.ticks) << c.seconds << " s";
+    }
+}
+
+// The timer's ticks come every 65536 / 1193182 s (54925.4 microseconds): the
+// n-th begins at n times that, rounded down to the microsecond, and is waited
+// for until one microsecond after.
+TEST(TickTimer, CountsThePcTimersTicksFromItsEpoch) {
+    using std::chrono::microseconds;
+    const TickTimer::Clock::time_point epoch{std::chrono::hours(5)};
+    const TickTimer timer(epoch);
+    struct Case {
+        std::int64_t since;  // microseconds after the epoch
+        std::uint64_t ticks;
+        std::int64_t next;  // when the next tick is waited for
+    };
+    const Case cases[] = {
+        {0, 0, 54926},
+        {54925, 0, 54926},
+        {54926, 1, 109851},
+        {1'000'000, 18, 1043583},
+        {5'000'000, 91, 5053137},
+    };
+    for (const Case& c : cases) {
+        const auto now = epoch + microseconds(c.since);
+        EXPECT_EQ(timer.ticksAt(now), c.ticks) << c.since << " us";
+        EXPECT_EQ(timer.nextTickAfter(now) - epoch, microseconds(c.next)) << c.since << " us";
     }
 }
 
