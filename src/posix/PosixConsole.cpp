@@ -57,7 +57,7 @@ void readyTheUnwinder() {
 }
 
 bool bigEnough(const TerminalSize& size) {
-    return size.columns >= PosixConsole::kNeededColumns && size.rows >= PosixConsole::kNeededRows;
+    return fitsThePages(size.columns, size.rows);
 }
 
 }  // namespace
@@ -118,10 +118,7 @@ std::optional<std::string> PosixConsole::sizeProblem() {
     }
     startSize_ = size;
     if (bigEnough(*size)) return std::nullopt;
-    return "tavconfig: the terminal has " + std::to_string(size->columns) + " columns and " +
-           std::to_string(size->rows) + " rows; the pages need at least " +
-           std::to_string(kNeededColumns) + " columns and " + std::to_string(kNeededRows) +
-           " rows (25 to show the key-label row).\n";
+    return tooSmallMessage("terminal", size->columns, size->rows);
 }
 
 void PosixConsole::attach(TextScreen& screen) {

@@ -9,6 +9,7 @@
 #include "posix/Terminal.h"
 #include "posix/TerminalKeys.h"
 #include "runtime/ConsoleHost.h"
+#include "runtime/ConsoleSize.h"
 #include "terminal/TerminalDisplay.h"
 #include "terminal/TerminalProfile.h"
 
@@ -22,9 +23,6 @@ class TextScreen;
 // other way out).
 class PosixConsole : public ConsoleHost {
 public:
-    static constexpr int kNeededColumns = 80;
-    static constexpr int kNeededRows = 24;
-
     PosixConsole();
 
     // For the entry, before any console is built: whether standard input is

@@ -110,13 +110,8 @@ std::optional<ConsoleWindow> WindowsConsole::window() const {
 
 std::optional<std::string> WindowsConsole::sizeProblem() {
     const auto shown = window();
-    if (!shown || (shown->columns >= kNeededColumns && shown->rows >= kNeededRows)) {
-        return std::nullopt;
-    }
-    return "tavconfig: the console window has " + std::to_string(shown->columns) + " columns and " +
-           std::to_string(shown->rows) + " rows; the pages need at least " +
-           std::to_string(kNeededColumns) + " columns and " + std::to_string(kNeededRows) +
-           " rows (25 to show the key-label row).\n";
+    if (!shown || fitsThePages(shown->columns, shown->rows)) return std::nullopt;
+    return tooSmallMessage("console window", shown->columns, shown->rows);
 }
 
 void WindowsConsole::attach(TextScreen& screen) {

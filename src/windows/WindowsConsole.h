@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/ConsoleHost.h"
+#include "runtime/ConsoleSize.h"
 #include "windows/ConsoleDisplay.h"
 #include "windows/ConsoleKeyboard.h"
 #include "windows/ControlEvents.h"
@@ -37,9 +38,6 @@ unsigned long runInputMode(unsigned long saved);
 // run (and by its destructor on any other way out).
 class WindowsConsole : public ConsoleHost {
 public:
-    static constexpr int kNeededColumns = 80;
-    static constexpr int kNeededRows = 24;
-
     WindowsConsole();
 
     // For the entry, before any console is built: whether standard input is
