@@ -96,9 +96,9 @@ std::vector<FixturePage> fixturePages() {
     return pages;
 }
 
-const std::vector<FixturePage>& kPages() {
-    static const std::vector<FixturePage> pages = fixturePages();
-    return pages;
+const std::vector<FixturePage>& pagesShown() {
+    static const std::vector<FixturePage> kShown = fixturePages();
+    return kShown;
 }
 
 // The answer the program keeps for its n-th prompt, found through its page table.
@@ -253,7 +253,7 @@ protected:
             if (then_) then_();
             return;
         }
-        const FixturePage& page = kPages()[page_];
+        const FixturePage& page = pagesShown()[page_];
         const int row = rig_.screen.cursorRow();
         const int column = rig_.screen.cursorColumn();
         const Rows finished = rowsOf(page.shown);
@@ -303,7 +303,8 @@ protected:
         std::vector<std::string> files;
         for (const auto& [name, lines] : fixture().layouts) {
             bool written = false;
-            for (std::size_t p = 0; p < pages; ++p) written = written || kPages()[p].writes == name;
+            for (std::size_t p = 0; p < pages; ++p)
+                written = written || pagesShown()[p].writes == name;
             files.push_back(written ? fixture().exampleFile(name) : "(absent)");
         }
         return files;
@@ -323,7 +324,7 @@ private:
 };
 
 TEST_F(ConfigDialogueRun, AsksEveryPageWritesEachFileAfterItsPageAndEndsWithTheClosingScreen) {
-    const std::size_t pages = kPages().size();
+    const std::size_t pages = pagesShown().size();
     answerPages(pages, [this](std::size_t page) {
         EXPECT_EQ(doorFiles(), exampleFilesAfter(page))
             << "a door file written before its page was answered, or not after it";
@@ -390,9 +391,9 @@ TEST_F(ConfigDialogueRun, WithNothingShownTheRunEndsWithoutTheClosingPause) {
 }
 
 TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereItIsANameOrPath) {
-    answerPages(kPages().size());
+    answerPages(pagesShown().size());
     rig_.dialogue.run();
-    for (const FixturePage& page : kPages()) {
+    for (const FixturePage& page : pagesShown()) {
         for (std::size_t j = 0; j < page.answers.size(); ++j) {
             SCOPED_TRACE(page.answers[j].typed);
             EXPECT_EQ(storedAnswer(rig_.dialogue.settings(), page.firstPrompt + j),
@@ -404,8 +405,8 @@ TEST_F(ConfigDialogueRun, StoresEachAnswerInItsFieldUpperCasedWhereItIsANameOrPa
 // A stop on the last page leaves the door files of the pages before it as
 // this run wrote them, and the old one of the last page.
 TEST_F(ConfigDialogueRun, StopOnTheLastPageLeavesTheNewFilesBeforeItAndTheOldOneOfIt) {
-    const std::size_t last = kPages().size() - 1;
-    const std::string& lastFile = kPages()[last].writes;
+    const std::size_t last = pagesShown().size() - 1;
+    const std::string& lastFile = pagesShown()[last].writes;
     rig_.host.put(lastFile, "OLD\r\n");
     answerPages(last, {}, [this] { rig_.keys.typed("c:\\door"); });
     EXPECT_THROW(rig_.dialogue.run(), test::ScriptEnded);  // no Enter comes
@@ -414,7 +415,7 @@ TEST_F(ConfigDialogueRun, StopOnTheLastPageLeavesTheNewFilesBeforeItAndTheOldOne
         if (fixture().layouts[f].first == lastFile) expected[f] = "OLD\r\n";
     }
     EXPECT_EQ(doorFiles(), expected);
-    EXPECT_EQ(storedAnswer(rig_.dialogue.settings(), kPages()[last].firstPrompt), "");
+    EXPECT_EQ(storedAnswer(rig_.dialogue.settings(), pagesShown()[last].firstPrompt), "");
 }
 
 // Pre-typed from the door files' answers: each prompt shows the line that

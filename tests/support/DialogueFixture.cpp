@@ -157,8 +157,8 @@ std::string DialogueFixture::emptyFile(const std::string& name) const {
 }
 
 const DialogueFixture& dialogueFixture() {
-    static const DialogueFixture fixture = parsed();
-    return fixture;
+    static const DialogueFixture kFixture = parsed();
+    return kFixture;
 }
 
 }  // namespace tav::test
