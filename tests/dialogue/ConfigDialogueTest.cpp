@@ -444,7 +444,7 @@ TEST_F(ConfigDialogueRun, PreTypedAnswersAreShownAndEnterKeepsEachOne) {
     rig_.keys.typed({kEnter}).look([this] {
         EXPECT_EQ(test::rowOf(rig_.screen, 6).substr(18, 32), "File description ? \"Fun, games\"");
     });
-    for (int i = 1; i < 17; ++i) rig_.keys.typed({kEnter});
+    for (std::size_t i = 1; i < fixture().prompts(); ++i) rig_.keys.typed({kEnter});
     rig_.dialogue.run();
     for (const PromptOnPage& prompt : dialoguePrompts()) {
         SCOPED_TRACE(prompt.step->text);
