@@ -3,8 +3,8 @@
 # are there, and prints tavconfig's figures beside dialog's form and bash's
 # readline, and against the floor (a tiny static C program doing the least for
 # the same picture).  Usage: bench/compare.sh [runs]   (default 20)
-# TAV_BENCH_OTHER=path/to/tavconfig runs a second build beside ours in the same
-# rounds (before and after a change).
+# TAV_BENCH_OTHER=[NAME=]path/to/tavconfig runs a second build beside ours in
+# the same rounds (before and after a change).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,11 +1,12 @@
 // Side-by-side figures for tavconfig, `dialog --form` and bash's readline, each
 // run in an 80x25 pseudo-terminal of our own. Not a test: it prints a table.
 //
-//   tav_pty_bench --ours PATH [--other PATH] [--floor PATH] [--runs N] [--dialog PATH]
+//   tav_pty_bench --ours PATH [--other [NAME=]PATH]... [--floor PATH] [--runs N] [--dialog PATH]
 //                 [--bash PATH] [--whiptail PATH] [--strace PATH]
 //
-// --other is a second build of tavconfig (the one before a change, say), run
-// beside the first in the same rounds; --floor the static C floor program.
+// --other [NAME=]PATH is another build of tavconfig (the one before a change,
+// say), run beside the first in the same rounds, and may be given more than
+// once; --floor is the static C floor program.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -174,6 +175,16 @@ public:
         for (int i = 0; i < 7 && fields >> field; ++i) {
         }
         return fields >> field ? std::strtol(field.c_str(), nullptr, 10) : -1;
+    }
+
+    // CPU time the process has used so far, in ms, from /proc/PID/schedstat
+    // (nanoseconds on the CPU): unlike the wall clock, a busy machine leaves
+    // it nearly as it is.
+    double cpuMs() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/schedstat");
+        double nanoseconds = -1;
+        stat >> nanoseconds;
+        return nanoseconds < 0 ? -1 : nanoseconds / 1e6;
     }
 
     // Sends `signo` and waits (on a pidfd, so the end is seen when it comes)
@@ -518,6 +529,7 @@ struct Contender {
 // how long the end takes after SIGTERM from there.
 struct PictureRun {
     double ms = 0;
+    double cpuMs = -1;
     long faults = -1;
     long peakKb = -1;
     std::optional<double> endMs;
@@ -533,6 +545,7 @@ std::optional<PictureRun> firstPicture(const Contender& c, Answers answers) {
     PictureRun run;
     run.ms = session.sinceStart(session.waitQuiet(kPictureQuiet, kStartLimit)).count();
     run.faults = session.minorFaults();
+    run.cpuMs = session.cpuMs();
     run.peakKb = session.peakResidentKb();
     run.endMs = session.endAfterSignal(SIGTERM, Millis{2000.0});
     return run;
@@ -567,19 +580,21 @@ void addRound(const std::map<std::string, double>& round, const std::string& fig
 
 void runPictureRound(const std::vector<Contender>& all, PictureSamples& into) {
     for (const Answers answers : {Answers::AtOnce, Answers::Never}) {
-        std::map<std::string, double> ms, faults, peak, end;
+        std::map<std::string, double> ms, cpu, faults, peak, end;
         for (const Contender& c : all) {
             const auto run = firstPicture(c, answers);
             if (!run) continue;
             ms[c.name] = run->ms;
             if (answers != Answers::AtOnce) continue;
             if (run->faults >= 0) faults[c.name] = static_cast<double>(run->faults);
+            if (run->cpuMs >= 0) cpu[c.name] = run->cpuMs;
             if (run->peakKb >= 0) peak[c.name] = static_cast<double>(run->peakKb);
             if (run->endMs) end[c.name] = *run->endMs;
         }
         addRound(ms, pictureKey("picture", answers), into);
         if (answers != Answers::AtOnce) continue;
         addRound(faults, "faults", into);
+        addRound(cpu, "cpu", into);
         addRound(peak, "peak", into);
         addRound(end, "end", into);
     }
@@ -926,6 +941,10 @@ void printPictureTables(const std::vector<Contender>& all, const std::vector<Con
     printFigure("The same, terminal never answers", pictureKey("picture", Answers::Never), all,
                 samples, 2);
     printFigure("SIGTERM at the first picture to the process reaped, ms", "end", all, samples, 2);
+    printFigure(
+        "CPU time (schedstat) from exec to the first picture, ms, terminal answers (exec "
+        "included; the first picture's wait for a key too, so idle work after it counts)",
+        "cpu", all, samples, 3);
     printFigure("Minor page faults up to the first picture", "faults", all, samples, 0);
     printFigure("Peak resident (VmHWM) at the first picture, kB", "peak", all, samples, 0);
     printFigure(
@@ -1004,14 +1023,16 @@ void printTerminalRun(const std::string& strace, const std::string& ours) {
 }
 
 struct Options {
-    std::string ours, other, floor, dialog = "dialog", bash = "bash", strace = "strace",
-                                    whiptail = "whiptail";
+    std::string ours, floor, dialog = "dialog", bash = "bash", strace = "strace",
+                             whiptail = "whiptail";
+    // Other builds of tavconfig, each with the name its rows get.
+    std::vector<std::pair<std::string, std::string>> others;
     int runs = 15;
 };
 
 std::vector<Contender> contenders(const Options& o) {
     std::vector<Contender> all = {{"tavconfig", {o.ours}, "File name #1 ? "}};
-    if (!o.other.empty()) all.push_back({"tavconfig (--other)", {o.other}, "File name #1 ? "});
+    for (const auto& [name, path] : o.others) all.push_back({name, {path}, "File name #1 ? "});
     if (!o.floor.empty()) all.push_back({kFloor, {o.floor}, "File name #1 ? "});
     all.insert(all.end(), {
                               {kReadline, readlineArgv(o.bash), "File name #1 ? "},
@@ -1027,12 +1048,20 @@ std::vector<Contender> contenders(const Options& o) {
 // 17 lines.
 std::vector<Contender> pipedContenders(const Options& o) {
     std::vector<Contender> all = {{"tavconfig", {o.ours}, ""}};
-    if (!o.other.empty()) all.push_back({"tavconfig (--other)", {o.other}, ""});
+    for (const auto& [name, path] : o.others) all.push_back({name, {path}, ""});
     if (!o.floor.empty()) all.push_back({kFloor, {o.floor}, ""});
     all.push_back({"bash, 17 x read -r",
                    {o.bash, "-c", "i=0; while [ $i -lt 17 ]; do read -r x; i=$((i + 1)); done"},
                    ""});
     return all;
+}
+
+// --other [NAME=]PATH: a second build, named "tavconfig NAME" (or by its place).
+std::pair<std::string, std::string> otherBuild(const std::string& value) {
+    const auto equals = value.find('=');
+    const std::string path = equals == std::string::npos ? value : value.substr(equals + 1);
+    const std::string name = equals == std::string::npos ? path : value.substr(0, equals);
+    return {"tavconfig " + name, std::filesystem::absolute(path).string()};
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -1044,7 +1073,7 @@ Options parseOptions(int argc, char** argv) {
         if (flag == "--ours")
             options.ours = std::filesystem::absolute(value).string();
         else if (flag == "--other")
-            options.other = std::filesystem::absolute(value).string();
+            options.others.push_back(otherBuild(value));
         else if (flag == "--floor")
             options.floor = std::filesystem::absolute(value).string();
         else if (flag == "--dialog")
@@ -1059,9 +1088,10 @@ Options parseOptions(int argc, char** argv) {
             options.runs = std::max(1, std::atoi(value.c_str()));
     }
     if (options.ours.empty()) {
-        std::fprintf(stderr,
-                     "usage: tav_pty_bench --ours PATH [--other PATH] [--floor PATH] [--runs N] "
-                     "[--dialog PATH] [--bash PATH] [--whiptail PATH] [--strace PATH]\n");
+        std::fprintf(
+            stderr,
+            "usage: tav_pty_bench --ours PATH [--other [NAME=]PATH]... [--floor PATH] [--runs N] "
+            "[--dialog PATH] [--bash PATH] [--whiptail PATH] [--strace PATH]\n");
         std::exit(2);
     }
     return options;
