@@ -157,6 +157,32 @@ TEST(PipedEncoding, AUtf16MarkMakesTheTextUtf16InItsByteOrder) {
     }
 }
 
+// However the reads cut the input (between any two bytes, or byte by byte),
+// the bytes that come out are those of the input read at once.
+TEST(PipedEncoding, TheReadsCutTheInputAnywhere) {
+    using namespace std::string_literals;
+    const std::vector<std::string> inputs{
+        "\xEF\xBB\xBF"
+        "Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80\xC3(\xE2\x82\r\n",
+        "\xFF\xFE"
+        "a\0\xE9\0\x3D\xD8\x00\xDE\r\0\n\0"s,
+        "\xFE\xFF\0a\0\xE9\x20\xAC\0\n"s,
+        "\xEF\xBBx\x82\r\n",
+        "\xFF\xFF\xFE",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(testing::PrintToString(input));
+        const std::string whole = decodedWhole({input});
+        for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+            EXPECT_EQ(decodedWhole({input.substr(0, cut), input.substr(cut)}), whole)
+                << "cut at " << cut;
+        }
+        std::vector<std::string> bytes;
+        for (const char byte : input) bytes.emplace_back(1, byte);
+        EXPECT_EQ(decodedWhole(bytes), whole) << "byte by byte";
+    }
+}
+
 // A character taken whole is given at once, not held back for the next read.
 TEST(PipedEncoding, WhatIsCompleteComesOutWithItsRead) {
     PipedEncoding encoding;
