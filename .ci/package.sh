@@ -95,6 +95,10 @@ for windows in 'Windows' 'console window' '/?' 'README.txt' 'PowerShell'; do
     ! grep -qF -- "$windows" <<<"$unix_manual" || complain "the manual page speaks of [$windows]"
 done
 "$unpacked/deb/usr/bin/tavconfig" --version | grep -q 'MIT License' || complain "--version does not name the licence"
+# The version is the project's everywhere it is told.
+version=$(sed -n 's/^project(tavconfig VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+"$unpacked/deb/usr/bin/tavconfig" --version | head -1 | grep -qx "tavconfig $version" || complain "--version is not $version"
+grep -q "^\.TH TAVCONFIG 1 \"[0-9-]*\" \"tavconfig $version\"" doc/tavconfig.1 || complain "the manual page is not of version $version"
 
 ((failed == 0)) || exit 1
 echo "package: OK"

@@ -121,6 +121,8 @@ for unix in 'SIG' 'kill' 'not available' 'TERM' 'terminfo' '/dev/full' '128+n' '
 done
 # The README says what a Windows sysop needs, and nothing of signals.
 readme=$(tr -d '\r' < "$dir/README.txt")
+version=$(sed -n 's/^project(tavconfig VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[[ "$(head -1 <<<"$readme")" == "tavconfig $version for Windows" ]] || complain "README.txt is not of version $version"
 for part in 'cd /d ' '.\tavconfig.exe' 'tavconfig < answers.txt' 'cmd /c "tavconfig < answers.txt"' \
             'UTF-8 with BOM' 'UTF-16' '%ERRORLEVEL%' '$LASTEXITCODE' 'Under Wine' 'LICENSE.txt' 'TAV.DAT'; do
     grep -qF -- "$part" <<<"$readme" || complain "README.txt lacks [$part]"
@@ -130,7 +132,7 @@ done
 # The version resource and the manifest, as the resource compiler reads them back.
 resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)
 for value in 'VALUE "CompanyName", "the tavconfig authors"' 'VALUE "ProductName", "tavconfig"' \
-             "VALUE \"ProductVersion\", \"$(sed -n 's/^project(tavconfig VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)\"" \
+             "VALUE \"ProductVersion\", \"$version\"" \
              'MIT License' 'level=""asInvoker""' 'longPathAware' \
              'supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""'; do
     grep -qF -- "$value" <<<"$resources" || complain "the .exe's resources lack [$value]"
@@ -139,9 +141,9 @@ done
 
 # The program as unpacked: its version and licence, /? as --help, and the
 # example answers file giving the door files its manual promises.
-version=$(wine "$exe" --version | tr -d '\r')
-grep -q '^tavconfig 1\.' <<<"$version" || complain "--version said [$version]"
-grep -q 'MIT License' <<<"$version" || complain "--version does not name the licence"
+version_text=$(wine "$exe" --version | tr -d '\r')
+[[ "$(head -1 <<<"$version_text")" == "tavconfig $version" ]] || complain "--version said [$version_text]"
+grep -q 'MIT License' <<<"$version_text" || complain "--version does not name the licence"
 help=$(wine "$exe" '/?' | tr -d '\r')
 [[ "$help" == "$(wine "$exe" --help | tr -d '\r')" ]] || complain "/? and --help differ"
 grep -q '^usage: tavconfig \[.*/? ' <<<"$help" || complain "/? said [$help]"
