@@ -25,7 +25,7 @@ done
 rm -f out.txt err.txt
 
 # `--` alone: the dialogue runs on the piped answers.
-printf '%s\n' a b c d e f g h i j k l m n o p q > answers.txt
+printf '%s\n' "${FIXTURE_ANSWERS[@]}" > answers.txt
 status=0
 setsid -w "$TAV" -- <answers.txt >out.txt 2>err.txt || status=$?
 [[ $status == 0 ]] || { cat out.txt err.txt >&2; fail "--: status $status"; }

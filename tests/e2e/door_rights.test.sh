@@ -15,7 +15,7 @@ chmod 755 "$WORK"  # the door's account must reach the door directories
 NOBODY_GROUP=$(id -gn nobody)
 as_nobody() { setpriv --reuid=nobody --regid="$NOBODY_GROUP" --clear-groups -- "$@"; }
 
-for i in $(seq 17); do printf 'answer-%s\n' "$i"; done > answers
+for i in $(seq "${#FIXTURE_PROMPTS[@]}"); do printf 'answer-%s\n' "$i"; done > answers
 run_in() {  # run_in <dir> [command before the program]
     (cd "$1" && eval "${2:-}" && setsid -w "$TAV" < "$WORK/answers" > "$WORK/out" 2> "$WORK/err")
 }

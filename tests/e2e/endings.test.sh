@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 
 PTY=$(readlink -f "$3")
 SIGNALS=(TERM HUP INT QUIT USR1 USR2 ALRM VTALRM PROF XCPU TRAP SYS PWR STKFLT IO RTMIN RTMAX)
-printf '%s\n' a b c d e f g h i j k l m n o p q > answers
+printf '%s\n' "${FIXTURE_ANSWERS[@]}" > answers
 
 # The steps that bring a run to its place and send the signal there; the
 # last text shown before the signal is the mark the end is checked after.

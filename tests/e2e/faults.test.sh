@@ -132,7 +132,7 @@ expect_door_file "$dir/TAV.CFG" absent
 repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }
 long_answers() {  # long_answers <length of the first path>
     printf '%s\n' a "$(repeat d 250)" "c:\\$(repeat g "$1")" b "$(repeat e 250)" 'c:\files' \
-        c "$(repeat f 250)" 'c:\files' 50 2 'c:\bbs' 'c:\log' 'c:\bbs' BBS Jo Smith
+        c "$(repeat f 250)" 'c:\files' 50 2 'c:\bbs' 'c:\log' "${FIXTURE_ANSWERS[@]:PAGE1_ANSWERS}"
 }
 printf 'GOOD.ZIP\r\nOLD\r\n' > "$WORK/good-dat"
 # path length | where the limit is met | the TAV.DAT before the run

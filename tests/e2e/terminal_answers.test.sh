@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 
 PTY=$(readlink -f "$3")
-printf '%s\n' a b c d e f g h i j k l m n o p q > answers
+printf '%s\n' "${FIXTURE_ANSWERS[@]}" > answers
 
 # check_end <log> <mark> <shape>: after the last <mark> in what the program
 # wrote, the cursor shape is given back exactly once, as CSI <shape> SP q, with

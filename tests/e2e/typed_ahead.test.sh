@@ -42,7 +42,7 @@ wait_text "File #1 path ?"
 [[ "$(screen_text)" == *"File name #1 ? $first"* ]] || fail "typed ahead: first answer not in its field"
 # A line feed typed now does nothing: the answer goes on.
 typed "$(sed -n 3p "$ANSWERS")"; keys C-j
-sed -n '4,17p' "$ANSWERS" | while IFS= read -r answer; do keys Enter; typed "$answer"; done
+sed -n '4,$p' "$ANSWERS" | while IFS= read -r answer; do keys Enter; typed "$answer"; done
 keys Enter
 expect_reference_files "typed ahead"
 

@@ -58,7 +58,7 @@ wait_shows "File name #1 ? abc"
 shows | grep -qx " *File name #1 ? abc" || { shows >&2; fail "Alt-1 entered something"; }
 xdotool key Return
 wait_shows "File description ?"
-for i in $(seq 2 16); do
+for i in $(seq 2 $((${#FIXTURE_PROMPTS[@]} - 1))); do
     xdotool type --delay 20 "a$i"
     xdotool key Return
 done
@@ -67,7 +67,7 @@ xdotool key KP_Enter
 wait_file status 30
 [[ "$(cat status)" == 0 ]] || fail "status $(cat status)"
 [[ "$(head -1 TAV.DAT | tr -d '\r')" == ABC ]] || fail "TAV.DAT line 1: [$(head -1 TAV.DAT)]"
-[[ "$(sed -n 4p TAV.CFG | tr -d '\r')" == last ]] || fail "TAV.CFG line 4: [$(sed -n 4p TAV.CFG)]"
+[[ "$(tail -n 1 TAV.CFG | tr -d '\r')" == last ]] || fail "TAV.CFG's last line: [$(tail -n 1 TAV.CFG)]"
 
 # The end: the last screen blank and the shell's line holding only what the
 # shell wrote, in the terminal's own colours; the modes given back.
