@@ -1,9 +1,13 @@
-// Screen-model operations through the terminal display, its bytes read back by
-// a terminal emulator that shares no code with it. After every operation the
-// terminal must show what the model holds: every cell the program wrote, with
-// its glyph and colours; the cells it never wrote as they were at start; the
-// cursor at the logical cursor, shown or hidden as the model says; and no
-// frame may cost more than drawing the whole grid afresh.
+// Screen operations through the text screen and the terminal display, the
+// bytes read back by a terminal emulator that shares no code with either.
+// The expected picture comes from a cell model of the screen rules kept here,
+// not from the text screen: after every step the terminal must show each cell
+// the model wrote, with its glyph and colours; the cells never written as they
+// were at start; the cursor where the model has it, shown or hidden, in its
+// shape. The cost of each frame is bounded from the two pictures alone: a move
+// for each run of cells that changed, a colour change where the colours
+// change, the glyphs, and a scroll where the model's rows moved; a step that
+// changes nothing the terminal shows sends nothing.
 //
 // Input layout: four header bytes (terminal size and colour mode, start row,
 // start column, start cursor shape), then operations: an operation byte
@@ -28,7 +32,6 @@
 
 namespace {
 
-using tav::Cell;
 using tav::TextScreen;
 using tav::test::VtEmulator;
 
@@ -59,6 +62,204 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
+};
+
+// ---- The screen rules, as a plain cell model ----------------------------------
+
+constexpr int kWidth = 80;
+constexpr int kHeight = 25;
+constexpr int kScrollBottom = 24;
+constexpr std::size_t kCells = kWidth * kHeight;
+constexpr std::uint8_t kGrey = 0x07;
+
+struct ModelCell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = kGrey;
+    // Whether the program has put something here; a cell never written still
+    // shows what the terminal had at start.
+    bool written = false;
+};
+
+struct ModelShape {
+    int startLine = 0;
+    int endLine = 0;
+    bool atStart = true;
+    friend bool operator==(const ModelShape&, const ModelShape&) = default;
+};
+
+struct ModelCursor {
+    int row = 1;
+    int column = 1;
+    bool visible = true;
+    ModelShape shape;
+    friend bool operator==(const ModelCursor&, const ModelCursor&) = default;
+};
+
+class ScreenModel {
+public:
+    void start(int row, int column) {
+        cursor_.row = std::clamp(row, 1, kHeight);
+        cursor_.column = std::clamp(column, 1, kWidth);
+        // The key-label row holds no output: one row up, and room made there
+        // by the first operation.
+        if (cursor_.row == kHeight) {
+            cursor_.row = kScrollBottom;
+            scrollPending_ = true;
+        }
+    }
+
+    // False where the rules refuse the arguments (error 5); nothing changes then.
+    bool setColors(int foreground, int background) {
+        if (foreground < 0 || foreground > 31 || background < 0 || background > 15) return false;
+        touch();
+        attr_ = static_cast<std::uint8_t>((foreground % 16) | ((background % 8) << 4) |
+                                          (foreground >= 16 ? 0x80 : 0));
+        return true;
+    }
+    bool locate(int row, int column) {
+        const int lastRow = labels_ ? kScrollBottom : kHeight;
+        if (row < 1 || row > lastRow || column < 1 || column > kWidth) return false;
+        touch();
+        cursor_.row = row;
+        cursor_.column = column;
+        return true;
+    }
+    // Kept on the grid, whatever the caller asks.
+    void moveCursor(int row, int column) {
+        touch();
+        cursor_.row = std::clamp(row, 1, kHeight);
+        cursor_.column = std::clamp(column, 1, kWidth);
+    }
+    void newLine() {
+        touch();
+        cursor_.column = 1;
+        if (cursor_.row == kHeight) cursor_.row = kScrollBottom;
+        if (cursor_.row == kScrollBottom) {
+            scrollUp();
+        } else {
+            ++cursor_.row;
+        }
+    }
+    void writeChar(std::uint8_t byte, bool inCellColors = false) {
+        touch();
+        if (cursor_.column == kWidth + 1) newLine();
+        ModelCell& cell = at(cursor_.row, cursor_.column);
+        cell = ModelCell{byte, inCellColors ? cell.attr : attr_, true};
+        ++cursor_.column;
+    }
+    void writeText(const std::string& text) {
+        touch();
+        for (const char c : text) writeChar(static_cast<std::uint8_t>(c));
+    }
+    // With a line end; on the next row first when it does not fit in this one.
+    void printText(const std::string& text) {
+        touch();
+        const auto left = static_cast<std::size_t>(kWidth + 1 - cursor_.column);
+        const bool tooLong = !text.empty() && (text.size() >= 256 || text.size() > left);
+        if (tooLong && cursor_.column != 1) newLine();
+        writeText(text);
+        newLine();
+    }
+    void printSpaces(int count) {
+        touch();
+        for (int i = 0; i < std::max(count, 0) % kWidth; ++i) writeChar(' ');
+    }
+    void clear() {
+        touch();
+        for (int row = 1; row <= kScrollBottom; ++row) blankRow(row, attr_);
+        bottomRow();
+        cursor_.row = 1;
+        cursor_.column = 1;
+        cleared = true;
+        takenOver = true;
+    }
+    void toggleLabels() {
+        touch();
+        labels_ = !labels_;
+        bottomRow();
+    }
+    void showCursor(int startLine, int endLine) {
+        touch();
+        cursor_.visible = true;
+        cursor_.shape = ModelShape{startLine, endLine, false};
+    }
+    void hideCursor() {
+        touch();
+        cursor_.visible = false;
+    }
+    void release() {
+        if (!used_) return;
+        if (labels_) {
+            labels_ = false;
+            blankRow(kHeight, kGrey);
+        }
+        cursor_.visible = true;
+        cursor_.shape = ModelShape{};
+    }
+    // A repaint draws every cell, those never written as blanks in grey.
+    void writeAll() {
+        for (ModelCell& cell : cells_) cell.written = true;
+    }
+
+    const ModelCell& at(int row, int column) const {
+        return cells_[static_cast<std::size_t>((row - 1) * kWidth + column - 1)];
+    }
+    const ModelCursor& cursor() const { return cursor_; }
+    bool used() const { return used_; }
+
+    // Since the step began: scrolls of the area, and whether it was cleared.
+    int scrolls = 0;
+    bool cleared = false;
+    // Whether a clear has made the whole terminal the program's.
+    bool takenOver = false;
+
+private:
+    ModelCell& at(int row, int column) {
+        return cells_[static_cast<std::size_t>((row - 1) * kWidth + column - 1)];
+    }
+    // The first operation hides the cursor and makes the room a start in the
+    // key-label row asked for.
+    void touch() {
+        if (used_) return;
+        used_ = true;
+        cursor_.visible = false;
+        if (scrollPending_) {
+            scrollPending_ = false;
+            scrollUp();
+        }
+    }
+    void scrollUp() {
+        for (int row = 1; row < kScrollBottom; ++row) {
+            for (int column = 1; column <= kWidth; ++column) {
+                at(row, column) = at(row + 1, column);
+                at(row, column).written = true;
+            }
+        }
+        blankRow(kScrollBottom, attr_);
+        ++scrolls;
+    }
+    void blankRow(int row, std::uint8_t attr) {
+        for (int column = 1; column <= kWidth; ++column) at(row, column) = ModelCell{' ', attr, true};
+    }
+    // Eight cells a key: its number, then blanks.
+    void bottomRow() {
+        blankRow(kHeight, attr_);
+        if (!labels_) return;
+        for (int key = 1; key <= 10; ++key) {
+            const std::string number = std::to_string(key);
+            for (std::size_t i = 0; i < number.size(); ++i) {
+                at(kHeight, (key - 1) * 8 + 1 + static_cast<int>(i)).ch =
+                    static_cast<std::uint8_t>(number[i]);
+            }
+        }
+    }
+
+    std::array<ModelCell, kCells> cells_{};
+    ModelCursor cursor_;
+    std::uint8_t attr_ = kGrey;
+    bool labels_ = false;
+    bool used_ = false;
+    bool scrollPending_ = false;
 };
 
 struct Size {
@@ -111,17 +312,160 @@ VtEmulator::Pen penOf(std::uint8_t attr, bool trueColor) {
     return {(foreground < 8 ? 30 : 90) + ansi, 40 + kAnsiOfPc[background], blink, false};
 }
 
-// A frame never costs more than a full repaint of the same picture plus the
-// cursor's look, a scroll region's set-up and blanking beside the grid.
-constexpr std::size_t kFrameSlack = 64;
-constexpr std::size_t kCheapestRepaint = 100;
+// ---- What the terminal shows, and what changing it may cost -------------------
+
+// One grid cell as a terminal shows it; `known` where the terminal is known
+// to show it (the model wrote it, and nothing has messed the terminal up since).
+struct Shown {
+    bool known = false;
+    char32_t glyph = U' ';
+    VtEmulator::Pen pen;
+};
+
+// A blank shows only its background.
+bool alike(const Shown& a, const Shown& b) {
+    if (a.glyph == U' ' && b.glyph == U' ') return a.pen.background == b.pen.background;
+    return a.glyph == b.glyph && a.pen == b.pen;
+}
+
+struct Picture {
+    std::array<Shown, kCells> cells{};
+    const Shown& at(int row, int column) const {
+        return cells[static_cast<std::size_t>((row - 1) * kWidth + column - 1)];
+    }
+};
+
+// Each byte's glyph and each attribute's pen, looked up once.
+struct Looks {
+    std::array<char32_t, 256> glyphs{};
+    std::array<std::array<VtEmulator::Pen, 256>, 2> pens{};
+    Looks() {
+        for (int value = 0; value < 256; ++value) {
+            const auto byte = static_cast<std::uint8_t>(value);
+            glyphs[byte] = tav::test::shownGlyph(byte);
+            pens[0][byte] = penOf(byte, false);
+            pens[1][byte] = penOf(byte, true);
+        }
+    }
+};
+
+void pictureOf(const ScreenModel& model, bool trueColor, Picture& picture) {
+    static const Looks kLooks;
+    const auto& pens = kLooks.pens[trueColor ? 1 : 0];
+    for (int row = 1; row <= kHeight; ++row) {
+        for (int column = 1; column <= kWidth; ++column) {
+            const ModelCell& cell = model.at(row, column);
+            picture.cells[static_cast<std::size_t>((row - 1) * kWidth + column - 1)] =
+                Shown{cell.written, kLooks.glyphs[cell.ch], pens[cell.attr]};
+        }
+    }
+}
+
+const Picture kNothingKnown{};
+
+std::size_t utf8Length(char32_t glyph) {
+    return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : glyph < 0x10000 ? 3 : 4;
+}
+
+// Byte costs: the longest cursor move on the terminals used here (CSI rr;cccH),
+// the longest colour change (all of SGR 0, both colours and blink), a scroll
+// region set up, used for up to a full area of line feeds and reset, the
+// cursor placed, shaped and shown or hidden, and a clear of the terminal.
+constexpr std::size_t kMove = 10;
+constexpr std::size_t kSgr16 = 12;
+constexpr std::size_t kSgrTrue = 40;
+constexpr std::size_t kScroll = 16 + kScrollBottom;
+constexpr std::size_t kCursor = kMove + 5 + 6;
+constexpr std::size_t kClear = 3 + 4 + 4;
+
+struct Bounds {
+    int rows;
+    int columns;
+    // The last row of the scroll area the terminal shows.
+    int bottom;
+    std::size_t sgr;
+};
+
+// Drawing row `row` of `after` over `before`, whose row `from` the terminal
+// shows there (none: the terminal shows nothing known): a move to each run of
+// changed cells, a colour change where a run starts or its colours change,
+// the glyphs. A cell never written is never drawn.
+std::size_t rowCost(const Picture& before, const Picture& after, int row, std::optional<int> from,
+                    const Bounds& b) {
+    std::size_t cost = 0;
+    const Shown* previous = nullptr;
+    for (int column = 1; column <= b.columns; ++column) {
+        const Shown& wanted = after.at(row, column);
+        const bool changed =
+            wanted.known &&
+            (!from || !before.at(*from, column).known || !alike(before.at(*from, column), wanted));
+        if (!changed) {
+            previous = nullptr;
+            continue;
+        }
+        const bool newColors = previous == nullptr || previous->pen != wanted.pen ||
+                                (wanted.glyph != U' ' && previous->glyph == U' ');
+        cost += (previous == nullptr ? kMove : 0) + (newColors ? b.sgr : 0) +
+                utf8Length(wanted.glyph);
+        previous = &wanted;
+    }
+    return cost;
+}
+
+// The whole frame when the terminal scrolls its area by `shift` rows first.
+std::size_t frameCost(const Picture& before, const Picture& after, int shift, const Bounds& b) {
+    std::size_t cost = shift > 0 ? kScroll : 0;
+    for (int row = 1; row <= b.rows; ++row) {
+        std::optional<int> from = row;
+        if (row <= b.bottom && shift > 0) {
+            from = row + shift <= b.bottom ? std::optional<int>(row + shift) : std::nullopt;
+        }
+        cost += rowCost(before, after, row, from, b);
+    }
+    return cost;
+}
+
+// Rows of the scroll area that a scroll by `shift` brings where they belong.
+int rowsKept(const Picture& before, const Picture& after, int shift, const Bounds& b) {
+    int kept = 0;
+    for (int row = 1; row + shift <= b.bottom; ++row) {
+        bool same = true;
+        for (int column = 1; column <= b.columns && same; ++column) {
+            const Shown& was = before.at(row + shift, column);
+            same = was.known && alike(was, after.at(row, column));
+        }
+        kept += same ? 1 : 0;
+    }
+    return kept;
+}
+
+// The most a step may send. Where the model's area scrolled by `scrolls`
+// rows, the terminal may scroll by any amount that keeps at least as many
+// rows in place as that, or not at all if that keeps all but one of them;
+// the frame then costs no more than that scroll's drawing. On a terminal
+// wider than the grid no scroll is owed: a region scroll would carry the
+// cells beside the grid along.
+// `unshifted` is the frame's cost with no scroll.
+std::size_t stepBound(const Picture& before, const Picture& after, std::size_t unshifted,
+                      int scrolls, int terminalColumns, const Bounds& b) {
+    if (scrolls == 0 || terminalColumns > kWidth || b.bottom < 2) return unshifted + kCursor;
+    const int owed = scrolls < b.bottom ? rowsKept(before, after, scrolls, b) : 0;
+    std::size_t bound = 0;
+    if (rowsKept(before, after, 0, b) + 1 >= owed) bound = unshifted;
+    for (int shift = 1; shift < b.bottom; ++shift) {
+        if (rowsKept(before, after, shift, b) >= owed) {
+            bound = std::max(bound, frameCost(before, after, shift, b));
+        }
+    }
+    return bound + kCursor;
+}
 
 class Recorder : public tav::TerminalOutput {
 public:
     explicit Recorder(VtEmulator& vt) : vt_(vt) {}
     void writeFrame(std::string_view bytes) override {
         frames.emplace_back(bytes);
-        if (std::getenv("TAV_FUZZ_SHOW_FRAMES") != nullptr) show(bytes);
+        if (showFrames_) show(bytes);
         vt_.feed(bytes);
     }
     std::vector<std::string> frames;
@@ -144,32 +488,28 @@ public:
 
 private:
     VtEmulator& vt_;
+    bool showFrames_ = std::getenv("TAV_FUZZ_SHOW_FRAMES") != nullptr;
 };
 
-class Counter : public tav::TerminalOutput {
+// Each presentation is followed by a wait here, so each is a frame.
+class FramingPresenter : public tav::ScreenPresenter {
 public:
-    void writeFrame(std::string_view bytes) override { size += bytes.size(); }
-    std::size_t size = 0;
-};
-
-struct Rig;
-
-// Passes each presentation on, first noting which cells the model wrote.
-class NotingPresenter : public tav::ScreenPresenter {
-public:
-    explicit NotingPresenter(Rig& rig) : rig_(rig) {}
-    void present(TextScreen& screen) override;
+    explicit FramingPresenter(std::optional<tav::TerminalDisplay>& display) : display_(display) {}
+    void present(TextScreen& screen) override {
+        display_->present(screen);
+        display_->flush();
+    }
 
 private:
-    Rig& rig_;
+    std::optional<tav::TerminalDisplay>& display_;
 };
 
 struct Rig {
-    // `eraseInColour` off: a terminal without bce (GNU screen), with xterm's
+    // `eraseInColor` off: a terminal without bce (GNU screen), with xterm's
     // rep where `repeat` says so.
     Rig(Size size, bool trueColor, int startRow, int startColumn, std::string startShape,
-        bool eraseInColor = true, bool repeat = false)
-        : vt(size.rows, size.columns), recorder(vt), presenter(*this) {
+        bool eraseInColor, bool repeat)
+        : vt(size.rows, size.columns), recorder(vt), presenter(display) {
         options.terminalRows = size.rows;
         options.terminalColumns = size.columns;
         options.trueColor = trueColor;
@@ -186,33 +526,27 @@ struct Rig {
         display.emplace(recorder, options);
         screen.initScreen(*options.startRow, *options.startColumn);
         screen.setPresenter(&presenter);
+        model.start(*options.startRow, *options.startColumn);
+        pictureOf(model, trueColor, pictures[current]);
     }
 
-    void noteDirtyCells() {
-        ++presents;
-        for (int r = 1; r <= TextScreen::kHeight; ++r) {
-            for (int c = 1; c <= TextScreen::kWidth; ++c) {
-                if (screen.isDirty(r, c)) written[index(r, c)] = true;
-            }
-        }
-        if (screen.clearedSinceDamage()) tookOver();
-    }
-
-    void tookOver() {
-        takenOver = true;
-        blankOutside();
+    Bounds bounds() const {
+        const int rows = std::min(vt.rows(), kHeight);
+        return {rows, std::min(vt.columns(), kWidth), std::min(rows, kScrollBottom),
+                options.trueColor ? kSgrTrue : kSgr16};
     }
 
     // The cells beside and below the grid: blank in default colours once the
     // program has taken the terminal over, as they were before otherwise.
     void blankOutside() {
-        if (takenOver) outside = VtEmulator(outside.rows(), outside.columns());
+        if (model.takenOver) outside = VtEmulator(outside.rows(), outside.columns());
     }
 
+    // The terminal lost its picture: the next step draws it all afresh.
+    void forgetPicture() { repainted = true; }
+
     void repaint() {
-        repainted = true;
-        written.fill(true);
-        ++presents;
+        model.writeAll();
         blankOutside();
         display->repaint(screen);
         display->flush();
@@ -225,68 +559,47 @@ struct Rig {
         options.terminalRows = size.rows;
         options.terminalColumns = size.columns;
         display->resize(size.rows, size.columns);
-        repainted = true;
-        written.fill(true);
-        ++presents;
+        model.writeAll();
         display->repaint(screen);
         display->flush();
     }
 
-    static std::size_t index(int row, int column) {
-        return static_cast<std::size_t>((row - 1) * TextScreen::kWidth + (column - 1));
-    }
-
-    std::size_t fullRepaintCost() const {
-        Counter counter;
-        tav::DisplayOptions fresh = options;
-        fresh.startShape.clear();
-        tav::TerminalDisplay other(counter, fresh);
-        TextScreen copy = screen;
-        copy.setPresenter(nullptr);
-        other.repaint(copy);
-        other.flush();
-        return counter.size;
-    }
-
-    void checkGrid() const {
-        const int rows = std::min(vt.rows(), TextScreen::kHeight);
-        const int columns = std::min(vt.columns(), TextScreen::kWidth);
-        for (int r = 1; r <= rows; ++r) {
-            for (int c = 1; c <= columns; ++c) {
+    void checkGrid(const Picture& expected) const {
+        const Bounds b = bounds();
+        for (int r = 1; r <= b.rows; ++r) {
+            for (int c = 1; c <= b.columns; ++c) {
                 const VtEmulator::VtCell& shown = vt.at(r, c);
-                if (!written[index(r, c)]) {
+                const Shown& wanted = expected.at(r, c);
+                if (!wanted.known) {
                     check(shown == VtEmulator::scribbled(), "a cell never written changed", r, c);
                     continue;
                 }
-                const Cell& model = screen.cell(r, c);
-                const char32_t glyph = tav::test::shownGlyph(model.ch);
-                const VtEmulator::Pen pen = penOf(model.attr, options.trueColor);
-                check(shown.glyph == glyph, "glyph", r, c);
-                check(shown.pen.background == pen.background, "background", r, c);
-                if (glyph != U' ') check(shown.pen == pen, "foreground or blink", r, c);
+                check(shown.glyph == wanted.glyph, "glyph", r, c);
+                check(shown.pen.background == wanted.pen.background, "background", r, c);
+                if (wanted.glyph != U' ') check(shown.pen == wanted.pen, "foreground or blink", r, c);
             }
         }
+        if (vt.rows() <= kHeight && vt.columns() <= kWidth) return;
         for (int r = 1; r <= vt.rows(); ++r) {
             for (int c = 1; c <= vt.columns(); ++c) {
-                if (r <= TextScreen::kHeight && c <= TextScreen::kWidth) continue;
+                if (r <= kHeight && c <= kWidth) continue;
                 const VtEmulator::VtCell& shown = vt.at(r, c);
-                const VtEmulator::VtCell& expected = outside.at(r, c);
-                check(shown.glyph == expected.glyph, "outside the grid: glyph", r, c);
-                check(shown.pen.background == expected.pen.background,
+                const VtEmulator::VtCell& wanted = outside.at(r, c);
+                check(shown.glyph == wanted.glyph, "outside the grid: glyph", r, c);
+                check(shown.pen.background == wanted.pen.background,
                       "outside the grid: background", r, c);
             }
         }
     }
 
     void checkCursor() const {
-        const int row = std::min(screen.cursorRow(), vt.rows());
-        const int column =
-            std::min({screen.cursorColumn(), static_cast<int>(TextScreen::kWidth), vt.columns()});
+        const ModelCursor& cursor = model.cursor();
+        const int row = std::min(cursor.row, vt.rows());
+        const int column = std::min({cursor.column, kWidth, vt.columns()});
         check(vt.row() == row && vt.column() == column, "cursor position", vt.row(), vt.column());
-        check(vt.visible() == screen.cursorVisible(), "cursor visibility");
-        if (!screen.cursorVisible()) return;
-        const tav::CursorShape shape = screen.cursorShape();
-        if (shape.atStart) {
+        check(vt.visible() == cursor.visible, "cursor visibility");
+        if (!cursor.visible) return;
+        if (cursor.shape.atStart) {
             const std::string expected =
                 options.startShape.empty() ? std::string("0") : options.startShape;
             check(vt.shape() == expected || (options.startShape.empty() && vt.shape() == "start"),
@@ -294,57 +607,67 @@ struct Rig {
             return;
         }
         for (const Shape& s : kShapes) {
-            if (s.startLine == shape.startLine && s.endLine == shape.endLine) {
+            if (s.startLine == cursor.shape.startLine && s.endLine == cursor.shape.endLine) {
                 check(vt.shape() == s.decscusr, "cursor shape");
             }
         }
     }
 
-    void checkAfterOperation(std::size_t framesBefore, int presentsBefore) {
+    // After each step: the terminal shows the model, and the step's frame
+    // cost no more than its changes.
+    void checkStep(std::size_t framesBefore, const ModelCursor& cursorBefore) {
         check(vt.errors().empty(), vt.errors().empty() ? "" : vt.errors().front().c_str());
         check(vt.marginsReset(), "scroll region left set");
         check(vt.scrolls() == 0, "the whole terminal scrolled");
         const std::size_t frames = recorder.frames.size() - framesBefore;
-        check(frames <= static_cast<std::size_t>(presents - presentsBefore),
-              "more than one frame for one presentation");
-        if (!screen.used()) {
-            check(repainted || recorder.frames.empty(),
-                  "a frame before the first screen operation");
+        check(frames <= 1, "more than one frame for one step");
+        // Before the first operation only a repaint draws (the whole grid).
+        if (!model.used() && !repainted) {
+            check(frames == 0, "a frame before the first screen operation");
             return;
         }
-        if (frames == 0 && presents == presentsBefore) return;
-        std::size_t largest = 0;
+        std::size_t sent = 0;
         for (std::size_t f = framesBefore; f < recorder.frames.size(); ++f) {
-            largest = std::max(largest, recorder.frames[f].size());
+            sent += recorder.frames[f].size();
         }
-        // No repaint of a grid costs less than this, so only larger frames
-        // need the repaint worked out.
-        if (largest > kCheapestRepaint) {
-            check(largest <= fullRepaintCost() + kFrameSlack, "a frame costs more than a repaint");
+        if (model.cleared) blankOutside();
+        Picture& after = pictures[1 - current];
+        pictureOf(model, options.trueColor, after);
+        const Bounds b = bounds();
+        if (repainted || model.cleared) {
+            check(sent <= kClear + b.sgr + frameCost(kNothingKnown, after, 0, b) + kCursor,
+                  "a frame costs more than drawing the whole grid");
+        } else {
+            const Picture& before = pictures[current];
+            const std::size_t unshifted = frameCost(before, after, 0, b);
+            const std::size_t bound =
+                stepBound(before, after, unshifted, model.scrolls, vt.columns(), b);
+            check(sent <= bound, "a frame costs more than the cells that changed");
+            if (unshifted == 0 && model.cursor() == cursorBefore) {
+                check(sent == 0, "bytes sent for a step that changed nothing shown");
+            }
         }
-        checkGrid();
+        checkGrid(after);
         checkCursor();
+        current = 1 - current;
+        repainted = false;
+        model.scrolls = 0;
+        model.cleared = false;
     }
 
     VtEmulator vt;
     VtEmulator outside{1, 1};
     Recorder recorder;
-    NotingPresenter presenter;
-    tav::DisplayOptions options;
     std::optional<tav::TerminalDisplay> display;
+    FramingPresenter presenter;
+    tav::DisplayOptions options;
     TextScreen screen;
-    std::array<bool, TextScreen::kWidth * TextScreen::kHeight> written{};
-    bool takenOver = false;
+    ScreenModel model;
+    // What the terminal showed after the last step, and the next step's.
+    std::array<Picture, 2> pictures;
+    int current = 0;
     bool repainted = false;
-    int presents = 0;
 };
-
-void NotingPresenter::present(TextScreen& screen) {
-    rig_.noteDirtyCells();
-    rig_.display->present(screen);
-    // Each presentation is followed by a wait here, so each is a frame.
-    rig_.display->flush();
-}
 
 // The terminal lost its picture (a stop and continue, another program drew
 // on it): anything may be there, in any pen, with the cursor anywhere.
@@ -355,6 +678,7 @@ void messUp(Rig& rig, Input& in) {
     const int column = 1 + in.upTo(rig.vt.columns() - 1);
     rig.vt.feed("\x1b[?25l\x1b[3 q\x1b[5;31;46m\x1b[" + std::to_string(row) + ";" +
                 std::to_string(column) + "H");
+    rig.forgetPicture();
 }
 
 enum class Op : std::uint8_t {
@@ -376,57 +700,101 @@ enum class Op : std::uint8_t {
     Count,
 };
 
+// The screen must refuse exactly what the model refuses, with error 5.
+template <typename Call>
+void refusedAlike(bool accepted, Call call) {
+    try {
+        call();
+    } catch (const tav::RuntimeError& error) {
+        check(!accepted, "arguments the rules allow were refused");
+        check(error.code() == 5, "a screen operation raised an error other than 5");
+        throw;
+    }
+    check(accepted, "arguments the rules refuse were taken");
+}
+
 void perform(Rig& rig, Input& in, Op op) {
     TextScreen& s = rig.screen;
+    ScreenModel& m = rig.model;
     switch (op) {
-        case Op::SetColors:
-            s.setColors(in.upTo(33), in.upTo(16));
+        case Op::SetColors: {
+            const int foreground = in.upTo(33);
+            const int background = in.upTo(16);
+            refusedAlike(m.setColors(foreground, background),
+                         [&] { s.setColors(foreground, background); });
             break;
-        case Op::Locate:
-            s.locate(in.upTo(26), in.upTo(81));
+        }
+        case Op::Locate: {
+            const int row = in.upTo(26);
+            const int column = in.upTo(81);
+            refusedAlike(m.locate(row, column), [&] { s.locate(row, column); });
             break;
-        case Op::MoveCursor:
-            s.moveCursor(1 + in.upTo(24), 1 + in.upTo(80));
+        }
+        case Op::MoveCursor: {
+            const int row = 1 + in.upTo(24);
+            const int column = 1 + in.upTo(80);
+            m.moveCursor(row, column);
+            s.moveCursor(row, column);
             break;
+        }
         case Op::NewLine:
+            m.newLine();
             s.newLine();
             break;
-        case Op::PrintSpaces:
-            s.printSpaces(static_cast<std::int8_t>(in.byte()));
+        case Op::PrintSpaces: {
+            const auto count = static_cast<std::int8_t>(in.byte());
+            m.printSpaces(count);
+            s.printSpaces(count);
             break;
+        }
         case Op::Clear:
+            m.clear();
             s.clearScreen();
             break;
         case Op::KeyLabels:
+            m.toggleLabels();
             s.toggleKeyLabels();
             break;
         case Op::ShowCursor: {
             const Shape& shape = kShapes[in.upTo(kShapes.size() - 1)];
+            m.showCursor(shape.startLine, shape.endLine);
             s.showCursor(shape.startLine, shape.endLine);
             break;
         }
         case Op::HideCursor:
+            m.hideCursor();
             s.hideCursor();
             break;
         case Op::PrintText: {
             const std::uint8_t length = in.byte();
             const std::string text = in.bytes(length % 128);
             if ((length & 0x80) != 0) {
+                m.printText(text);
                 s.printText(text);
             } else {
+                m.writeText(text);
                 s.writeText(text);
             }
             break;
         }
-        case Op::WriteChar:
-            s.writeChar(in.byte());
+        case Op::WriteChar: {
+            const std::uint8_t byte = in.byte();
+            m.writeChar(byte);
+            s.writeChar(byte);
             break;
-        case Op::WriteText:
-            s.writeText(in.bytes(in.upTo(100)));
+        }
+        case Op::WriteText: {
+            const std::string text = in.bytes(in.upTo(100));
+            m.writeText(text);
+            s.writeText(text);
             break;
-        case Op::WriteInCellColors:
-            s.writeCharInCellColors(in.byte());
+        }
+        case Op::WriteInCellColors: {
+            const std::uint8_t byte = in.byte();
+            m.writeChar(byte, true);
+            s.writeCharInCellColors(byte);
             break;
+        }
         case Op::Repaint:
             messUp(rig, in);
             rig.repaint();
@@ -442,8 +810,11 @@ void perform(Rig& rig, Input& in, Op op) {
 
 // Gives the terminal back: cursor shown in its start shape, colours reset.
 void release(Rig& rig) {
+    const ModelCursor cursorBefore = rig.model.cursor();
+    const std::size_t framesBefore = rig.recorder.frames.size();
+    rig.model.release();
     rig.screen.releaseScreen();
-    rig.checkAfterOperation(rig.recorder.frames.size(), rig.presents);
+    rig.checkStep(framesBefore, cursorBefore);
     rig.vt.feed(rig.display->releaseBytes());
     check(rig.vt.errors().empty(), "release bytes the terminal does not know");
     check(rig.vt.visible(), "cursor hidden after release");
@@ -476,7 +847,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     while (!in.empty() && operations++ < kMaxOperations) {
         const std::uint8_t code = in.byte();
         const std::size_t framesBefore = rig.recorder.frames.size();
-        const int presentsBefore = rig.presents;
+        const ModelCursor cursorBefore = rig.model.cursor();
         const auto op = static_cast<Op>(code % static_cast<int>(Op::Count));
         // The high bit groups this operation and the next few into one presentation.
         const int grouped = (code & 0x80) != 0 ? 1 + in.upTo(7) : 0;
@@ -490,13 +861,12 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
                     perform(rig, in, static_cast<Op>(in.byte() % static_cast<int>(Op::Repaint)));
                 }
             }
-        } catch (const tav::RuntimeError& error) {
-            check(error.code() == 5, "a screen operation raised an error other than 5");
+        } catch (const tav::RuntimeError&) {
             // The failing operation changed nothing; what the grouped ones
             // before it did is shown by the next presentation.
-            if (rig.screen.used()) rig.presenter.present(rig.screen);
+            if (rig.model.used()) rig.presenter.present(rig.screen);
         }
-        rig.checkAfterOperation(framesBefore, presentsBefore);
+        rig.checkStep(framesBefore, cursorBefore);
     }
     release(rig);
     return 0;
