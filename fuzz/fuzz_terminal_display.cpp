@@ -464,11 +464,13 @@ class Recorder : public tav::TerminalOutput {
 public:
     explicit Recorder(VtEmulator& vt) : vt_(vt) {}
     void writeFrame(std::string_view bytes) override {
-        frames.emplace_back(bytes);
+        ++frames;
+        sent += bytes.size();
         if (showFrames_) show(bytes);
         vt_.feed(bytes);
     }
-    std::vector<std::string> frames;
+    std::size_t frames = 0;
+    std::size_t sent = 0;
 
     // For reading a finding: each frame with its control bytes spelled out.
     static void show(std::string_view bytes) {
@@ -615,21 +617,19 @@ struct Rig {
 
     // After each step: the terminal shows the model, and the step's frame
     // cost no more than its changes.
-    void checkStep(std::size_t framesBefore, const ModelCursor& cursorBefore) {
+    void checkStep(std::size_t framesBefore, std::size_t sentBefore,
+                   const ModelCursor& cursorBefore) {
         check(vt.errors().empty(), vt.errors().empty() ? "" : vt.errors().front().c_str());
         check(vt.marginsReset(), "scroll region left set");
         check(vt.scrolls() == 0, "the whole terminal scrolled");
-        const std::size_t frames = recorder.frames.size() - framesBefore;
+        const std::size_t frames = recorder.frames - framesBefore;
         check(frames <= 1, "more than one frame for one step");
         // Before the first operation only a repaint draws (the whole grid).
         if (!model.used() && !repainted) {
             check(frames == 0, "a frame before the first screen operation");
             return;
         }
-        std::size_t sent = 0;
-        for (std::size_t f = framesBefore; f < recorder.frames.size(); ++f) {
-            sent += recorder.frames[f].size();
-        }
+        const std::size_t sent = recorder.sent - sentBefore;
         if (model.cleared) blankOutside();
         Picture& after = pictures[1 - current];
         pictureOf(model, options.trueColor, after);
@@ -647,7 +647,22 @@ struct Rig {
                 check(sent == 0, "bytes sent for a step that changed nothing shown");
             }
         }
-        checkGrid(after);
+        // A terminal sent nothing still shows the last step's picture, which
+        // must then be this step's too.
+        if (sent == 0 && !repainted) {
+            const Picture& before = pictures[current];
+            for (std::size_t i = 0; i < kCells; ++i) {
+                const Shown& was = before.cells[i];
+                const Shown& now = after.cells[i];
+                const int row = static_cast<int>(i / kWidth) + 1;
+                const int column = static_cast<int>(i % kWidth) + 1;
+                if (row > b.rows || column > b.columns) continue;
+                check(was.known == now.known && (!now.known || alike(was, now)),
+                      "a change the terminal was never sent", row, column);
+            }
+        } else {
+            checkGrid(after);
+        }
         checkCursor();
         current = 1 - current;
         repainted = false;
@@ -811,10 +826,11 @@ void perform(Rig& rig, Input& in, Op op) {
 // Gives the terminal back: cursor shown in its start shape, colours reset.
 void release(Rig& rig) {
     const ModelCursor cursorBefore = rig.model.cursor();
-    const std::size_t framesBefore = rig.recorder.frames.size();
+    const std::size_t framesBefore = rig.recorder.frames;
+    const std::size_t sentBefore = rig.recorder.sent;
     rig.model.release();
     rig.screen.releaseScreen();
-    rig.checkStep(framesBefore, cursorBefore);
+    rig.checkStep(framesBefore, sentBefore, cursorBefore);
     rig.vt.feed(rig.display->releaseBytes());
     check(rig.vt.errors().empty(), "release bytes the terminal does not know");
     check(rig.vt.visible(), "cursor hidden after release");
@@ -846,7 +862,8 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     int operations = 0;
     while (!in.empty() && operations++ < kMaxOperations) {
         const std::uint8_t code = in.byte();
-        const std::size_t framesBefore = rig.recorder.frames.size();
+        const std::size_t framesBefore = rig.recorder.frames;
+    const std::size_t sentBefore = rig.recorder.sent;
         const ModelCursor cursorBefore = rig.model.cursor();
         const auto op = static_cast<Op>(code % static_cast<int>(Op::Count));
         // The high bit groups this operation and the next few into one presentation.
@@ -866,7 +883,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
             // before it did is shown by the next presentation.
             if (rig.model.used()) rig.presenter.present(rig.screen);
         }
-        rig.checkStep(framesBefore, cursorBefore);
+        rig.checkStep(framesBefore, sentBefore, cursorBefore);
     }
     release(rig);
     return 0;

@@ -200,12 +200,14 @@ void TextScreen::releaseScreen() {
 
 void TextScreen::clearDamage() {
     dirty_.fill(false);
+    dirtyRows_.fill(false);
     anyDirty_ = false;
     cleared_ = false;
 }
 
 void TextScreen::damageAll() {
     dirty_.fill(true);
+    dirtyRows_.fill(true);
     anyDirty_ = true;
 }
 
@@ -246,6 +248,7 @@ void TextScreen::put(int row, int column, Cell value) {
     const std::size_t at = index(row, column);
     cells_[at] = value;
     dirty_[at] = true;
+    dirtyRows_[static_cast<std::size_t>(row - 1)] = true;
     anyDirty_ = true;
 }
 

@@ -102,6 +102,8 @@ public:
     // shows things the model never saw.
     bool isDirty(int row, int column) const { return dirty_[index(row, column)]; }
     bool anyDirty() const { return anyDirty_; }
+    // Whether any cell of the row was written: a presenter skips the others.
+    bool rowDirty(int row) const { return dirtyRows_[static_cast<std::size_t>(row - 1)]; }
     // Whether clearScreen ran since the last clearDamage: a display can then
     // clear itself and draw only the cells that differ from a blank, instead
     // of all 2000. Every cell is dirty then.
@@ -165,6 +167,7 @@ private:
 
     std::array<Cell, kWidth * kHeight> cells_{};
     std::array<bool, kWidth * kHeight> dirty_{};
+    std::array<bool, kHeight> dirtyRows_{};
     bool anyDirty_ = false;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;

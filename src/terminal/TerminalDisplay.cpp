@@ -422,6 +422,9 @@ bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column
 }
 
 void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
+    if (!screen.rowDirty(row)) {
+        return;
+    }
     const int lastColumn = visibleColumns();
     // Cells right of the one being drawn are not drawn yet, so the runs found
     // at the first blank hold for the rest of the row.
