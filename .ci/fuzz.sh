@@ -18,17 +18,23 @@ build_dir="${TAV_FUZZ_BUILD_DIR:-build-fuzz}"
 declare -A budget=(
     [fuzz_key_decoder]=45
     [fuzz_line_editor]=60
-    [fuzz_terminal_display]=100
-    [fuzz_dialogue]=60
+    [fuzz_terminal_display]=85
+    [fuzz_dialogue]=35
+    [fuzz_dialogue_terminal]=45
     [fuzz_seqfile_append]=30
     [fuzz_item_conversion]=5
     [fuzz_terminfo]=20
 )
-read -r -a targets <<<"${TAV_FUZZ_TARGETS:-fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_dialogue fuzz_seqfile_append fuzz_item_conversion fuzz_terminfo}"
+# A target built from another's source (the dialogue typed at a terminal).
+declare -A source_of=([fuzz_dialogue_terminal]=fuzz_dialogue)
+read -r -a targets <<<"${TAV_FUZZ_TARGETS:-fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_dialogue fuzz_dialogue_terminal fuzz_seqfile_append fuzz_item_conversion fuzz_terminfo}"
 available=()
 for target in "${targets[@]}"; do
-    [[ -e "fuzz/$target.cpp" ]] && available+=("$target")
+    [[ -e "fuzz/${source_of[$target]:-$target}.cpp" ]] && available+=("$target")
 done
+# Detecting a use of a stack frame after its return costs the dialogue
+# targets more than half their speed; every other check of the sanitizers stays.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0}"
 targets=("${available[@]}")
 
 fuzzer_runtime() {

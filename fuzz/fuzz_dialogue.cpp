@@ -12,6 +12,11 @@
 // disk), three bytes for the refusal (call, kind, which call), then the bytes
 // of standard input.
 
+// Built twice: with piped standard input, and typed at a terminal.
+#ifndef TAV_FUZZ_AT_TERMINAL
+#define TAV_FUZZ_AT_TERMINAL 0
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -24,12 +29,16 @@
 #include <string_view>
 #include <vector>
 
-#include "base/MessageTable.h"
+#include "console/TextScreen.h"
 #include "dialogue/ProgramMain.h"
 #include "files/FakeFileHost.h"
 #include "posix/StandardStreams.h"
 #include "runtime/ConsoleHost.h"
+#include "support/Cp437Chart.h"
 #include "support/DialogueFixture.h"
+#include "support/VtEmulator.h"
+#include "terminal/KeyDecoder.h"
+#include "terminal/TerminalDisplay.h"
 
 namespace {
 
@@ -127,6 +136,224 @@ private:
     SteadyClock clock_;
 };
 
+// ---- The program's side at a terminal ---------------------------------------
+
+// What the page shows for each prompt's accepted line, where it can be
+// checked: the line was the prompt's first, and nothing refused on the page
+// before it has moved the rows.
+struct EchoCheck {
+    bool checkable = false;
+    std::string text;
+};
+
+// The prompts in order, with where each is drawn, its label and whether its
+// answer is upper-cased, and the door files' lines: the tests' dialogue fixture.
+const tav::test::DialogueFixture& fixture() {
+    return tav::test::dialogueFixture();
+}
+
+struct Prompt {
+    std::size_t page;
+    int row;
+    int column;
+    std::string text;
+    bool upperCased;
+};
+
+const std::vector<Prompt>& prompts() {
+    static const std::vector<Prompt> kPrompts = [] {
+        std::vector<Prompt> all;
+        for (std::size_t page = 0; page < fixture().pages.size(); ++page) {
+            for (const tav::test::FixtureStep& step : fixture().pages[page].steps) {
+                if (step.isPrompt) {
+                    all.push_back(
+                        {page, step.row, fixture().pages[page].column, step.text, step.upperCased});
+                }
+            }
+        }
+        return all;
+    }();
+    return kPrompts;
+}
+
+// What a terminal sends for a typed byte: the control bytes as they are, the
+// rest as the UTF-8 of the glyph the byte shows.
+std::string typed(std::uint8_t byte) {
+    const char32_t glyph = byte < 32 ? char32_t{byte} : tav::test::shownGlyph(byte);
+    std::string out;
+    if (glyph < 0x80) {
+        out += static_cast<char>(glyph);
+    } else if (glyph < 0x800) {
+        out += static_cast<char>(0xC0 | (glyph >> 6));
+        out += static_cast<char>(0x80 | (glyph & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (glyph >> 12));
+        out += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (glyph & 0x3F));
+    }
+    return out;
+}
+
+class TerminalConsole;
+
+// The sysop types one key at a time, each once the screen shows the last:
+// nothing is ever typed ahead. When the keys run out the sysop gives up with
+// Ctrl-C, and then answers "Hit any key" with Enter.
+class TypedKeys : public tav::KeySource {
+public:
+    TypedKeys(TerminalConsole& console, const std::string& input);
+    Key readKey() override;
+    bool keyWaiting() override { return false; }
+    void discardTypeAhead() override {}
+    bool gaveUp = false;
+
+private:
+    TerminalConsole& console_;
+    std::vector<Key> keys_;
+    std::size_t next_ = 0;
+};
+
+class TerminalConsole : public tav::ConsoleHost, public tav::TerminalOutput {
+public:
+    explicit TerminalConsole(const std::string& input) : keys_(*this, input) {
+        vt.scribble();
+        vt.setCursor(1, 1);
+        display_.emplace(*this, tav::DisplayOptions{});
+    }
+    std::optional<int> takeOver() override { return std::nullopt; }
+    std::optional<std::string> sizeProblem() override { return std::nullopt; }
+    void attach(tav::TextScreen& screen) override {
+        screen_ = &screen;
+        screen.setPresenter(&*display_);
+    }
+    void detach() override {
+        if (screen_ != nullptr) screen_->setPresenter(nullptr);
+        screen_ = nullptr;
+    }
+    tav::StandardOutput& standardOutput() override { return out_; }
+    tav::KeySource& keyboard() override { return keys_; }
+    tav::PauseHost& pauseHost() override { return clock_; }
+    tav::KeySource& answerKeys() override { return keys_; }
+    void installDiskFailureHandling() override {}
+    void removeDiskFailureHandling() override {}
+    tav::CursorPosition cursorAtStart() override { return {}; }
+    bool inputIsConsole() override { return true; }
+    void releaseConsole() override {
+        flush();
+        vt.feed(display_->releaseBytes());
+    }
+    void beforeWait() override { flush(); }
+    // The keys come one at a time: none can be on its way.
+    void settleBeforeKey() override {}
+
+    void writeFrame(std::string_view bytes) override { vt.feed(bytes); }
+    void flush() { display_->flush(); }
+    // Called at each wait for a key, with what the terminal shows then.
+    void waiting();
+    bool gaveUp() const { return keys_.gaveUp; }
+
+    tav::test::VtEmulator vt{25, 80};
+    // How many prompts the screen has shown so far, and where the answers
+    // typed are expected to stand.
+    std::size_t promptsSeen = 0;
+    std::vector<EchoCheck> echoes;
+
+private:
+    // Reports and "*Break*" go to the terminal after what the screen collected.
+    class ConsoleOutput : public tav::StandardOutput {
+    public:
+        explicit ConsoleOutput(TerminalConsole& console) : console_(console) {}
+        bool isConsole() const override { return true; }
+        // The beep sounds; it shows nothing.
+        void write(std::string_view bytes) override {
+            console_.flush();
+            std::string shown(bytes);
+            std::erase(shown, '\a');
+            console_.vt.feed(shown);
+        }
+
+    private:
+        TerminalConsole& console_;
+    };
+
+    TypedKeys keys_;
+    ConsoleOutput out_{*this};
+    SteadyClock clock_;
+    std::optional<tav::TerminalDisplay> display_;
+    tav::TextScreen* screen_ = nullptr;
+};
+
+TypedKeys::TypedKeys(TerminalConsole& console, const std::string& input) : console_(console) {
+    tav::KeyDecoder decoder(0x7F);
+    const auto start = tav::KeyDecoder::Clock::time_point{};
+    std::string bytes;
+    for (const char c : input) bytes += typed(static_cast<std::uint8_t>(c));
+    decoder.feed(bytes, start);
+    while (const auto event = decoder.next(start + std::chrono::hours(1))) {
+        if (event->kind == tav::InputEvent::Kind::Key) keys_.push_back(event->key);
+    }
+}
+
+Key TypedKeys::readKey() {
+    console_.flush();
+    console_.waiting();
+    if (next_ < keys_.size()) return keys_[next_++];
+    if (!gaveUp) {
+        gaveUp = true;
+        return Key::control(3);
+    }
+    return Key::control(13);
+}
+
+// The terminal's row as text: its glyphs, '?' for any outside ASCII.
+std::string rowText(const tav::test::VtEmulator& vt, int row) {
+    std::string text;
+    for (int column = 1; column <= vt.columns(); ++column) {
+        const char32_t glyph = vt.at(row, column).glyph;
+        text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+    }
+    return text;
+}
+
+void checkYellowOnBlue(const tav::test::VtEmulator& vt, int row, int column, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& cell = vt.at(row, column + static_cast<int>(i));
+        // A blank shows only its background.
+        check(cell.pen.background == 44 && (cell.glyph == U' ' || cell.pen.foreground == 93),
+              "a prompt or answer not yellow on blue");
+    }
+}
+
+// A prompt counts as shown when the terminal shows it at its place with the
+// cursor right after its "? "; the answer to the one before it must stand
+// after that one's "? " by then.
+void TerminalConsole::waiting() {
+    if (promptsSeen >= prompts().size()) return;
+    const Prompt& prompt = prompts()[promptsSeen];
+    const std::string label = std::string(prompt.text) + "? ";
+    const int after = prompt.column + static_cast<int>(label.size());
+    if (vt.row() != prompt.row || vt.column() != after) return;
+    if (rowText(vt, prompt.row)
+            .compare(static_cast<std::size_t>(prompt.column - 1), label.size(), label) != 0) {
+        return;
+    }
+    checkYellowOnBlue(vt, prompt.row, prompt.column, label.size());
+    const std::size_t before = promptsSeen - 1;
+    if (promptsSeen > 0 && prompts()[before].page == prompt.page && before < echoes.size() &&
+        echoes[before].checkable) {
+        const Prompt& last = prompts()[before];
+        const std::string& text = echoes[before].text;
+        const int start = last.column + static_cast<int>(last.text.size()) + 2;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            check(vt.at(last.row, start + static_cast<int>(i)).glyph ==
+                      tav::test::shownGlyph(static_cast<std::uint8_t>(text[i])),
+                  "an answer not shown as typed after its prompt");
+        }
+        checkYellowOnBlue(vt, last.row, start, text.size());
+    }
+    ++promptsSeen;
+}
+
 // Standard input made of what a sysop's answers file holds: text of any byte,
 // the control bytes that enter themselves, and line ends. Bytes that act as
 // editing keys become quotes, commas, blanks, backslashes and Ctrl-Z instead
@@ -189,25 +416,45 @@ std::string editedText(const std::string& line) {
     return text;
 }
 
-bool leadingBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
-}
-
-// The one item of a line, or nothing when the line is refused.
+// The one-item rule read as a scan over the line: blanks before the item;
+// then either a quoted item, running to its closing quote or the end of the
+// line, after which only blanks may come, or a bare item, running to the end
+// of the line without its trailing spaces, in which a comma would start a
+// second item. Nothing, when the line holds more than one item.
 std::optional<std::string> itemOf(const std::string& line) {
-    std::size_t at = 0;
-    while (at < line.size() && leadingBlank(line[at])) ++at;
-    if (at < line.size() && line[at] == '"') {
-        const std::size_t closing = line.find('"', at + 1);
-        if (closing == std::string::npos) return line.substr(at + 1);
-        std::size_t after = closing + 1;
-        while (after < line.size() && leadingBlank(line[after])) ++after;
-        if (after != line.size()) return std::nullopt;
-        return line.substr(at + 1, closing - at - 1);
+    enum class State { Before, Quoted, AfterQuote, Bare };
+    State state = State::Before;
+    std::string item;
+    std::size_t kept = 0;  // the bare item's length without trailing spaces
+    for (const char c : line) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n';
+        switch (state) {
+            case State::Before:
+                if (blank) break;
+                if (c == '"') {
+                    state = State::Quoted;
+                    break;
+                }
+                state = State::Bare;
+                [[fallthrough]];
+            case State::Bare:
+                if (c == ',') return std::nullopt;
+                item += c;
+                if (c != ' ') kept = item.size();
+                break;
+            case State::Quoted:
+                if (c == '"') {
+                    state = State::AfterQuote;
+                } else {
+                    item += c;
+                }
+                break;
+            case State::AfterQuote:
+                if (!blank) return std::nullopt;
+                break;
+        }
     }
-    if (line.find(',', at) != std::string::npos) return std::nullopt;
-    std::string item = line.substr(at);
-    while (!item.empty() && item.back() == ' ') item.pop_back();
+    if (state == State::Bare) item.resize(kept);
     return item;
 }
 
@@ -218,33 +465,62 @@ std::string upper(std::string text) {
     return text;
 }
 
-// The prompts in order, each with whether its answer is upper-cased, and the
-// door files' lines, as the tests' dialogue fixture has them.
-const tav::test::DialogueFixture& fixture() {
-    return tav::test::dialogueFixture();
+// At a terminal only Enter ends a line (a line feed is Ctrl-J, which does
+// nothing), a line the keys stop inside is never finished, and each key is
+// entered on its own: the text is the line's first 255 bytes.
+std::vector<std::string> linesTyped(const std::string& input) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : input) {
+        if (c == '\r') {
+            lines.push_back(line.substr(0, 255));
+            line.clear();
+        } else if (c != '\n') {
+            line += c;
+        }
+    }
+    return lines;
 }
 
 struct Expected {
     std::vector<std::string> answers;
     int refusals = 0;
     bool inputRanOut = false;
+    std::vector<EchoCheck> echoes;
 };
 
-Expected expectedRun(const std::string& input) {
+Expected expectedRun(const std::string& input, bool atTerminal) {
     Expected e;
-    const std::vector<std::string> lines = linesOf(input);
+    std::vector<std::string> lines;
+    if (atTerminal) {
+        lines = linesTyped(input);
+    } else {
+        for (const std::string& line : linesOf(input)) lines.push_back(editedText(line));
+    }
     std::size_t next = 0;
-    for (const tav::test::FixtureStep& prompt : fixture().promptsInOrder()) {
+    bool pageMoved = false;
+    for (std::size_t prompt = 0; prompt < prompts().size(); ++prompt) {
+        if (prompt > 0 && prompts()[prompt].page != prompts()[prompt - 1].page) pageMoved = false;
         std::optional<std::string> item;
+        bool first = true;
         while (!item) {
             if (next == lines.size()) {
                 e.inputRanOut = true;
                 return e;
             }
-            item = itemOf(editedText(lines[next++]));
-            if (!item) ++e.refusals;
+            const std::string& line = lines[next++];
+            item = itemOf(line);
+            if (!item) {
+                ++e.refusals;
+                first = false;
+                pageMoved = true;
+                continue;
+            }
+            const std::size_t end = static_cast<std::size_t>(prompts()[prompt].column) +
+                                    prompts()[prompt].text.size() + 2 + line.size();
+            e.echoes.push_back({first && !pageMoved && end <= 81, line});
         }
-        e.answers.push_back(prompt.upperCased ? upper(*item) : *item);
+        e.answers.push_back(prompts()[prompt].upperCased ? upper(*item) : *item);
     }
     return e;
 }
@@ -353,17 +629,56 @@ const std::string kOldConfig = "OLD CONFIG\r\n";
 
 // The number whose message the report names, if any: the report is the last
 // line of standard output (an answer may hold any text, so none is searched).
+struct Message {
+    std::uint16_t number;
+    std::string_view text;
+};
+// The texts of the numbers a run of the dialogue can end with.
+constexpr std::array<Message, 16> kMessages{{{7, "Out of memory"},
+                                             {25, "Device fault"},
+                                             {52, "Bad file name or number"},
+                                             {53, "File not found"},
+                                             {55, "File already open"},
+                                             {57, "Device I/O error"},
+                                             {61, "Disk full"},
+                                             {62, "Input past end of file"},
+                                             {63, "Bad record number"},
+                                             {67, "Too many files"},
+                                             {68, "Device unavailable"},
+                                             {70, "Permission denied"},
+                                             {71, "Disk not ready"},
+                                             {72, "Disk-media error"},
+                                             {75, "Path/File access error"},
+                                             {76, "Path not found"}}};
+
+std::optional<std::uint16_t> numberOfReport(std::string_view line) {
+    for (const Message& m : kMessages) {
+        if (line.starts_with(std::string(m.text) + " in ")) return m.number;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint16_t> reportedNumber(const std::string& out) {
     std::string last = out;
     while (!last.empty() && (last.back() == '\r' || last.back() == '\n')) last.pop_back();
     const std::size_t start = last.find_last_of("\r\n");
     last = start == std::string::npos ? last : last.substr(start + 1);
-    for (int n = 1; n <= 255; ++n) {
-        const std::string_view message = tav::errorText(static_cast<std::uint16_t>(n));
-        if (message.empty()) continue;
-        if (last.starts_with(std::string(message) + " in ")) return static_cast<std::uint16_t>(n);
+    return numberOfReport(last);
+}
+
+// At a terminal the report stands on a row of its own, the last one that holds one.
+std::optional<std::uint16_t> reportedOnScreen(const tav::test::VtEmulator& vt) {
+    for (int row = vt.rows(); row >= 1; --row) {
+        if (const auto number = numberOfReport(rowText(vt, row))) return number;
     }
     return std::nullopt;
+}
+
+// Anywhere on the screen, wrapped from one row to the next or not.
+bool onScreen(const tav::test::VtEmulator& vt, std::string_view text) {
+    std::string screen;
+    for (int row = 1; row <= vt.rows(); ++row) screen += rowText(vt, row);
+    return screen.find(text) != std::string::npos;
 }
 
 // Lines of standard output that are exactly `text` (an answer is never a
@@ -408,9 +723,22 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kHeaderSize = 4;
     constexpr std::size_t kMaxInput = 8192;
-    if (size < kHeaderSize || size > kHeaderSize + kMaxInput) return 0;
+    // Typing at a terminal draws every key: fewer keys make a run.
+    constexpr std::size_t kMaxTyped = 1024;
+    if (size < kHeaderSize || size > kHeaderSize + (TAV_FUZZ_AT_TERMINAL ? kMaxTyped : kMaxInput)) {
+        return 0;
+    }
     const std::uint8_t flags = data[0];
-    const std::string input = answersFrom(data + kHeaderSize, size - kHeaderSize);
+    constexpr bool atTerminal = TAV_FUZZ_AT_TERMINAL != 0;
+    std::string input = answersFrom(data + kHeaderSize, size - kHeaderSize);
+    // Bytes no key at a terminal gives: 253 is no character, 255 shows as a blank.
+    if (atTerminal)
+        std::replace_if(
+            input.begin(), input.end(),
+            [](char c) {
+                return static_cast<std::uint8_t>(c) >= 253 && static_cast<std::uint8_t>(c) != 254;
+            },
+            'Z');
 
     FakeFileHost host;
     std::optional<std::string> oldData;
@@ -427,14 +755,35 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     if (refusing) host.refuse({call, kind, nth});
     if (diskFills) host.spaceLeft = static_cast<std::size_t>(data[1]) << 2 | (data[3] & 3);
 
-    PipedConsole console(input);
-    const int status = tav::runDialogue(console, host, host);
-    const std::string& out = console.out.text;
+    const Expected e = expectedRun(input, atTerminal);
+    int status = 0;
+    std::string out;
+    std::optional<std::uint16_t> number;
+    std::optional<TerminalConsole> terminal;
+    if (atTerminal) {
+        terminal.emplace(input);
+        terminal->echoes = e.echoes;
+        status = tav::runDialogue(*terminal, host, host);
+        number = reportedOnScreen(terminal->vt);
+        const tav::test::VtEmulator& vt = terminal->vt;
+        check(vt.errors().empty(), vt.errors().empty() ? "" : vt.errors().front().c_str());
+        check(vt.marginsReset() && vt.visible() && vt.pen() == tav::test::VtEmulator::Pen{},
+              "the terminal not given back");
+    } else {
+        PipedConsole console(input);
+        status = tav::runDialogue(console, host, host);
+        out = console.out.text;
+        number = reportedNumber(out);
+    }
     if (std::getenv("TAV_FUZZ_SHOW_OUTPUT") != nullptr) {
         std::fprintf(stderr, "status %d, standard output:\n%s\n", status, out.c_str());
+        if (terminal) {
+            for (int row = 1; row <= terminal->vt.rows(); ++row) {
+                std::fprintf(stderr, "|%s|\n", rowText(terminal->vt, row).c_str());
+            }
+        }
     }
 
-    const Expected e = expectedRun(input);
     const bool pageOne = e.answers.size() >= fixture().pages[0].prompts();
     const bool pageTwo = e.answers.size() == fixture().prompts();
     const std::string data1 = pageOne ? fixture().doorFile("TAV.DAT", e.answers) : std::string();
@@ -442,18 +791,38 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
 
     check(host.openHandles() == 0, "a file handle stayed open");
     checkNothingElse(host);
-    const std::optional<std::uint16_t> number = reportedNumber(out);
     const bool refused = refusing && host.calls(call) >= nth;
     const bool full = diskFills && number == 61;
     // A refusal that goes unheard: the run goes on as if nothing had happened.
     const bool unheard = refused && mayGoUnheard(call, kind) && (!number || number == 62);
     if ((!refused || unheard) && !full) {
-        check(linesEqualTo(out, "Redo from start") == e.refusals, "lines refused");
-        if (e.inputRanOut) {
-            check(status == 1, "exit status after the input ran out");
-            check(reportedNumber(out) == 62, "the input ran out without error 62");
+        if (terminal) {
+            // Every prompt asked was shown in its place, its answer after it.
+            const std::size_t asked = e.answers.size() + (e.inputRanOut ? 1 : 0);
+            check(terminal->promptsSeen == asked, "a prompt not shown in its place");
+            if (e.inputRanOut) {
+                check(status == 130, "exit status after Ctrl-C");
+                check(onScreen(terminal->vt, "*Break*") &&
+                          onScreen(terminal->vt, "Hit any key to return to system"),
+                      "Ctrl-C without *Break* and the last key asked for");
+            } else {
+                check(status == 0, "exit status of a whole run");
+                for (int row = 1; row <= terminal->vt.rows(); ++row) {
+                    for (int column = 1; column <= terminal->vt.columns(); ++column) {
+                        const auto& cell = terminal->vt.at(row, column);
+                        check(cell.glyph == U' ' && cell.pen.background == -1,
+                              "the screen not left blank in grey on black");
+                    }
+                }
+            }
         } else {
-            check(status == 0, "exit status of a whole run");
+            check(linesEqualTo(out, "Redo from start") == e.refusals, "lines refused");
+            if (e.inputRanOut) {
+                check(status == 1, "exit status after the input ran out");
+                check(number == 62, "the input ran out without error 62");
+            } else {
+                check(status == 0, "exit status of a whole run");
+            }
         }
         if (pageOne) {
             check(host.has("TAV.DAT") && host.bytesOf("TAV.DAT") == data1, "TAV.DAT");

@@ -239,7 +239,8 @@ private:
         ++scrolls;
     }
     void blankRow(int row, std::uint8_t attr) {
-        for (int column = 1; column <= kWidth; ++column) at(row, column) = ModelCell{' ', attr, true};
+        for (int column = 1; column <= kWidth; ++column)
+            at(row, column) = ModelCell{' ', attr, true};
     }
     // Eight cells a key: its number, then blanks.
     void bottomRow() {
@@ -396,17 +397,16 @@ std::size_t rowCost(const Picture& before, const Picture& after, int row, std::o
     const Shown* previous = nullptr;
     for (int column = 1; column <= b.columns; ++column) {
         const Shown& wanted = after.at(row, column);
-        const bool changed =
-            wanted.known &&
-            (!from || !before.at(*from, column).known || !alike(before.at(*from, column), wanted));
+        const bool changed = wanted.known && (!from || !before.at(*from, column).known ||
+                                              !alike(before.at(*from, column), wanted));
         if (!changed) {
             previous = nullptr;
             continue;
         }
         const bool newColors = previous == nullptr || previous->pen != wanted.pen ||
-                                (wanted.glyph != U' ' && previous->glyph == U' ');
-        cost += (previous == nullptr ? kMove : 0) + (newColors ? b.sgr : 0) +
-                utf8Length(wanted.glyph);
+                               (wanted.glyph != U' ' && previous->glyph == U' ');
+        cost +=
+            (previous == nullptr ? kMove : 0) + (newColors ? b.sgr : 0) + utf8Length(wanted.glyph);
         previous = &wanted;
     }
     return cost;
@@ -578,7 +578,8 @@ struct Rig {
                 }
                 check(shown.glyph == wanted.glyph, "glyph", r, c);
                 check(shown.pen.background == wanted.pen.background, "background", r, c);
-                if (wanted.glyph != U' ') check(shown.pen == wanted.pen, "foreground or blink", r, c);
+                if (wanted.glyph != U' ')
+                    check(shown.pen == wanted.pen, "foreground or blink", r, c);
             }
         }
         if (vt.rows() <= kHeight && vt.columns() <= kWidth) return;
@@ -588,8 +589,8 @@ struct Rig {
                 const VtEmulator::VtCell& shown = vt.at(r, c);
                 const VtEmulator::VtCell& wanted = outside.at(r, c);
                 check(shown.glyph == wanted.glyph, "outside the grid: glyph", r, c);
-                check(shown.pen.background == wanted.pen.background,
-                      "outside the grid: background", r, c);
+                check(shown.pen.background == wanted.pen.background, "outside the grid: background",
+                      r, c);
             }
         }
     }
@@ -863,7 +864,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     while (!in.empty() && operations++ < kMaxOperations) {
         const std::uint8_t code = in.byte();
         const std::size_t framesBefore = rig.recorder.frames;
-    const std::size_t sentBefore = rig.recorder.sent;
+        const std::size_t sentBefore = rig.recorder.sent;
         const ModelCursor cursorBefore = rig.model.cursor();
         const auto op = static_cast<Op>(code % static_cast<int>(Op::Count));
         // The high bit groups this operation and the next few into one presentation.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 #include "console/TextScreen.h"
 
 namespace tav {
@@ -33,6 +36,12 @@ public:
     // break handling that belongs to them), after the screen has been given
     // back; without dropping keys typed ahead, which belong to the shell now.
     virtual void releaseConsole() = 0;
+
+    // After "Hit any key to return to system" is shown: a moment for a key
+    // already on its way to arrive, so it is dropped with the type-ahead and
+    // does not end the wait. A host whose keys cannot be on their way (a
+    // test's) need not wait.
+    virtual void settleBeforeKey() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 };
 
 }  // namespace tav

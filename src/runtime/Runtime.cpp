@@ -1,22 +1,12 @@
 #include "runtime/Runtime.h"
 
-#include <chrono>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "base/MessageTable.h"
 #include "runtime/Report.h"
 
 namespace tav {
-
-namespace {
-
-// After "Hit any key to return to system": a key already on its way when the
-// prompt appears is dropped with the type-ahead and does not end the wait.
-constexpr auto kSettleBeforeKey = std::chrono::milliseconds(100);
-
-}  // namespace
 
 Runtime::Runtime(TextScreen& screen, ProgramText& text, KeySource& keys, RunHost& host)
     : screen_(screen), text_(text), keys_(keys), host_(host) {}
@@ -167,7 +157,7 @@ bool Runtime::promptWanted() const {
 void Runtime::returnPrompt() {
     lineEnd();
     emit(pieceText(msg::kHitAnyKey));
-    std::this_thread::sleep_for(kSettleBeforeKey);
+    host_.settleBeforeKey();
     keys_.discardTypeAhead();
     (void)keys_.readKey();  // any key, the end of redirected input included
     lineEnd();
