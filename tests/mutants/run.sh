@@ -11,6 +11,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${TAV_MUTANT_FUZZ_SECONDS:-30}"
 jobs="${TAV_MUTANT_JOBS:-8}"
 cxx_fuzz=clang++-16
+# As in CI's fuzzing: every sanitizer check but the slow one for stack frames used after return.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0}"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
