@@ -105,6 +105,11 @@ public:
         while (!keys.empty()) {
             const ssize_t n = write(master_, keys.data(), keys.size());
             if (n < 0 && errno == EINTR) continue;
+            // The program's input queue is full: take its output meanwhile.
+            if (n < 0 && errno == EAGAIN) {
+                pump(Clock::now() + std::chrono::milliseconds(1));
+                continue;
+            }
             if (n < 0) fail("write to pty");
             keys.remove_prefix(static_cast<std::size_t>(n));
         }
@@ -953,6 +958,40 @@ void printPictureTables(const std::vector<Contender>& all, const std::vector<Con
         "piped", piped, samples, 2);
 }
 
+// A 64 KB paste onto a full answer (255 bytes typed first): nothing on the
+// screen changes, so what the terminal gets is the cost of the refusals. The
+// bytes that come after the paste, and how many of them are bells.
+std::optional<std::pair<long, long>> pasteOntoFullAnswer(const std::vector<std::string>& argv) {
+    ScratchDir dir;
+    PtySession session(argv, dir.path());
+    if (!session.waitForText("File name #1 ? ", 0, kStartLimit)) return std::nullopt;
+    session.waitQuiet(kEchoQuiet, kStartLimit);
+    session.send(std::string(255, 'a'));
+    session.waitQuiet(Millis{200.0}, kStartLimit);
+    const std::size_t before = session.output().size();
+    const std::string paste(65536, 'p');
+    for (std::size_t at = 0; at < paste.size(); at += 4096) {
+        session.send(std::string_view(paste).substr(at, 4096));
+        session.waitQuiet(Millis{5.0}, kStartLimit);
+    }
+    session.waitQuiet(Millis{300.0}, Millis{20000.0});
+    const std::string after = session.output().substr(before);
+    return std::pair<long, long>{static_cast<long>(after.size()),
+                                 static_cast<long>(std::count(after.begin(), after.end(), '\a'))};
+}
+
+void printPasteCost(const std::vector<Contender>& all) {
+    std::printf(
+        "\nA 64 KB paste (in 4 KB writes) onto a full answer of 255 bytes: bytes sent back "
+        "after it, and how many of them are bells (one per refused group):\n\n");
+    std::printf("| program | bytes | bells |\n|---|---|---|\n");
+    for (const Contender& c : all) {
+        if (c.name.rfind("tavconfig", 0) != 0) continue;
+        if (const auto cost = pasteOntoFullAnswer(c.argv))
+            std::printf("| %s | %ld | %ld |\n", c.name.c_str(), cost->first, cost->second);
+    }
+}
+
 // System calls from exec to the write that holds page 1's first prompt, from
 // a full trace (strace -f); the handlers installed among them counted apart.
 std::pair<long, long> callsBeforeFirstPrompt(const std::string& strace,
@@ -1121,6 +1160,7 @@ int main(int argc, char** argv) {
     printTable(ours, dialog, readline, options.runs);
     printPictureTables(all, piped, pictures);
     printCallsBeforeFirstPrompt(options.strace, all);
+    printPasteCost(all);
     printTerminalRun(options.strace, options.ours);
     printSystemCalls(options.strace, options.ours);
     return 0;
