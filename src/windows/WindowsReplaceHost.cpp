@@ -179,9 +179,25 @@ HostStatus WindowsReplaceHost::keepAttributes(PlaceId place, FileHandle handle) 
     return Done{};
 }
 
+// Renamed only if the new name still holds the file made: nothing put there
+// since is put in the old file's place.
 HostStatus WindowsReplaceHost::putInPlace(PlaceId place) {
     Held* entry = held(place);
     if (entry == nullptr || entry->newPath.empty()) return HostFailure::OtherDiskFailure;
+    const HANDLE file =
+        ::CreateFileW(entry->newPath.c_str(), FILE_READ_ATTRIBUTES, kSharing | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastRefusal(HostStage::Rename);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool looked = ::GetFileInformationByHandle(file, &info) != 0;
+    const HostRefusal refused = looked ? HostRefusal{} : lastRefusal(HostStage::Rename);
+    ::CloseHandle(file);
+    if (!looked) return refused;
+    if (!(Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow} ==
+          entry->newFile)) {
+        return HostRefusal{HostFailure::AccessDenied, HostStage::Rename,
+                           "another file is under the new file's name"};
+    }
     if (!::MoveFileExW(entry->newPath.c_str(), entry->path.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return lastRefusal(HostStage::Rename);

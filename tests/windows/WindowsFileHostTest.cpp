@@ -13,8 +13,10 @@
 #include "base/RuntimeError.h"
 #include "files/ScratchDirectory.h"
 #include "files/SeqFile.h"
+#include "files/WholeFileHost.h"
 #include "support/Raised.h"
 #include "windows/WindowsFileHost.h"
+#include "windows/WindowsReplaceHost.h"
 
 namespace tav {
 namespace {
@@ -174,6 +176,63 @@ TEST_F(WindowsSeqFileTest, FilesHoldHandlesOnlyWhileOpen) {
     files_.closeAll();
     std::error_code failed;
     EXPECT_TRUE(fs::remove("TAV.DAT", failed)) << failed.message();
+}
+
+// A door file replaced whole through the replace host: the lines in a new file
+// beside it, renamed over it at the end, its hidden attribute kept, nothing
+// left beside it.
+TEST_F(WindowsSeqFileTest, ADoorFileIsReplacedWholeAndKeepsItsAttributes) {
+    writeFile("TAV.DAT", "old\r\n");
+    const std::wstring wide = widened((fs::current_path() / "TAV.DAT").string());
+    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WindowsReplaceHost replace;
+    WholeFileHost whole(host_, replace);
+    SeqFile files(whole);
+    whole.replaceWhole("TAV.DAT");
+    files.openOutput("TAV.DAT", 1);
+    files.printLine(1, "ONE");
+    files.closeAll();
+    files.openAppend("TAV.DAT", 1);
+    files.printLine(1, "TWO");
+    files.closeAll();
+    EXPECT_EQ(readFile("TAV.DAT"), "old\r\n");
+    whole.commit();
+    EXPECT_EQ(readFile("TAV.DAT"), "ONE\r\nTWO\r\n");
+    EXPECT_NE(::GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    std::size_t names = 0;
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+        static_cast<void>(entry);
+        ++names;
+    }
+    EXPECT_EQ(names, 1u);
+}
+
+// A failure before the rename leaves the old file and no new one; the
+// refusal says which file and which step.
+TEST_F(WindowsSeqFileTest, AReadOnlyDoorFileIsRefusedBeforeAnythingIsMade) {
+    writeFile("TAV.DAT", "keep\r\n");
+    setReadOnly("TAV.DAT", true);
+    WindowsReplaceHost replace;
+    WholeFileHost whole(host_, replace);
+    SeqFile files(whole);
+    whole.replaceWhole("TAV.DAT");
+    EXPECT_EQ(codeRaisedBy([&] { files.openOutput("TAV.DAT", 1); }), err::kPathFileAccessError);
+    whole.discard();
+    ASSERT_TRUE(whole.trouble());
+    EXPECT_EQ(whole.trouble()->stage, HostStage::OpenOld);
+    setReadOnly("TAV.DAT", false);
+    EXPECT_EQ(readFile("TAV.DAT"), "keep\r\n");
+}
+
+TEST_F(WindowsSeqFileTest, ADoorFileIsReadWholeOrFoundMissing) {
+    WindowsReplaceHost replace;
+    EXPECT_EQ(*replace.readDoorFile("TAV.DAT"), std::nullopt);
+    writeFile("TAV.DAT", "A\r\nB\r\n");
+    EXPECT_EQ(*replace.readDoorFile("TAV.DAT"), "A\r\nB\r\n");
+    fs::create_directory("TAV.CFG");
+    const auto directory = replace.readDoorFile("TAV.CFG");
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.refusal().reason, "it is a directory");
 }
 
 }  // namespace
