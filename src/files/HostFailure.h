@@ -23,6 +23,8 @@ enum class HostFailure : std::uint8_t {
     InvalidUnit,
     OtherDiskFailure,
     AlreadyExists,  // an exclusive create found something under the name
+    NotPossible,    // not for this file (a position out of range, an argument it
+                    // does not take): no failure of the disk, the step's own number
 };
 
 // The host's own steps, named in the line that explains a failed run. A call

@@ -13,9 +13,9 @@ char upperCased(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// While a new file is begun beside a door file, "not found" means a directory
-// on the way went missing. Passed on as it is, the channel would take it for a
-// missing door file, create that and write it in place, line by line.
+// While a door name is followed, "not found" means a directory on the way went
+// missing; passed on as it is, the channel would take it for a missing door
+// file and try to create it.
 HostRefusal whileBeginning(HostRefusal refusal) {
     if (refusal.kind == HostFailure::NotFound) refusal.kind = HostFailure::PathNotFound;
     return refusal;
@@ -143,18 +143,18 @@ HostResult<FileHandle> WholeFileHost::start(Door& door, FileAccess access) {
     if (found->kind == PlaceKind::Other) {
         return noted(replace_.openInPlace(found->id, access), HostStage::OpenInPlace, door.name);
     }
+    // From here on "not found" goes back to the channel as it is: its create
+    // of a door name is refused as not found too (53), and nothing is
+    // created in place.
     const auto made = noted(replace_.makeNewFile(found->id), HostStage::MakeNew, door.name);
     if (!made) {
         drop(door);
-        return whileBeginning(made.refusal());
+        return made.refusal();
     }
     door.created = *made;
     auto opened = noted(replace_.openNewFile(found->id, FileAccess::WriteOnly), HostStage::OpenNew,
                         door.name);
-    if (!opened) {
-        drop(door);
-        return whileBeginning(opened.refusal());
-    }
+    if (!opened) drop(door);
     return opened;
 }
 

@@ -40,6 +40,9 @@ constexpr std::array kErrnoKinds{
     ErrnoKind{EMEDIUMTYPE, HostFailure::UnknownMedium},
     ErrnoKind{ENXIO, HostFailure::InvalidUnit},
     ErrnoKind{ENODEV, HostFailure::InvalidUnit},
+    ErrnoKind{EINVAL, HostFailure::NotPossible},
+    ErrnoKind{EOVERFLOW, HostFailure::NotPossible},
+    ErrnoKind{ESPIPE, HostFailure::NotPossible},
 };
 
 // For ENOENT: a missing directory on the path, a missing file, or, when the
@@ -49,7 +52,7 @@ HostFailure missingOf(const std::string& path) {
     if (slash == std::string::npos) return HostFailure::NotFound;
     const std::string directory = slash == 0 ? std::string("/") : path.substr(0, slash);
     struct stat info {};
-    if (::stat(directory.c_str(), &info) == 0) {
+    if (resumed([&] { return ::stat(directory.c_str(), &info); }) == 0) {
         return S_ISDIR(info.st_mode) ? HostFailure::NotFound : HostFailure::PathNotFound;
     }
     if (errno == ENOENT || errno == ENOTDIR) return HostFailure::PathNotFound;
@@ -91,8 +94,10 @@ HostResult<FileHandle> openForWriting(int directory, const std::string& name, Fi
     const int mode = access == FileAccess::WriteOnly ? O_WRONLY : O_RDWR;
     // Non-blocking only while opening, so that a pipe without a reader refuses
     // instead of hanging.
-    const int fd =
-        ::openat(directory, name.c_str(), mode | extraFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = resumed([&] {
+        return ::openat(directory, name.c_str(),
+                        mode | extraFlags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    });
     if (fd < 0) {
         return refusalOfErrno(errno, HostStage::Unnamed, directory == AT_FDCWD ? name : "");
     }
@@ -103,13 +108,16 @@ HostResult<FileHandle> openForWriting(int directory, const std::string& name, Fi
     // Looked at through the open file itself: nothing can be swapped in
     // between, and a look that fails refuses the open.
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return give(lastRefusal(HostStage::Position));
+    if (resumed([&] { return ::fstat(fd, &info); }) != 0)
+        return give(lastRefusal(HostStage::Position));
     if (S_ISREG(info.st_mode) && (info.st_mode & kAnyWrite) == 0) {
         return give(
             HostRefusal{HostFailure::AccessDenied, HostStage::Unnamed, "the file is read-only"});
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return give(lastRefusal());
+    const int flags = resumed([&] { return ::fcntl(fd, F_GETFL); });
+    if (flags < 0 || resumed([&] { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); }) < 0) {
+        return give(lastRefusal());
+    }
     return fd;
 }
 
@@ -127,18 +135,21 @@ HostResult<FileHandle> PosixFileHost::openExisting(const std::string& path, File
 }
 
 HostStatus PosixFileHost::create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = resumed([&] {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    });
     if (fd < 0) return lastRefusal(HostStage::MakeNew, path);
     // A new file is an ordinary writable one whatever the umask takes away:
     // a read-only new file would refuse its own first line and stay empty.
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (resumed([&] { return ::fstat(fd, &info); }) != 0) {
         const HostRefusal refusal = lastRefusal(HostStage::MakeNew);
         ::close(fd);
         return refusal;
     }
     if (S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR) &&
-        ::fchmod(fd, (info.st_mode & 07777) | S_IWUSR) != 0 && !isUnsupported(errno)) {
+        resumed([&] { return ::fchmod(fd, (info.st_mode & 07777) | S_IWUSR); }) != 0 &&
+        !isUnsupported(errno)) {
         const HostRefusal refusal = lastRefusal(HostStage::MakeNew);
         ::close(fd);
         return refusal;
@@ -154,18 +165,22 @@ HostStatus PosixFileHost::close(FileHandle handle) {
 
 HostResult<bool> PosixFileHost::isRegularFile(FileHandle handle) {
     struct stat info {};
-    if (::fstat(handle, &info) != 0) return lastRefusal(HostStage::Position);
+    if (resumed([&] { return ::fstat(handle, &info); }) != 0) {
+        return lastRefusal(HostStage::Position);
+    }
     return static_cast<bool>(S_ISREG(info.st_mode));
 }
 
 HostResult<std::uint64_t> PosixFileHost::length(FileHandle handle) {
     struct stat info {};
-    if (::fstat(handle, &info) != 0) return lastRefusal(HostStage::Position);
+    if (resumed([&] { return ::fstat(handle, &info); }) != 0) {
+        return lastRefusal(HostStage::Position);
+    }
     return static_cast<std::uint64_t>(info.st_size);
 }
 
 HostStatus PosixFileHost::seek(FileHandle handle, std::uint64_t offset) {
-    if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (resumed([&] { return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET); }) < 0) {
         return lastRefusal(HostStage::Position);
     }
     return Done{};
@@ -196,14 +211,14 @@ HostResult<std::size_t> PosixFileHost::write(FileHandle handle, std::span<const 
 }
 
 HostStatus PosixFileHost::truncate(FileHandle handle, std::uint64_t newLength) {
-    if (::ftruncate(handle, static_cast<off_t>(newLength)) != 0) {
+    if (resumed([&] { return ::ftruncate(handle, static_cast<off_t>(newLength)); }) != 0) {
         return lastRefusal(HostStage::Write);
     }
     return Done{};
 }
 
 HostStatus PosixFileHost::sync(FileHandle handle) {
-    if (::fsync(handle) != 0) return lastRefusal(HostStage::Flush);
+    if (resumed([&] { return ::fsync(handle); }) != 0) return lastRefusal(HostStage::Flush);
     return Done{};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 #include "files/FileHost.h"
@@ -44,5 +45,15 @@ HostResult<FileHandle> openForWriting(int directory, const std::string& name, Fi
 // Whether the file system cannot hold a mode, an owner or an attribute: such a
 // refusal is carried on past.
 bool isUnsupported(int error);
+
+// A system call made again while a signal interrupts it (EINTR), so that a
+// signal never fails a file step.
+template <class Call>
+auto resumed(const Call& call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
 
 }  // namespace tav

@@ -65,7 +65,8 @@ HostResult<std::string> workingDirectoryName() {
 HostResult<std::string> linkText(int directory, const std::string& name) {
     std::vector<char> buffer(256);
     for (;;) {
-        const ssize_t got = ::readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
+        const ssize_t got = resumed(
+            [&] { return ::readlinkat(directory, name.c_str(), buffer.data(), buffer.size()); });
         if (got < 0) return refusal(HostStage::FollowLink);
         if (static_cast<std::size_t>(got) < buffer.size()) {
             return std::string(buffer.data(), static_cast<std::size_t>(got));
@@ -78,13 +79,14 @@ HostResult<std::string> linkText(int directory, const std::string& name) {
 // keeps none.
 HostResult<std::optional<std::vector<char>>> attributeOf(int fd, const char* name) {
     for (;;) {
-        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        const ssize_t size = resumed([&] { return ::fgetxattr(fd, name, nullptr, 0); });
         if (size < 0) {
             if (errno == ENODATA || isUnsupported(errno)) return std::optional<std::vector<char>>{};
             return refusal(HostStage::KeepAttributes);
         }
         std::vector<char> value(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        const ssize_t got =
+            resumed([&] { return ::fgetxattr(fd, name, value.data(), value.size()); });
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             return std::optional<std::vector<char>>{std::move(value)};
@@ -95,13 +97,13 @@ HostResult<std::optional<std::vector<char>>> attributeOf(int fd, const char* nam
 
 HostResult<std::vector<std::string>> attributeNames(int fd) {
     for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        const ssize_t size = resumed([&] { return ::flistxattr(fd, nullptr, 0); });
         if (size < 0) {
             if (isUnsupported(errno)) return std::vector<std::string>{};
             return refusal(HostStage::KeepAttributes);
         }
         std::vector<char> list(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        const ssize_t got = resumed([&] { return ::flistxattr(fd, list.data(), list.size()); });
         if (got < 0) {
             if (errno == ERANGE) continue;
             return refusal(HostStage::KeepAttributes);
@@ -123,13 +125,15 @@ HostStatus copyAccessList(int from, int to) {
     if (!list) return list.refusal();
     if (*list) {
         const auto& value = **list;
-        if (::fsetxattr(to, kAccessList, value.data(), value.size(), 0) != 0 &&
+        if (resumed([&] { return ::fsetxattr(to, kAccessList, value.data(), value.size(), 0); }) !=
+                0 &&
             !isUnsupported(errno)) {
             return refusal(HostStage::KeepAttributes);
         }
         return Done{};
     }
-    if (::fremovexattr(to, kAccessList) != 0 && errno != ENODATA && !isUnsupported(errno)) {
+    if (resumed([&] { return ::fremovexattr(to, kAccessList); }) != 0 && errno != ENODATA &&
+        !isUnsupported(errno)) {
         return refusal(HostStage::KeepAttributes);
     }
     return Done{};
@@ -143,7 +147,9 @@ HostStatus copyUserAttributes(int from, int to) {
         const auto value = attributeOf(from, name.c_str());
         if (!value) return value.refusal();
         if (!*value) continue;
-        if (::fsetxattr(to, name.c_str(), (*value)->data(), (*value)->size(), 0) != 0) {
+        if (resumed([&] {
+                return ::fsetxattr(to, name.c_str(), (*value)->data(), (*value)->size(), 0);
+            }) != 0) {
             if (isUnsupported(errno)) return Done{};
             return refusal(HostStage::KeepAttributes);
         }
@@ -158,8 +164,9 @@ HostStatus copyOwner(int to, const struct stat& was, const struct stat& now) {
     const bool changed =
         user == kSuperuser
             ? (now.st_uid != was.st_uid || now.st_gid != was.st_gid) &&
-                  ::fchown(to, was.st_uid, was.st_gid) != 0
-            : now.st_gid != was.st_gid && ::fchown(to, static_cast<uid_t>(-1), was.st_gid) != 0;
+                  resumed([&] { return ::fchown(to, was.st_uid, was.st_gid); }) != 0
+            : now.st_gid != was.st_gid &&
+                  resumed([&] { return ::fchown(to, static_cast<uid_t>(-1), was.st_gid); }) != 0;
     if (changed && !isUnsupported(errno)) return refusal(HostStage::KeepAttributes);
     return Done{};
 }
@@ -182,7 +189,7 @@ PosixReplaceHost::~PosixReplaceHost() {
 
 HostResult<std::string> PosixReplaceHost::openDoorDirectory() {
     if (door_ >= 0) return doorName_;
-    const int fd = ::open(".", kDirectoryHandle);
+    const int fd = resumed([&] { return ::open(".", kDirectoryHandle); });
     if (fd < 0) return refusal(HostStage::OpenDirectory);
     auto name = workingDirectoryName();
     if (!name) {
@@ -204,11 +211,14 @@ void PosixReplaceHost::closeFound(Found& found) {
 HostResult<PosixReplaceHost::Found> PosixReplaceHost::follow(const std::string& name) {
     if (const auto opened = openDoorDirectory(); !opened) return opened.refusal();
     Found here;
-    here.directory = ::fcntl(door_, F_DUPFD_CLOEXEC, 0);
+    here.directory = resumed([&] { return ::fcntl(door_, F_DUPFD_CLOEXEC, 0); });
     if (here.directory < 0) return refusal(HostStage::LookAtName);
     here.name = name;
     for (int links = 0;; ++links) {
-        if (::fstatat(here.directory, here.name.c_str(), &here.info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (resumed([&] {
+                return ::fstatat(here.directory, here.name.c_str(), &here.info,
+                                 AT_SYMLINK_NOFOLLOW);
+            }) != 0) {
             if (errno == ENOENT) return here;  // Missing
             const HostRefusal refused = refusal(HostStage::LookAtName);
             closeFound(here);
@@ -231,7 +241,8 @@ HostResult<PosixReplaceHost::Found> PosixReplaceHost::follow(const std::string& 
 HostResult<PosixReplaceHost::Found> PosixReplaceHost::step(Found here, int& links) {
     if (links >= kMaxLinks) return refusalOfErrno(ELOOP, HostStage::FollowLink);
     struct stat directory {};
-    if (::fstat(here.directory, &directory) != 0) return refusal(HostStage::LookAtName);
+    if (resumed([&] { return ::fstat(here.directory, &directory); }) != 0)
+        return refusal(HostStage::LookAtName);
     const std::uint32_t user = ::geteuid();
     if (!mayFollowLink(ownershipOf(here.info), ownershipOf(directory), user)) {
         return ruleRefusal(HostStage::LinkRefused, "it belongs to user " +
@@ -245,7 +256,8 @@ HostResult<PosixReplaceHost::Found> PosixReplaceHost::step(Found here, int& link
     if (base.empty()) base = ".";
     if (slash != std::string::npos) {
         const std::string path = slash == 0 ? std::string("/") : text->substr(0, slash);
-        const int next = ::openat(here.directory, path.c_str(), kDirectoryHandle);
+        const int next =
+            resumed([&] { return ::openat(here.directory, path.c_str(), kDirectoryHandle); });
         if (next < 0) {
             HostRefusal refused = refusal(HostStage::FollowLink);
             if (errno == ENOENT) refused.kind = HostFailure::PathNotFound;
@@ -272,14 +284,21 @@ HostResult<Place> PosixReplaceHost::findPlace(const std::string& name) {
     entry.found = *found;
     entry.live = true;
     if (entry.found.kind == PlaceKind::Regular) {
-        if (auto checked = checkReplaceable(entry); !checked) {
-            if (entry.old >= 0) ::close(entry.old);
+        const auto checked = checkReplaceable(entry);
+        if (!checked && entry.old >= 0) ::close(entry.old);
+        if (!checked) entry.old = -1;
+        // Gone since it was looked at (another run renamed it away): there is
+        // no old file, and the new one is made as any new file.
+        if (!checked && checked.failure() == HostFailure::NotFound) {
+            entry.found.kind = PlaceKind::Missing;
+        } else if (!checked) {
             closeFound(entry.found);
             return checked.refusal();
         }
     }
+    const PlaceKind kind = entry.found.kind;
     places_.push_back(std::move(entry));
-    return Place{static_cast<PlaceId>(places_.size() - 1), found->kind};
+    return Place{static_cast<PlaceId>(places_.size() - 1), kind};
 }
 
 // The old file must be one this run could write, with no second name planted
@@ -298,12 +317,14 @@ HostStatus PosixReplaceHost::checkReplaceable(Held& entry) {
         return refused;
     }
     entry.old = *old;
-    if (::fstat(entry.old, &found.info) != 0) return refusal(HostStage::OpenOld);
+    if (resumed([&] { return ::fstat(entry.old, &found.info); }) != 0)
+        return refusal(HostStage::OpenOld);
     if (!S_ISREG(found.info.st_mode)) {
         return ruleRefusal(HostStage::OpenOld, "the file was changed while it was looked at");
     }
     struct stat directory {};
-    if (::fstat(found.directory, &directory) != 0) return refusal(HostStage::LookAtName);
+    if (resumed([&] { return ::fstat(found.directory, &directory); }) != 0)
+        return refusal(HostStage::LookAtName);
     if (!mayReplace(ownershipOf(found.info), ownershipOf(directory), ::geteuid())) {
         return ruleRefusal(HostStage::SecondName,
                            "it has another name, and others may write to its directory");
@@ -331,16 +352,17 @@ HostResult<FileHandle> PosixReplaceHost::makeNewFile(PlaceId place) {
     const std::string stem = "." + found.name + "." + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < kMaxNewNames; ++attempt) {
         const std::string name = stem + std::to_string(attempt) + ".tmp";
-        const int fd =
-            ::openat(found.directory, name.c_str(),
-                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        const int fd = resumed([&] {
+            return ::openat(found.directory, name.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        });
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return refusal(HostStage::MakeNew);
         struct stat info {};
-        if (::fstat(fd, &info) != 0) {
+        if (resumed([&] { return ::fstat(fd, &info); }) != 0) {
             const HostRefusal refused = refusal(HostStage::MakeNew);
             ::close(fd);
-            ::unlinkat(found.directory, name.c_str(), 0);
+            resumed([&] { return ::unlinkat(found.directory, name.c_str(), 0); });
             return refused;
         }
         entry->newName = name;
@@ -356,11 +378,13 @@ HostResult<FileHandle> PosixReplaceHost::openNewFile(PlaceId place, FileAccess a
     Held* entry = held(place);
     if (entry == nullptr || entry->newName.empty()) return HostFailure::OtherDiskFailure;
     const int mode = access == FileAccess::WriteOnly ? O_WRONLY : O_RDWR;
-    const int fd = ::openat(entry->found.directory, entry->newName.c_str(),
-                            mode | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int fd = resumed([&] {
+        return ::openat(entry->found.directory, entry->newName.c_str(),
+                        mode | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    });
     if (fd < 0) return refusal(HostStage::OpenNew);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (resumed([&] { return ::fstat(fd, &info); }) != 0) {
         const HostRefusal refused = refusal(HostStage::OpenNew);
         ::close(fd);
         return refused;
@@ -378,10 +402,12 @@ HostStatus PosixReplaceHost::keepAttributes(PlaceId place, FileHandle handle) {
     if (entry->old < 0) return Done{};
     const struct stat& was = entry->found.info;
     struct stat now {};
-    if (::fstat(handle, &now) != 0) return refusal(HostStage::KeepAttributes);
+    if (resumed([&] { return ::fstat(handle, &now); }) != 0)
+        return refusal(HostStage::KeepAttributes);
     // The owner first: a change of owner clears the set-user and set-group bits.
     if (const auto owned = copyOwner(handle, was, now); !owned) return owned;
-    if (::fchmod(handle, was.st_mode & kPermissionBits) != 0 && !isUnsupported(errno)) {
+    if (resumed([&] { return ::fchmod(handle, was.st_mode & kPermissionBits); }) != 0 &&
+        !isUnsupported(errno)) {
         return refusal(HostStage::KeepAttributes);
     }
     if (const auto listed = copyAccessList(entry->old, handle); !listed) return listed;
@@ -395,14 +421,18 @@ HostStatus PosixReplaceHost::putInPlace(PlaceId place) {
     if (entry == nullptr || entry->newName.empty()) return HostFailure::OtherDiskFailure;
     const Found& found = entry->found;
     struct stat info {};
-    if (::fstatat(found.directory, entry->newName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (resumed([&] {
+            return ::fstatat(found.directory, entry->newName.c_str(), &info, AT_SYMLINK_NOFOLLOW);
+        }) != 0) {
         return refusal(HostStage::Rename);
     }
     if (!sameFile(info, entry->newDevice, entry->newInode)) {
         return ruleRefusal(HostStage::Rename, "another file is under the new file's name");
     }
-    if (::renameat(found.directory, entry->newName.c_str(), found.directory, found.name.c_str()) !=
-        0) {
+    if (resumed([&] {
+            return ::renameat(found.directory, entry->newName.c_str(), found.directory,
+                              found.name.c_str());
+        }) != 0) {
         return refusal(HostStage::Rename);
     }
     entry->newName.clear();
@@ -412,11 +442,12 @@ HostStatus PosixReplaceHost::putInPlace(PlaceId place) {
 HostStatus PosixReplaceHost::flushDirectory(PlaceId place) {
     Held* entry = held(place);
     if (entry == nullptr) return HostFailure::OtherDiskFailure;
-    const int fd = ::openat(entry->found.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = resumed(
+        [&] { return ::openat(entry->found.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return refusal(HostStage::FlushDirectory);
     // A file system that cannot flush a directory says so: nothing to do.
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS ||
-                        errno == ENOTSUP || errno == EOPNOTSUPP;
+    const bool synced = resumed([&] { return ::fsync(fd); }) == 0 || errno == EINVAL ||
+                        errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP;
     const HostRefusal refused = synced ? HostRefusal{} : refusal(HostStage::FlushDirectory);
     ::close(fd);
     if (!synced) return refused;
@@ -426,7 +457,8 @@ HostStatus PosixReplaceHost::flushDirectory(PlaceId place) {
 void PosixReplaceHost::release(PlaceId place) {
     Held* entry = held(place);
     if (entry == nullptr) return;
-    if (!entry->newName.empty()) ::unlinkat(entry->found.directory, entry->newName.c_str(), 0);
+    if (!entry->newName.empty())
+        resumed([&] { return ::unlinkat(entry->found.directory, entry->newName.c_str(), 0); });
     if (entry->old >= 0) ::close(entry->old);
     closeFound(entry->found);
     entry->live = false;
@@ -446,12 +478,14 @@ HostResult<std::optional<std::string>> PosixReplaceHost::readDoorFile(const std:
         if (S_ISDIR(place.info.st_mode)) return give(refusalOfErrno(EISDIR, HostStage::Read));
         return give(std::optional<std::string>{std::string()});
     }
-    const int fd = ::openat(place.directory, place.name.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = resumed([&] {
+        return ::openat(place.directory, place.name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    });
     if (fd < 0 && errno == ENOENT) return give(std::optional<std::string>{});
     if (fd < 0) return give(refusal(HostStage::Read));
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (resumed([&] { return ::fstat(fd, &info); }) != 0) {
         const HostRefusal refused = refusal(HostStage::Read);
         ::close(fd);
         return give(refused);

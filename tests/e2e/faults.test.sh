@@ -228,6 +228,24 @@ else
     echo "SKIP: read-only file system (no private mount namespace here)"
 fi
 
+# --- Interrupted calls ----------------------------------------------------------
+# A signal that interrupts a file step (EINTR, made here on every second call of
+# each kind) is no failure: the call is made again, and the run ends as any.
+if command -v strace >/dev/null && strace -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EINTR:when=2+2 true 2>/dev/null; then
+    for call in openat fsync ftruncate newfstatat renameat fchmod; do
+        CASE="$call interrupted"
+        dir=$(new_door_dir "eintr-$call")
+        printf 'old\r\n' > "$dir/TAV.DAT"
+        (cd "$dir" && strace -qq -f -o /dev/null -e trace="$call" -e inject="$call":error=EINTR:when=2+2 \
+            "$TAV" < "$WORK/answers" > "$WORK/out" 2> "$WORK/err") || case_fail "status $?: $(tail -n 2 "$WORK/out")"
+        expect_door_file "$dir/TAV.DAT" "$FULL_DAT"
+        expect_door_file "$dir/TAV.CFG" "$FULL_CFG"
+        expect_no_temporary "$dir"
+    done
+else
+    echo "SKIP: interrupted calls (no strace that can inject an error)"
+fi
+
 # --- Standard input running out -----------------------------------------------
 # answers given | TAV.DAT | TAV.CFG
 # A stop on page 2 leaves the new TAV.DAT and the old TAV.CFG.

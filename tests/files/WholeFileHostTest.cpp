@@ -194,21 +194,23 @@ TEST(WholeFileReplacement, EveryFailureLeavesTheOldFileAndNoTemporaryFile) {
          {},
          70},
         {"no room for its entry", {{HostCall::CreateExclusive, K::NoSpace}}, {}, 67},
-        // Not found while the new file is begun means a directory on the
-        // way went missing: never taken for a missing door file, which would
-        // then be created and written in place.
+        // Not found while the door name is followed means a directory on
+        // the way went missing: never taken for a missing door file.
         {"the door file's directory gone when looked at",
          {{HostCall::Inspect, K::NotFound}},
          {},
          76},
+        // Once the new file is being made, "not found" is the table's: the
+        // create of a door name is refused as not found (53), never made in
+        // place.
         {"the directory gone when the temporary file is created",
          {{HostCall::CreateExclusive, K::NotFound}},
          {},
-         76},
+         53},
         {"the temporary file gone before its first line",
          {{HostCall::ReopenCreated, K::NotFound}},
          {},
-         76},
+         53},
         {"opening it again for the first line",
          {{HostCall::ReopenCreated, K::NoFreeHandle}},
          {},

@@ -23,7 +23,7 @@ const ErrnoCase kErrnoCases[] = {
     {EMFILE, HostFailure::NoFreeHandle},      {ENFILE, HostFailure::NoFreeHandle},
     {ENOMEDIUM, HostFailure::DriveNotReady},  {EMEDIUMTYPE, HostFailure::UnknownMedium},
     {ENXIO, HostFailure::InvalidUnit},        {ENODEV, HostFailure::InvalidUnit},
-    {EIO, HostFailure::OtherDiskFailure},     {EINVAL, HostFailure::OtherDiskFailure},
+    {EIO, HostFailure::OtherDiskFailure},     {EINVAL, HostFailure::NotPossible},
 };
 
 TEST(PosixFileHostErrno, EachErrnoHasItsKind) {
