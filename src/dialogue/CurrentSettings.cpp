@@ -1,5 +1,8 @@
 #include "dialogue/CurrentSettings.h"
 
+#include <span>
+#include <utility>
+
 #include "dialogue/DoorFileWriter.h"
 
 namespace tav {
@@ -42,20 +45,18 @@ std::vector<Text> doorFileLines(std::string_view bytes) {
 DoorSettings settingsFromDoorFiles(const std::vector<Text>& dataLines,
                                    const std::vector<Text>& configLines) {
     DoorSettings s;
-    for (std::size_t i = 0; i < s.files.size(); ++i) {
-        FileEntry& file = s.files[i];
-        file.name = lineAt(dataLines, 1 + i);
-        file.description = lineAt(dataLines, 4 + i);
-        file.directory = withoutSuffix(lineAt(dataLines, 7 + i), pathSuffix(file.name));
+    // Lines whose answer is joined with another are read once that other is.
+    for (const bool joined : {false, true}) {
+        for (const auto& [file, lines] :
+             {std::pair{DoorFile::Data, &dataLines}, std::pair{DoorFile::Config, &configLines}}) {
+            const std::span<const DoorLine> layout = doorFileLayout(file);
+            for (std::size_t i = 0; i < layout.size(); ++i) {
+                const DoorLine& line = layout[i];
+                if ((line.joined != nullptr) != joined) continue;
+                line.field(s) = withoutSuffix(lineAt(*lines, i + 1), suffixOf(line, s));
+            }
+        }
     }
-    s.securityLevel = lineAt(dataLines, 10);
-    s.dszComPort = lineAt(dataLines, 11);
-    s.userInfoDir = withoutSuffix(lineAt(dataLines, 12), DoorFileWriter::kUserInfoSuffix);
-    s.activityLogPath = lineAt(dataLines, 13);
-    s.doorSysDir = withoutSuffix(lineAt(configLines, 1), DoorFileWriter::kDoorSysSuffix);
-    s.bbsName = lineAt(configLines, 2);
-    s.sysopFirstName = lineAt(configLines, 3);
-    s.sysopLastName = lineAt(configLines, 4);
     return s;
 }
 

@@ -13,11 +13,11 @@ namespace tav {
 // line too.
 std::vector<Text> doorFileLines(std::string_view bytes);
 
-// The answers that would write these lines again (no lines for a missing
-// file; a missing line is an empty answer). A line 7-9 that ends in a
-// backslash and the name of line 1-3 gives the directory before them, line
-// 12 and the configuration file's line 1 the path before "\USERINFO.DAT" and
-// "\DOOR.SYS"; a line that does not end so is the answer whole.
+// The answers that would write these lines again, line by line as the door
+// files' layout (doorFileLayout) has them (no lines for a missing file; a
+// missing line is an empty answer). A line that ends in what its layout adds
+// after the answer (a fixed text, or a backslash and the file's name) gives
+// the answer before it; a line that does not end so is the answer whole.
 DoorSettings settingsFromDoorFiles(const std::vector<Text>& dataLines,
                                    const std::vector<Text>& configLines);
 

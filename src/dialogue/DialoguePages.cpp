@@ -10,46 +10,30 @@ using Kind = PageStep::Kind;
 constexpr LetterCase kUpper = LetterCase::Upper;
 constexpr LetterCase kAsTyped = LetterCase::AsTyped;
 
-template <int N>
-constexpr AnswerField kFileName = [](DoorSettings& s) -> Text& { return s.files[N].name; };
-template <int N>
-constexpr AnswerField kFileDescription =
-    [](DoorSettings& s) -> Text& { return s.files[N].description; };
-template <int N>
-constexpr AnswerField kFileDirectory =
-    [](DoorSettings& s) -> Text& { return s.files[N].directory; };
-
 constexpr std::array<PageStep, 16> kPage1Steps = {{
-    {Kind::Prompt, 5, "File name #1 ", kFileName<0>, kUpper},
-    {Kind::Prompt, 6, "File description ", kFileDescription<0>, kAsTyped},
+    {Kind::Prompt, 5, "File name #1 ", field::fileName<0>, kUpper},
+    {Kind::Prompt, 6, "File description ", field::fileDescription<0>, kAsTyped},
     {Kind::Hint, 8, "(Do not include the filename! ex. C:\\FILES\\FREE )"},
-    {Kind::Prompt, 7, "File #1 path ", kFileDirectory<0>, kUpper},
-    {Kind::Prompt, 9, "File name #2 ", kFileName<1>, kUpper},
-    {Kind::Prompt, 10, "File description ", kFileDescription<1>, kAsTyped},
-    {Kind::Prompt, 11, "File #2 path ", kFileDirectory<1>, kUpper},
-    {Kind::Prompt, 12, "File name #3", kFileName<2>, kUpper},
-    {Kind::Prompt, 13, "File description ", kFileDescription<2>, kAsTyped},
-    {Kind::Prompt, 14, "File #3 path ", kFileDirectory<2>, kUpper},
+    {Kind::Prompt, 7, "File #1 path ", field::fileDirectory<0>, kUpper},
+    {Kind::Prompt, 9, "File name #2 ", field::fileName<1>, kUpper},
+    {Kind::Prompt, 10, "File description ", field::fileDescription<1>, kAsTyped},
+    {Kind::Prompt, 11, "File #2 path ", field::fileDirectory<1>, kUpper},
+    {Kind::Prompt, 12, "File name #3", field::fileName<2>, kUpper},
+    {Kind::Prompt, 13, "File description ", field::fileDescription<2>, kAsTyped},
+    {Kind::Prompt, 14, "File #3 path ", field::fileDirectory<2>, kUpper},
     {Kind::Hint, 16, "(Enter NO CHANGE if you do not want to change sec. level)"},
-    {Kind::Prompt, 15, "Upgrade to what security level ",
-     [](DoorSettings& s) -> Text& { return s.securityLevel; }, kUpper},
-    {Kind::Prompt, 17, "Com Port for DSZ ", [](DoorSettings& s) -> Text& { return s.dszComPort; },
-     kAsTyped},
-    {Kind::Prompt, 18, "Path to USERINFO.DAT ",
-     [](DoorSettings& s) -> Text& { return s.userInfoDir; }, kUpper},
+    {Kind::Prompt, 15, "Upgrade to what security level ", field::securityLevel, kUpper},
+    {Kind::Prompt, 17, "Com Port for DSZ ", field::dszComPort, kAsTyped},
+    {Kind::Prompt, 18, "Path to USERINFO.DAT ", field::userInfoDir, kUpper},
     {Kind::Hint, 20, "(Include filename)"},
-    {Kind::Prompt, 19, "Path to Activity log ",
-     [](DoorSettings& s) -> Text& { return s.activityLogPath; }, kUpper},
+    {Kind::Prompt, 19, "Path to Activity log ", field::activityLogPath, kUpper},
 }};
 
 constexpr std::array<PageStep, 4> kPage2Steps = {{
-    {Kind::Prompt, 5, "Path to DOOR.SYS ", [](DoorSettings& s) -> Text& { return s.doorSysDir; },
-     kUpper},
-    {Kind::Prompt, 6, "Name of BBS ", [](DoorSettings& s) -> Text& { return s.bbsName; }, kAsTyped},
-    {Kind::Prompt, 7, "SysOp's First name ",
-     [](DoorSettings& s) -> Text& { return s.sysopFirstName; }, kAsTyped},
-    {Kind::Prompt, 8, "SysOp's Last name ",
-     [](DoorSettings& s) -> Text& { return s.sysopLastName; }, kAsTyped},
+    {Kind::Prompt, 5, "Path to DOOR.SYS ", field::doorSysDir, kUpper},
+    {Kind::Prompt, 6, "Name of BBS ", field::bbsName, kAsTyped},
+    {Kind::Prompt, 7, "SysOp's First name ", field::sysopFirstName, kAsTyped},
+    {Kind::Prompt, 8, "SysOp's Last name ", field::sysopLastName, kAsTyped},
 }};
 
 constexpr std::array<Page, 2> kPages = {{

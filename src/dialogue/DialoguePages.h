@@ -13,9 +13,6 @@
 
 namespace tav {
 
-// Where one answer is kept in the settings.
-using AnswerField = Text& (*)(DoorSettings&);
-
 enum class LetterCase : std::uint8_t { AsTyped, Upper };
 
 // One step of a page, in the order the steps happen: a prompt whose answer
@@ -57,8 +54,7 @@ inline Text& answerIn(DoorSettings& settings, const PageStep& prompt) {
     return prompt.field(settings);
 }
 inline const Text& answerIn(const DoorSettings& settings, const PageStep& prompt) {
-    // The field only names a member; it changes nothing.
-    return prompt.field(const_cast<DoorSettings&>(settings));
+    return answerIn(settings, prompt.field);
 }
 
 }  // namespace tav

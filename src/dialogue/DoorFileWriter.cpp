@@ -13,28 +13,47 @@ Text withoutEndOfFileMark(Text line) {
     return line;
 }
 
-Text fullPath(const FileEntry& file) {
-    return file.directory + pathSuffix(file.name);
-}
+constexpr DoorLine kDataLines[] = {
+    {field::fileName<0>},
+    {field::fileName<1>},
+    {field::fileName<2>},
+    {field::fileDescription<0>},
+    {field::fileDescription<1>},
+    {field::fileDescription<2>},
+    {field::fileDirectory<0>, {}, field::fileName<0>},
+    {field::fileDirectory<1>, {}, field::fileName<1>},
+    {field::fileDirectory<2>, {}, field::fileName<2>},
+    {field::securityLevel},
+    {field::dszComPort},
+    {field::userInfoDir, "\\USERINFO.DAT"},
+    {field::activityLogPath},
+};
+
+constexpr DoorLine kConfigLines[] = {
+    {field::doorSysDir, "\\DOOR.SYS"},
+    {field::bbsName},
+    {field::sysopFirstName},
+    {field::sysopLastName},
+};
 
 }  // namespace
 
-Text pathSuffix(const Text& name) {
-    return '\\' + name;
+std::span<const DoorLine> doorFileLayout(DoorFile file) {
+    return file == DoorFile::Data ? std::span<const DoorLine>(kDataLines)
+                                  : std::span<const DoorLine>(kConfigLines);
 }
 
-std::vector<Text> dataFileLines(const DoorSettings& s) {
-    const auto& f = s.files;
-    return {f[0].name,        f[1].name,        f[2].name,
-            f[0].description, f[1].description, f[2].description,
-            fullPath(f[0]),   fullPath(f[1]),   fullPath(f[2]),
-            s.securityLevel,  s.dszComPort,     s.userInfoDir + DoorFileWriter::kUserInfoSuffix,
-            s.activityLogPath};
+Text suffixOf(const DoorLine& line, const DoorSettings& settings) {
+    if (line.joined) return '\\' + answerIn(settings, line.joined);
+    return Text(line.suffix);
 }
 
-std::vector<Text> configFileLines(const DoorSettings& s) {
-    return {s.doorSysDir + DoorFileWriter::kDoorSysSuffix, s.bbsName, s.sysopFirstName,
-            s.sysopLastName};
+std::vector<Text> doorFileLines(DoorFile file, const DoorSettings& settings) {
+    std::vector<Text> lines;
+    for (const DoorLine& line : doorFileLayout(file)) {
+        lines.push_back(answerIn(settings, line.field) + suffixOf(line, settings));
+    }
+    return lines;
 }
 
 void DoorFileWriter::writeDataFile(const DoorSettings& settings) {

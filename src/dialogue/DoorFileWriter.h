@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,9 +31,6 @@ public:
     static constexpr const char* kConfigFileName = "TAV.CFG";
     static constexpr int kDataChannel = 1;
     static constexpr int kConfigChannel = 2;
-    // What line 12 and the configuration file's line 1 add to their directory.
-    static constexpr const char* kUserInfoSuffix = "\\USERINFO.DAT";
-    static constexpr const char* kDoorSysSuffix = "\\DOOR.SYS";
 
     // `files` writes through `whole`. `beforeDisk` runs before each door file
     // is written: the program is about to wait for the disk, so the screen's
@@ -52,11 +51,27 @@ private:
     std::function<void()> beforeDisk_;
 };
 
-// What line 7-9 adds to an offered file's directory: a backslash and its name.
-Text pathSuffix(const Text& name);
+// One line of a door file: the answer in `field`, then either a fixed text or
+// a backslash and the answer in `joined` (a directory and its file's name).
+struct DoorLine {
+    AnswerField field;
+    std::string_view suffix = {};
+    AnswerField joined = nullptr;
+};
 
-// The 13 lines of the data file and the 4 of the configuration file, in order.
-std::vector<Text> dataFileLines(const DoorSettings& settings);
-std::vector<Text> configFileLines(const DoorSettings& settings);
+// Each door file's lines in order: what is written, and what is read back.
+std::span<const DoorLine> doorFileLayout(DoorFile file);
+
+// What a line of the layout adds after its answer.
+Text suffixOf(const DoorLine& line, const DoorSettings& settings);
+
+// Every line of the file, in order.
+std::vector<Text> doorFileLines(DoorFile file, const DoorSettings& settings);
+inline std::vector<Text> dataFileLines(const DoorSettings& settings) {
+    return doorFileLines(DoorFile::Data, settings);
+}
+inline std::vector<Text> configFileLines(const DoorSettings& settings) {
+    return doorFileLines(DoorFile::Config, settings);
+}
 
 }  // namespace tav

@@ -26,4 +26,54 @@ struct DoorSettings {
     Text sysopLastName;    // as typed
 };
 
+// Where one answer is kept: the page table and the door files' layout name
+// each answer by one of the accessors below.
+using AnswerField = Text& (*)(DoorSettings&);
+
+inline const Text& answerIn(const DoorSettings& settings, AnswerField field) {
+    // The field only names a member; it changes nothing.
+    return field(const_cast<DoorSettings&>(settings));
+}
+
+namespace field {
+
+template <int N>
+Text& fileName(DoorSettings& s) {
+    return s.files[N].name;
+}
+template <int N>
+Text& fileDescription(DoorSettings& s) {
+    return s.files[N].description;
+}
+template <int N>
+Text& fileDirectory(DoorSettings& s) {
+    return s.files[N].directory;
+}
+inline Text& securityLevel(DoorSettings& s) {
+    return s.securityLevel;
+}
+inline Text& dszComPort(DoorSettings& s) {
+    return s.dszComPort;
+}
+inline Text& userInfoDir(DoorSettings& s) {
+    return s.userInfoDir;
+}
+inline Text& activityLogPath(DoorSettings& s) {
+    return s.activityLogPath;
+}
+inline Text& doorSysDir(DoorSettings& s) {
+    return s.doorSysDir;
+}
+inline Text& bbsName(DoorSettings& s) {
+    return s.bbsName;
+}
+inline Text& sysopFirstName(DoorSettings& s) {
+    return s.sysopFirstName;
+}
+inline Text& sysopLastName(DoorSettings& s) {
+    return s.sysopLastName;
+}
+
+}  // namespace field
+
 }  // namespace tav
