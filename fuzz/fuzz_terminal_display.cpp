@@ -145,6 +145,7 @@ public:
         if (cursor_.column == kWidth + 1) newLine();
         ModelCell& cell = at(cursor_.row, cursor_.column);
         cell = ModelCell{byte, inCellColors ? cell.attr : attr_, true};
+        touched[static_cast<std::size_t>(cursor_.row - 1)] = true;
         ++cursor_.column;
     }
     void writeText(const std::string& text) {
@@ -199,6 +200,7 @@ public:
     // A repaint draws every cell, those never written as blanks in grey.
     void writeAll() {
         for (ModelCell& cell : cells_) cell.written = true;
+        touched.fill(true);
     }
 
     const ModelCell& at(int row, int column) const {
@@ -207,9 +209,16 @@ public:
     const ModelCursor& cursor() const { return cursor_; }
     bool used() const { return used_; }
 
-    // Since the step began: scrolls of the area, and whether it was cleared.
+    // Since the step began: scrolls of the area, whether it was cleared, and
+    // the rows written.
     int scrolls = 0;
     bool cleared = false;
+    std::array<bool, kHeight> touched{};
+    void stepDone() {
+        scrolls = 0;
+        cleared = false;
+        touched.fill(false);
+    }
     // Whether a clear has made the whole terminal the program's.
     bool takenOver = false;
 
@@ -236,11 +245,13 @@ private:
             }
         }
         blankRow(kScrollBottom, attr_);
+        std::fill(touched.begin(), touched.begin() + kScrollBottom, true);
         ++scrolls;
     }
     void blankRow(int row, std::uint8_t attr) {
         for (int column = 1; column <= kWidth; ++column)
             at(row, column) = ModelCell{' ', attr, true};
+        touched[static_cast<std::size_t>(row - 1)] = true;
     }
     // Eight cells a key: its number, then blanks.
     void bottomRow() {
@@ -350,10 +361,16 @@ struct Looks {
     }
 };
 
-void pictureOf(const ScreenModel& model, bool trueColor, Picture& picture) {
+// The rows the model wrote since `last` was taken; the others are as in `last`.
+void pictureOf(const ScreenModel& model, bool trueColor, const Picture& last, Picture& picture) {
     static const Looks kLooks;
     const auto& pens = kLooks.pens[trueColor ? 1 : 0];
     for (int row = 1; row <= kHeight; ++row) {
+        const auto first = static_cast<std::ptrdiff_t>((row - 1) * kWidth);
+        if (!model.touched[static_cast<std::size_t>(row - 1)]) {
+            std::copy_n(last.cells.begin() + first, kWidth, picture.cells.begin() + first);
+            continue;
+        }
         for (int column = 1; column <= kWidth; ++column) {
             const ModelCell& cell = model.at(row, column);
             picture.cells[static_cast<std::size_t>((row - 1) * kWidth + column - 1)] =
@@ -412,10 +429,17 @@ std::size_t rowCost(const Picture& before, const Picture& after, int row, std::o
     return cost;
 }
 
-// The whole frame when the terminal scrolls its area by `shift` rows first.
-std::size_t frameCost(const Picture& before, const Picture& after, int shift, const Bounds& b) {
+using RowMask = std::array<bool, kHeight>;
+
+// The whole frame when the terminal scrolls its area by `shift` rows first;
+// only the rows in `changed` can differ, where it is given.
+std::size_t frameCost(const Picture& before, const Picture& after, int shift, const Bounds& b,
+                      const RowMask* changed = nullptr) {
     std::size_t cost = shift > 0 ? kScroll : 0;
     for (int row = 1; row <= b.rows; ++row) {
+        if (changed != nullptr && shift == 0 && !(*changed)[static_cast<std::size_t>(row - 1)]) {
+            continue;
+        }
         std::optional<int> from = row;
         if (row <= b.bottom && shift > 0) {
             from = row + shift <= b.bottom ? std::optional<int>(row + shift) : std::nullopt;
@@ -529,7 +553,8 @@ struct Rig {
         screen.initScreen(*options.startRow, *options.startColumn);
         screen.setPresenter(&presenter);
         model.start(*options.startRow, *options.startColumn);
-        pictureOf(model, trueColor, pictures[current]);
+        // The start picture: nothing written, nothing known.
+        pictures[current] = Picture{};
     }
 
     Bounds bounds() const {
@@ -628,19 +653,20 @@ struct Rig {
         // Before the first operation only a repaint draws (the whole grid).
         if (!model.used() && !repainted) {
             check(frames == 0, "a frame before the first screen operation");
+            model.stepDone();
             return;
         }
         const std::size_t sent = recorder.sent - sentBefore;
         if (model.cleared) blankOutside();
         Picture& after = pictures[1 - current];
-        pictureOf(model, options.trueColor, after);
+        pictureOf(model, options.trueColor, pictures[current], after);
         const Bounds b = bounds();
         if (repainted || model.cleared) {
             check(sent <= kClear + b.sgr + frameCost(kNothingKnown, after, 0, b) + kCursor,
                   "a frame costs more than drawing the whole grid");
         } else {
             const Picture& before = pictures[current];
-            const std::size_t unshifted = frameCost(before, after, 0, b);
+            const std::size_t unshifted = frameCost(before, after, 0, b, &model.touched);
             const std::size_t bound =
                 stepBound(before, after, unshifted, model.scrolls, vt.columns(), b);
             check(sent <= bound, "a frame costs more than the cells that changed");
@@ -653,6 +679,7 @@ struct Rig {
         if (sent == 0 && !repainted) {
             const Picture& before = pictures[current];
             for (std::size_t i = 0; i < kCells; ++i) {
+                if (!model.touched[i / kWidth]) continue;
                 const Shown& was = before.cells[i];
                 const Shown& now = after.cells[i];
                 const int row = static_cast<int>(i / kWidth) + 1;
@@ -667,8 +694,7 @@ struct Rig {
         checkCursor();
         current = 1 - current;
         repainted = false;
-        model.scrolls = 0;
-        model.cleared = false;
+        model.stepDone();
     }
 
     VtEmulator vt;

@@ -426,10 +426,11 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
         return;
     }
     const int lastColumn = visibleColumns();
-    // Cells right of the one being drawn are not drawn yet, so the runs found
-    // at the first blank hold for the rest of the row.
-    BlankRunEnds runEnds{};
-    bool runEndsFound = false;
+    // The blank run last looked at: a run not worth erasing is drawn cell by
+    // cell, and the cells right of the one drawn are not drawn yet, so the run
+    // found from its first cell holds for the others.
+    int runStart = 0;
+    int runEnd = 0;
     int column = 1;
     while (column <= lastColumn) {
         if (!needsDrawing(screen, row, column)) {
@@ -439,11 +440,11 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
         bridgeGap(screen, row, column);
         const Cell& cell = screen.cell(row, column);
         if (isBlank(cell.ch)) {
-            if (!runEndsFound) {
-                findBlankRunEnds(screen, row, runEnds);
-                runEndsFound = true;
+            if (column <= runStart || column > runEnd) {
+                runStart = column;
+                runEnd = blankRunEnd(screen, row, column);
             }
-            const int end = runEnds[static_cast<std::size_t>(column)];
+            const int end = runEnd;
             const int count = end - column + 1;
             if (canErase(cell.attr)) {
                 // An erase leaves the cursor where it was; past the run it must move.
@@ -495,31 +496,23 @@ void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
     cursorColumn_ = column;
 }
 
-// For each column, the last column of the blank run from there (same
-// background) that still needs drawing, 0 where none does: found for the whole
-// row at once from its right end, as a run not worth erasing is looked at
-// again from each of its cells.
-void TerminalDisplay::findBlankRunEnds(const TextScreen& screen, int row,
-                                       BlankRunEnds& ends) const {
-    ends.fill(0);
-    const int lastColumn = visibleColumns();
-    for (int column = lastColumn; column >= 1; --column) {
-        const Cell& cell = screen.cell(row, column);
-        const bool needed = needsDrawing(screen, row, column);
-        // A cell never written still shows what was there at start: no run
-        // goes through it.
-        if (!isBlank(cell.ch) || (!needed && !shown(row, column).known)) {
-            continue;
+// The last column of the blank run from `column` (same background) that still
+// needs drawing.
+int TerminalDisplay::blankRunEnd(const TextScreen& screen, int row, int column) const {
+    const int background = shownBackgroundOf(screen.cell(row, column).attr);
+    int end = column;
+    for (int c = column; c <= visibleColumns(); ++c) {
+        const Cell& cell = screen.cell(row, c);
+        if (!isBlank(cell.ch) || shownBackgroundOf(cell.attr) != background) {
+            break;
         }
-        int reach = 0;
-        if (column < lastColumn) {
-            const Cell& next = screen.cell(row, column + 1);
-            if (isBlank(next.ch) && shownBackgroundOf(next.attr) == shownBackgroundOf(cell.attr)) {
-                reach = ends[static_cast<std::size_t>(column + 1)];
-            }
+        if (needsDrawing(screen, row, c)) {
+            end = c;
+        } else if (!shown(row, c).known) {
+            break;  // never written: it still shows what was there at start
         }
-        ends[static_cast<std::size_t>(column)] = std::max(needed ? column : 0, reach);
     }
+    return end;
 }
 
 // An erase fills with the current background only where the terminal

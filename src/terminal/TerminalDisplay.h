@@ -98,8 +98,7 @@ private:
     void scrollLikeTheModel(const TextScreen& screen);
     void drawRow(const TextScreen& screen, int row);
     void bridgeGap(const TextScreen& screen, int row, int column);
-    using BlankRunEnds = std::array<int, TextScreen::kWidth + 1>;
-    void findBlankRunEnds(const TextScreen& screen, int row, BlankRunEnds& ends) const;
+    int blankRunEnd(const TextScreen& screen, int row, int column) const;
     void eraseRun(int row, int column, int count, std::uint8_t attr);
     bool canErase(std::uint8_t attr) const;
     std::optional<std::string> repeatBlank(int count) const;

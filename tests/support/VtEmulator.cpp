@@ -49,10 +49,6 @@ VtEmulator::VtEmulator(int rows, int columns)
       cells_(static_cast<std::size_t>(rows * columns)),
       bottom_(rows) {}
 
-const VtEmulator::VtCell& VtEmulator::at(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-}
-
 VtEmulator::VtCell& VtEmulator::cellAt(int row, int column) {
     return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
 }

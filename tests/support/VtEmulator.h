@@ -50,7 +50,9 @@ public:
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
-    const VtCell& at(int row, int column) const;
+    const VtCell& at(int row, int column) const {
+        return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+    }
     // Fills the whole terminal with something no display draws: what the
     // sysop's shell showed before the program started.
     void scribble();
