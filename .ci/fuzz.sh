@@ -24,10 +24,11 @@ declare -A budget=(
     [fuzz_seqfile_append]=30
     [fuzz_item_conversion]=5
     [fuzz_terminfo]=20
+    [fuzz_round_trip]=30
 )
 # A target built from another's source (the dialogue typed at a terminal).
 declare -A source_of=([fuzz_dialogue_terminal]=fuzz_dialogue)
-read -r -a targets <<<"${TAV_FUZZ_TARGETS:-fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_dialogue fuzz_dialogue_terminal fuzz_seqfile_append fuzz_item_conversion fuzz_terminfo}"
+read -r -a targets <<<"${TAV_FUZZ_TARGETS:-fuzz_key_decoder fuzz_line_editor fuzz_terminal_display fuzz_dialogue fuzz_dialogue_terminal fuzz_seqfile_append fuzz_item_conversion fuzz_terminfo fuzz_round_trip}"
 available=()
 for target in "${targets[@]}"; do
     [[ -e "fuzz/${source_of[$target]:-$target}.cpp" ]] && available+=("$target")

@@ -1,0 +1,156 @@
+// The door files of a run, given back: whatever 17 answers a first run is
+// typed (commas, quotes, blanks, code-page bytes, empty and 255-byte answers,
+// editing keys among them), the answers file made of its door files, piped
+// into a second run, and the pre-typed dialogue with only Enter pressed, must
+// both write door files byte for byte the same as the first run's. The
+// first run's files are the oracle; no answer of a run may come back
+// inexact.
+//
+// Input layout: the bytes of the first run's standard input. Byte 0 stands
+// for forty x's (to reach the 255-byte limit), byte 3 (Ctrl-C, which would
+// break the run off) for a comma.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console/PipedLineEnds.h"
+#include "dialogue/ProgramMain.h"
+#include "dialogue/SettingsCommands.h"
+#include "files/FakeFileHost.h"
+#include "runtime/ConsoleHost.h"
+
+namespace {
+
+using tav::Key;
+using tav::test::FakeFileHost;
+
+void check(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "round trip broken: %s\n", what);
+    std::abort();
+}
+
+class CapturedOutput : public tav::StandardOutput {
+public:
+    bool isConsole() const override { return false; }
+    void write(std::string_view) override {}
+};
+
+// Standard input as a pipe holding all of its bytes at once.
+class PipedKeys : public tav::KeySource {
+public:
+    explicit PipedKeys(std::string bytes) : bytes_(std::move(bytes)) {}
+    Key readKey() override {
+        while (next_ < bytes_.size()) {
+            if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(bytes_[next_++]))) {
+                return *key;
+            }
+        }
+        return lineEnds_.atEnd();
+    }
+    bool keyWaiting() override {
+        while (next_ < bytes_.size()) {
+            tav::PipedLineEnds probe = lineEnds_;
+            if (probe.keyFor(static_cast<std::uint8_t>(bytes_[next_]))) return true;
+            lineEnds_ = probe;
+            ++next_;
+        }
+        return lineEnds_.endFinishesLine();
+    }
+    void discardTypeAhead() override {}
+
+private:
+    std::string bytes_;
+    std::size_t next_ = 0;
+    tav::PipedLineEnds lineEnds_;
+};
+
+class NoClock : public tav::PauseHost {
+public:
+    std::uint64_t ticks() override { return ++ticks_; }
+    std::uint64_t keyDowns() override { return 0; }
+    void waitForTickOrKey() override {}
+
+private:
+    std::uint64_t ticks_ = 0;
+};
+
+class PipedConsole : public tav::ConsoleHost {
+public:
+    explicit PipedConsole(std::string input) : answers_(std::move(input)), keyboard_("") {}
+    std::optional<int> takeOver() override { return std::nullopt; }
+    std::optional<std::string> sizeProblem() override { return std::nullopt; }
+    void attach(tav::TextScreen&) override {}
+    void detach() override {}
+    tav::StandardOutput& standardOutput() override { return out_; }
+    tav::KeySource& keyboard() override { return keyboard_; }
+    tav::PauseHost& pauseHost() override { return clock_; }
+    tav::KeySource& answerKeys() override { return answers_; }
+    void installDiskFailureHandling() override {}
+    void removeDiskFailureHandling() override {}
+    tav::CursorPosition cursorAtStart() override { return {}; }
+    bool inputIsConsole() override { return false; }
+    void releaseConsole() override {}
+
+private:
+    CapturedOutput out_;
+    PipedKeys answers_;
+    PipedKeys keyboard_;
+    NoClock clock_;
+};
+
+struct DoorFiles {
+    std::string data;
+    std::string config;
+    friend bool operator==(const DoorFiles&, const DoorFiles&) = default;
+};
+
+DoorFiles run(const std::string& input, const tav::DoorSettings* current = nullptr) {
+    PipedConsole console(input);
+    FakeFileHost host;
+    check(tav::runDialogue(console, host, current) == 0, "a run did not end normally");
+    check(host.has("TAV.DAT") && host.has("TAV.CFG"), "a door file is missing after a run");
+    return {host.bytesOf("TAV.DAT"), host.bytesOf("TAV.CFG")};
+}
+
+std::string firstInput(const std::uint8_t* data, std::size_t size) {
+    std::string input;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            input.append(40, 'x');
+        } else {
+            input += data[i] == 3 ? ',' : static_cast<char>(data[i]);
+        }
+    }
+    // Enough line ends that every prompt gets a line, whatever was refused.
+    input.append(17, '\n');
+    return input;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
+    const std::uint8_t* data, std::size_t size) {
+    const DoorFiles first = run(firstInput(data, size));
+
+    const auto current = tav::readCurrentDoorFiles([&first](const char* name) {
+        return tav::DoorFileBytes{tav::DoorFileBytes::State::Read,
+                                  std::string_view(name) == "TAV.DAT" ? first.data : first.config,
+                                  {}};
+    });
+    check(current.has_value(), "the first run's files could not be read");
+    std::string answers;
+    for (const tav::AnswerLine& line : tav::answerLines(current->settings)) {
+        check(line.exact, "an answer of a run cannot be given back");
+        answers += line.line + "\n";
+    }
+    check(run(answers) == first, "the answers file gives other door files");
+    check(run(std::string(17, '\r'), &current->settings) == first,
+          "the pre-typed dialogue with only Enter gives other door files");
+    return 0;
+}
