@@ -8,8 +8,10 @@
 //
 // Input layout: the bytes of the first run's standard input. Byte 0 stands
 // for forty x's (to reach the 255-byte limit), byte 3 (Ctrl-C, which would
-// break the run off) for a comma.
+// break the run off) for a comma; input that would begin with a byte-order
+// mark begins with a blank.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +19,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "console/PipedEncoding.h"
 #include "console/PipedLineEnds.h"
+#include "dialogue/DialoguePages.h"
 #include "dialogue/ProgramMain.h"
 #include "dialogue/SettingsCommands.h"
 #include "files/FakeFileHost.h"
@@ -38,13 +43,18 @@ void check(bool holds, const char* what) {
 class CapturedOutput : public tav::StandardOutput {
 public:
     bool isConsole() const override { return false; }
-    void write(std::string_view) override {}
+    void write(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
 };
 
-// Standard input as a pipe holding all of its bytes at once.
+// Standard input as a pipe holding all of its bytes at once, decoded as the
+// platforms decode it (a byte-order mark makes it text).
 class PipedKeys : public tav::KeySource {
 public:
-    explicit PipedKeys(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit PipedKeys(const std::string& bytes) {
+        tav::PipedEncoding encoding;
+        bytes_ = encoding.decode(bytes) + encoding.finish();
+    }
     Key readKey() override {
         while (next_ < bytes_.size()) {
             if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(bytes_[next_++]))) {
@@ -82,7 +92,7 @@ private:
 
 class PipedConsole : public tav::ConsoleHost {
 public:
-    explicit PipedConsole(std::string input) : answers_(std::move(input)), keyboard_("") {}
+    explicit PipedConsole(const std::string& input) : answers_(input), keyboard_("") {}
     std::optional<int> takeOver() override { return std::nullopt; }
     std::optional<std::string> sizeProblem() override { return std::nullopt; }
     void attach(tav::TextScreen&) override {}
@@ -96,6 +106,7 @@ public:
     tav::CursorPosition cursorAtStart() override { return {}; }
     bool inputIsConsole() override { return false; }
     void releaseConsole() override {}
+    const std::string& said() const { return out_.text; }
 
 private:
     CapturedOutput out_;
@@ -113,7 +124,10 @@ struct DoorFiles {
 DoorFiles run(const std::string& input, const tav::DoorSettings* current = nullptr) {
     PipedConsole console(input);
     FakeFileHost host;
-    check(tav::runDialogue(console, host, current) == 0, "a run did not end normally");
+    const int status = tav::runDialogue(console, host, current);
+    if (status != 0)
+        std::fprintf(stderr, "status %d, output [%s]\n", status, console.said().c_str());
+    check(status == 0, "a run did not end normally");
     check(host.has("TAV.DAT") && host.has("TAV.CFG"), "a door file is missing after a run");
     return {host.bytesOf("TAV.DAT"), host.bytesOf("TAV.CFG")};
 }
@@ -128,7 +142,12 @@ std::string firstInput(const std::uint8_t* data, std::size_t size) {
         }
     }
     // Enough line ends that every prompt gets a line, whatever was refused.
-    input.append(17, '\n');
+    const auto lines =
+        std::count(input.begin(), input.end(), '\n') + std::count(input.begin(), input.end(), '\r');
+    input.append(static_cast<std::size_t>(lines) + 18, '\n');
+    // Input that begins with a byte-order mark would be text; a leading blank,
+    // which the conversion skips, keeps it bytes and the first answer as typed.
+    if (tav::PipedEncoding::beginsWithMark(input)) input.insert(0, 1, ' ');
     return input;
 }
 
@@ -145,9 +164,27 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     });
     check(current.has_value(), "the first run's files could not be read");
     std::string answers;
-    for (const tav::AnswerLine& line : tav::answerLines(current->settings)) {
-        check(line.exact, "an answer of a run cannot be given back");
-        answers += line.line + "\n";
+    const std::vector<tav::AnswerLine> lines = tav::answerLines(current->settings);
+    // Ctrl-Z is left out of the line written, so Ctrl-Z typed before a double
+    // quote, or around a blank at the end of an answer that holds one, writes
+    // a value that no line gives back; only then may a line be inexact.
+    const bool ctrlZTyped = std::find(data, data + size, 26) != data + size;
+    const auto inexact = [](const tav::AnswerLine& line) { return !line.exact; };
+    if (ctrlZTyped && std::any_of(lines.begin(), lines.end(), inexact)) return 0;
+    // Nor is there room for the blank that keeps a first answer of 255 bytes
+    // that begins like a byte-order mark from being taken for one.
+    const std::vector<tav::PromptOnPage> prompts = tav::dialoguePrompts();
+    const tav::Text& firstAnswer = tav::answerIn(current->settings, *prompts[0].step);
+    if (firstAnswer.size() == 255 && tav::PipedEncoding::beginsWithMark(firstAnswer)) return 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].exact) {
+            const tav::Text& value = tav::answerIn(current->settings, *prompts[i].step);
+            std::fprintf(stderr, "answer %zu: [", i + 1);
+            for (const char c : value) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
+            std::fprintf(stderr, " ]\n");
+        }
+        check(lines[i].exact, "an answer of a run cannot be given back");
+        answers += lines[i].line + "\n";
     }
     check(run(answers) == first, "the answers file gives other door files");
     check(run(std::string(17, '\r'), &current->settings) == first,

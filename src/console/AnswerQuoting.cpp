@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/LineEditor.h"
+#include "console/PipedEncoding.h"
 #include "console/PipedLineEnds.h"
 
 namespace tav {
@@ -38,6 +39,12 @@ std::optional<Text> lineFor(const Text& value) {
     return kQuote + value + kQuote;
 }
 
+bool entersItselfWhenPiped(char byte) {
+    PipedLineEnds lineEnds;
+    const auto key = lineEnds.keyFor(static_cast<std::uint8_t>(byte));
+    return key && LineEditor::byteEnteredBy(*key) == static_cast<std::uint8_t>(byte);
+}
+
 bool fits(const std::optional<Text>& line) {
     return line && line->size() <= LineEditor::kMaxLength;
 }
@@ -49,10 +56,10 @@ Text longestFittingLine(const Text& value) {
     }
 }
 
-bool entersItselfWhenPiped(char byte) {
-    PipedLineEnds lineEnds;
-    const auto key = lineEnds.keyFor(static_cast<std::uint8_t>(byte));
-    return key && LineEditor::byteEnteredBy(*key) == static_cast<std::uint8_t>(byte);
+Text typeableWhenPiped(const Text& value) {
+    Text typeable = value;
+    std::erase_if(typeable, [](char byte) { return !entersItselfWhenPiped(byte); });
+    return typeable;
 }
 
 }  // namespace
@@ -65,10 +72,22 @@ TypedLine typedLineFor(const Text& value) {
 }
 
 TypedLine pipedLineFor(const Text& value) {
-    Text typeable = value;
-    std::erase_if(typeable, [](char byte) { return !entersItselfWhenPiped(byte); });
+    const Text typeable = typeableWhenPiped(value);
     TypedLine typed = typedLineFor(typeable);
     typed.exact = typed.exact && typeable.size() == value.size();
+    return typed;
+}
+
+// A blank, which the conversion skips, goes before a line that would begin
+// with a mark; a quoted line never begins with one.
+TypedLine firstPipedLineFor(const Text& value) {
+    TypedLine typed = pipedLineFor(value);
+    if (!PipedEncoding::beginsWithMark(typed.line)) return typed;
+    if (typed.line.size() == LineEditor::kMaxLength) {
+        typed.line.pop_back();
+        typed.exact = false;
+    }
+    typed.line.insert(0, 1, ' ');
     return typed;
 }
 

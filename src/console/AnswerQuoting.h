@@ -29,4 +29,10 @@ TypedLine typedLineFor(const Text& value);
 // are left out, and the line is then not exact.
 TypedLine pipedLineFor(const Text& value);
 
+// The same for the first line of an answers file: one that would begin with
+// a byte-order mark (the value's first bytes) gets a blank before it, so the
+// file is still read as the code page's bytes (and is not exact where that
+// blank leaves no room for the value's last byte).
+TypedLine firstPipedLineFor(const Text& value);
+
 }  // namespace tav

@@ -1,5 +1,7 @@
 #include "console/PipedEncoding.h"
 
+#include <algorithm>
+
 #include <array>
 #include <utility>
 
@@ -26,6 +28,11 @@ constexpr char32_t kFirstSurrogate = 0xD800;
 constexpr char32_t kPastSurrogates = 0xE000;
 
 }  // namespace
+
+bool PipedEncoding::beginsWithMark(std::string_view bytes) {
+    return std::any_of(kMarks.begin(), kMarks.end(),
+                       [&](const Mark& mark) { return bytes.starts_with(mark.bytes); });
+}
 
 // Once the held bytes are a mark, or can no longer become one, the form is known.
 void PipedEncoding::takeMark() {

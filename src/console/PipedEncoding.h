@@ -20,6 +20,9 @@ public:
     // short to be a mark, as it stands; nothing of a character cut off.
     std::string finish();
 
+    // Whether input beginning with these bytes is taken for text with a mark.
+    static bool beginsWithMark(std::string_view bytes);
+
 private:
     enum class Form : std::uint8_t { NotKnown, Bytes, Utf8, Utf16Le, Utf16Be };
 

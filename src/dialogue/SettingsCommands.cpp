@@ -47,7 +47,7 @@ std::vector<AnswerLine> answerLines(const DoorSettings& settings) {
     std::vector<AnswerLine> lines;
     for (const PromptOnPage& prompt : dialoguePrompts()) {
         const Text& value = answerIn(settings, *prompt.step);
-        const TypedLine typed = pipedLineFor(value);
+        const TypedLine typed = lines.empty() ? firstPipedLineFor(value) : pipedLineFor(value);
         const bool keepsCase =
             prompt.step->letterCase == LetterCase::AsTyped || LineInput::toUpper(value) == value;
         lines.push_back({typed.line, typed.exact && keepsCase});

@@ -123,5 +123,23 @@ TEST(AnswerQuoting, APipedLineLeavesOutWhatRedirectedInputCannotType) {
               (TypedLine{"\" a,b\"", false}));
 }
 
+// A file beginning with a byte-order mark is read as text, not as the code
+// page's bytes: a first answer that begins like one gets a blank before it.
+TEST(AnswerQuoting, AFirstLineNeverBeginsWithAByteOrderMark) {
+    for (const Text value : {"\xEF\xBB\xBF"
+                             "A.ZIP",
+                             "\xFF\xFE",
+                             "\xFE\xFF"
+                             "x"}) {
+        EXPECT_EQ(firstPipedLineFor(value), (TypedLine{" " + value, true}));
+        EXPECT_EQ(pipedLineFor(value), (TypedLine{value, true}));
+    }
+    EXPECT_EQ(firstPipedLineFor("\xEF\xBB"), (TypedLine{"\xEF\xBB", true}));
+    EXPECT_EQ(firstPipedLineFor("GAMES.ZIP"), (TypedLine{"GAMES.ZIP", true}));
+    EXPECT_EQ(firstPipedLineFor("\xFF\xFE\"a\" b"), (TypedLine{" \xFF\xFE\"a\" b", true}));
+    const Text full = "\xFF\xFE" + Text(253, 'x');
+    EXPECT_EQ(firstPipedLineFor(full), (TypedLine{" " + full.substr(0, 254), false}));
+}
+
 }  // namespace
 }  // namespace tav
