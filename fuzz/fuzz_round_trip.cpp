@@ -124,7 +124,7 @@ struct DoorFiles {
 DoorFiles run(const std::string& input, const tav::DoorSettings* current = nullptr) {
     PipedConsole console(input);
     FakeFileHost host;
-    const int status = tav::runDialogue(console, host, current);
+    const int status = tav::runDialogue(console, host, host, current);
     if (status != 0)
         std::fprintf(stderr, "status %d, output [%s]\n", status, console.said().c_str());
     check(status == 0, "a run did not end normally");
