@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "dialogue/DialoguePages.h"
 
 namespace tav {
 namespace {
@@ -52,7 +55,7 @@ TEST(AnswerLines, SaysWhichLinesCannotGiveTheirValueBack) {
     const std::vector<AnswerLine> answers = answerLines(s);
     std::vector<bool> exact;
     for (const AnswerLine& answer : answers) exact.push_back(answer.exact);
-    std::vector<bool> expected(17, true);
+    std::vector<bool> expected(dialoguePrompts().size(), true);
     expected[0] = false;
     expected[4] = false;
     expected[14] = false;
@@ -94,14 +97,17 @@ TEST(SettingsForPerson, AMissingFileIsNamedInsteadOfItsSettings) {
     const auto onlyData = readCurrentDoorFiles(readerOf({{"TAV.DAT", read("A\r\n")}}));
     ASSERT_TRUE(onlyData.has_value());
     const Lines lines = settingsForPerson(*onlyData);
-    ASSERT_EQ(lines.size(), 14U);
+    const auto prompts = dialoguePrompts();
+    const auto onPage1 = std::count_if(prompts.begin(), prompts.end(),
+                                       [](const PromptOnPage& prompt) { return prompt.page == 0; });
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(onPage1) + 1);
     EXPECT_EQ(lines.front(), "File name #1: A");
     EXPECT_EQ(lines.back(), "TAV.CFG: missing");
 
     const auto none = readCurrentDoorFiles(readerOf({}));
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(settingsForPerson(*none), (Lines{"TAV.DAT: missing", "TAV.CFG: missing"}));
-    EXPECT_EQ(linesOf(answerLines(none->settings)), Lines(17, ""));
+    EXPECT_EQ(linesOf(answerLines(none->settings)), Lines(dialoguePrompts().size(), ""));
 }
 
 TEST(ReadCurrentDoorFiles, AnUnreadableFileEndsItWithItsNameAndReason) {

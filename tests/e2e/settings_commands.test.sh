@@ -3,6 +3,17 @@
 # into a run writes the same door files byte for byte; --show names each
 # setting by its label, in UTF-8.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/fixture.sh"
+PROMPTS=${#FIXTURE_PROMPTS[@]}
+# "label: value" for each prompt, the values given in order.
+show_lines() {  # show_lines <name of an array of values>
+    local -n shown_values=$1
+    local i page row column label
+    for i in "${!FIXTURE_PROMPTS[@]}"; do
+        IFS=$'\t' read -r page row column label <<< "${FIXTURE_PROMPTS[i]}"
+        printf '%s: %s\n' "${label% }" "${shown_values[i]}"
+    done
+}
 
 run_piped() {  # run_piped <answers file>: a plain run in the current directory
     setsid -w "$TAV" < "$1" > run.out 2> run.err || { cat run.out run.err >&2; fail "run on $1 failed"; }
@@ -19,7 +30,7 @@ mkdir first second
 # --answers of those files, piped into a second run elsewhere: the same files.
 (cd first && setsid -w "$TAV" --answers > ../first.answers 2> ../answers.err) || fail "--answers: status $?"
 [[ ! -s answers.err ]] || fail "--answers warned: $(cat answers.err)"
-[[ "$(wc -l < first.answers)" == 17 ]] || fail "--answers: $(wc -l < first.answers) lines"
+[[ "$(wc -l < first.answers)" == "$PROMPTS" ]] || fail "--answers: $(wc -l < first.answers) lines"
 (cd second && run_piped ../first.answers)
 cmp first/TAV.DAT second/TAV.DAT || fail "TAV.DAT differs after --answers"
 cmp first/TAV.CFG second/TAV.CFG || fail "TAV.CFG differs after --answers"
@@ -34,26 +45,9 @@ cmp first/TAV.CFG second/TAV.CFG || fail "TAV.CFG changed"
 # --show: labels from the pages, CP437 as UTF-8 glyphs.
 (cd first && setsid -w "$TAV" --show > ../show.txt 2> ../show.err) || fail "--show: status $?"
 [[ ! -s show.err ]] || fail "--show wrote to stderr: $(cat show.err)"
-expected_show=$(cat <<'LINES'
-File name #1: GAMES.ZIP
-File description: Fun, games
-File #1 path: C:\FILES
-File name #2: DOCS.ZIP
-File description:   two blanks  
-File #2 path: C:\FILES\DOCS
-File name #3: 
-File description: étΘ ☺
-File #3 path: 
-Upgrade to what security level: NO CHANGE
-Com Port for DSZ: Com1
-Path to USERINFO.DAT: C:\BBS
-Path to Activity log: C:\BBS\ACTIVITY.LOG
-Path to DOOR.SYS: C:\BBS
-Name of BBS: The "Kel" BBS
-SysOp's First name: Jo
-SysOp's Last name: Smith
-LINES
-)
+values=(GAMES.ZIP 'Fun, games' 'C:\FILES' DOCS.ZIP '  two blanks  ' 'C:\FILES\DOCS' '' 'étΘ ☺' ''
+    'NO CHANGE' Com1 'C:\BBS' 'C:\BBS\ACTIVITY.LOG' 'C:\BBS' 'The "Kel" BBS' Jo Smith)
+expected_show=$(show_lines values)
 [[ "$(cat show.txt)" == "$expected_show" ]] || { diff <(echo "$expected_show") show.txt >&2; fail "--show"; }
 
 # Missing files: named as missing, status 0; --answers gives 17 empty lines.
@@ -61,10 +55,11 @@ mkdir empty
 (cd empty && setsid -w "$TAV" --show > ../show.txt) || fail "--show without files: status $?"
 [[ "$(cat show.txt)" == $'TAV.DAT: missing\nTAV.CFG: missing' ]] || fail "--show without files: $(cat show.txt)"
 (cd empty && setsid -w "$TAV" --answers > ../empty.answers) || fail "--answers without files: status $?"
-expect_bytes empty.answers '\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n'
+expect_bytes empty.answers "$(printf '\\n%.0s' $(seq "$PROMPTS"))"
 cp first/TAV.DAT empty/
 (cd empty && setsid -w "$TAV" --show > ../show.txt) || fail "--show without TAV.CFG: status $?"
-[[ "$(tail -n 1 show.txt)" == "TAV.CFG: missing" && "$(wc -l < show.txt)" == 14 ]] || fail "--show without TAV.CFG: $(cat show.txt)"
+[[ "$(tail -n 1 show.txt)" == "TAV.CFG: missing" && "$(wc -l < show.txt)" == $((FIXTURE_PAGE_PROMPTS[0] + 1)) ]] ||
+    fail "--show without TAV.CFG: $(cat show.txt)"
 [[ -z "$(ls -A empty | grep -v TAV.DAT)" ]] || fail "files made: $(ls -A empty)"
 
 # Hand-edited files: LF line ends, no line end at the end, a short TAV.DAT,
@@ -73,26 +68,8 @@ mkdir hand && cd hand
 printf 'A.ZIP\nB.ZIP\nC.ZIP\nDesc A\n' > TAV.DAT
 printf 'c:\\bbs\\DOOR.SYS\r\nBoard\r\nAnn\r\nLee\x1aJUNK\r\n' > TAV.CFG
 setsid -w "$TAV" --show > ../show.txt || fail "--show hand-edited: status $?"
-expected_show=$(cat <<'LINES'
-File name #1: A.ZIP
-File description: Desc A
-File #1 path: 
-File name #2: B.ZIP
-File description: 
-File #2 path: 
-File name #3: C.ZIP
-File description: 
-File #3 path: 
-Upgrade to what security level: 
-Com Port for DSZ: 
-Path to USERINFO.DAT: 
-Path to Activity log: 
-Path to DOOR.SYS: c:\bbs
-Name of BBS: Board
-SysOp's First name: Ann
-SysOp's Last name: Lee
-LINES
-)
+values=(A.ZIP 'Desc A' '' B.ZIP '' '' C.ZIP '' '' '' '' '' '' 'c:\bbs' Board Ann Lee)
+expected_show=$(show_lines values)
 [[ "$(cat ../show.txt)" == "$expected_show" ]] || { diff <(echo "$expected_show") ../show.txt >&2; fail "--show hand-edited"; }
 printf 'A.ZIP\nB.ZIP\nC.ZIP\n\n\n\nD:\\OTHER.ZIP\nD:\\X\\B.ZIP\nC.ZIP' > TAV.DAT
 setsid -w "$TAV" --answers > ../hand.answers 2> ../hand.err || fail "--answers hand-edited: status $?"
