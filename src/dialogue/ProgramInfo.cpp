@@ -153,9 +153,11 @@ int answerAndEnd(Command command, Platform platform) {
 }
 
 int refuseEditWithoutTerminal(Platform platform) {
-    put(stderr,
-        "tavconfig: --edit needs the terminal on standard input; a script changes a setting\n"
-        "with --answers and tavconfig < file\n");
+    put(stderr, platform == Platform::Windows
+                    ? "tavconfig: --edit needs the console on standard input; a script changes a\n"
+                      "setting with --answers and tavconfig < file\n"
+                    : "tavconfig: --edit needs the terminal on standard input; a script changes a\n"
+                      "setting with --answers and tavconfig < file\n");
     put(stderr, usageLine(platform));
     return kUsageError;
 }
