@@ -230,7 +230,8 @@ void SignalWatch::setRestoreBytes(std::string_view bytes) {
     // a crash in the middle of it would give back a shorter sequence at worst.
     state.restoreLength = 0;
     const std::size_t length = std::min(bytes.size(), sizeof state.restoreBytes);
-    std::memcpy(state.restoreBytes, bytes.data(), length);
+    // An empty view may have no data pointer at all, which memcpy may not be given.
+    if (length != 0) std::memcpy(state.restoreBytes, bytes.data(), length);
     state.restoreLength = length;
 }
 

@@ -29,7 +29,8 @@ done
 rm -f TAV.DAT TAV.CFG
 printf '%s\n' "${ANSWERS[@]}" > answers.txt
 status=0
-setsid -w strace -f -qq -o trace.txt -e trace=rename,renameat,renameat2,poll,ppoll,select,pselect6,nanosleep,clock_nanosleep,epoll_wait,epoll_pwait \
+# A sanitized build cannot check for leaks under ptrace; the trace is what counts here.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" setsid -w strace -f -qq -o trace.txt -e trace=rename,renameat,renameat2,poll,ppoll,select,pselect6,nanosleep,clock_nanosleep,epoll_wait,epoll_pwait \
     "$TAV" < answers.txt >out.txt 2>err.txt || status=$?
 [[ $status == 0 ]] || { cat err.txt trace.txt >&2; fail "piped run without a terminal: status $status"; }
 expect_bytes TAV.DAT "$DAT"
