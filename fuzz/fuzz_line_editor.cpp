@@ -488,7 +488,8 @@ public:
 
     Key readKey() override {
         stepModel();
-        compare(beepsSettled_);
+        // The beeps of a burst sound together once no key of it is waiting.
+        compare(beepsSettled_ && !keyWaiting());
         if (next_ == script_.keys.size()) throw Stop{};
         return script_.keys[next_++].key;
     }
@@ -519,15 +520,17 @@ public:
         if (beeps) {
             check(world_->bell.beeps == model_.beeps, "beeps");
             beepsHeard_ = model_.beeps;
+        } else {
+            check(world_->bell.beeps >= beepsHeard_ && world_->bell.beeps <= model_.beeps,
+                  "beeps within a burst");
         }
         checkEditor(world_->screen, editor, world_->setup, world_->attribute, wholeScreen);
     }
 
-    // A break or the end of input ends the run before the beeps owed since
-    // the last key that settled them are sounded; none may be added.
+    // A break or the end of input ends the line: every beep owed is sounded.
     void compareAfterStop() const {
         compare(false, true);
-        check(world_->bell.beeps >= beepsHeard_ && world_->bell.beeps <= model_.beeps, "beeps");
+        check(world_->bell.beeps == model_.beeps, "beeps owed when the line ended");
     }
 
 private:

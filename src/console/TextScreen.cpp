@@ -252,12 +252,13 @@ void TextScreen::put(int row, int column, Cell value) {
     anyDirty_ = true;
 }
 
+// Rows 2..24 move up as a block; every cell they land on counts as written.
 void TextScreen::scrollUp() {
-    for (int row = 1; row < kScrollBottom; ++row) {
-        for (int column = 1; column <= kWidth; ++column) {
-            put(row, column, cell(row + 1, column));
-        }
-    }
+    const auto moved = static_cast<std::ptrdiff_t>(kWidth * (kScrollBottom - 1));
+    std::copy_n(cells_.begin() + kWidth, moved, cells_.begin());
+    std::fill_n(dirty_.begin(), moved, true);
+    std::fill_n(dirtyRows_.begin(), kScrollBottom - 1, true);
+    anyDirty_ = true;
     blankRow(kScrollBottom, attribute());
 }
 
