@@ -36,7 +36,7 @@ cmake --build "$build" -j"$(nproc)"
 # The naming rules for the Windows layer and its tests, which the style check's
 # native build never compiles: clang-tidy for the MinGW target, over the C++
 # and system headers of the cross compiler (not its own intrinsics headers,
-# which only g++ reads). The link-time optimisation flags are g++'s alone.
+# which only g++ reads).
 if command -v clang-tidy-16 >/dev/null 2>&1; then
     mapfile -t includes < <(echo | x86_64-w64-mingw32-g++-posix -xc++ -E -v - 2>&1 |
         sed -n '/#include <...> search starts here/,/End of search list/p' | sed -n 's/^ \+//p' |
@@ -44,7 +44,6 @@ if command -v clang-tidy-16 >/dev/null 2>&1; then
     printf '%s\n' src/windows/*.cpp tests/windows/*.cpp |
         xargs -P"$(nproc)" -n1 clang-tidy-16 -p "$build" --quiet \
             --extra-arg=--target=x86_64-w64-mingw32 "${includes[@]}" \
-            --extra-arg=-Wno-ignored-optimization-argument \
         || { echo "windows: names differ from the house rules (see above)" >&2; exit 1; }
     echo "windows: names as the house rules say"
 fi
