@@ -23,6 +23,10 @@ cd "$WORK"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# How long a wait for a state may take before the script fails (seconds): a
+# limit for a program that went wrong, never a pace the program must keep.
+WAIT_LIMIT=${WAIT_LIMIT:-10}
+
 # The dialogue's pages, answers and door files (FIXTURE_*, fixture_file).
 source "$(dirname "${BASH_SOURCE[0]}")/../support/fixture.sh"
 
@@ -70,7 +74,7 @@ wait_for() {  # wait_for <seconds> <shell condition>
     done
 }
 wait_text() {  # wait_text <fixed text> [seconds]
-    local deadline=$((SECONDS + ${2:-10}))
+    local deadline=$((SECONDS + ${2:-$WAIT_LIMIT}))
     until screen_text | grep -qF -- "$1"; do
         ((SECONDS < deadline)) || { screen_text >&2; fail "timed out waiting for text: $1"; }
         sleep 0.05
@@ -78,13 +82,13 @@ wait_text() {  # wait_text <fixed text> [seconds]
 }
 # Waits until row <n> starts with <text> (capture-pane drops trailing blanks).
 wait_row() {  # wait_row <row> <text> [seconds]
-    local deadline=$((SECONDS + ${3:-10}))
+    local deadline=$((SECONDS + ${3:-$WAIT_LIMIT}))
     until [[ "$(row_text "$1")" == "$2"* ]]; do
         ((SECONDS < deadline)) || { screen_text >&2; fail "timed out waiting for row $1 to start with: $2"; }
         sleep 0.05
     done
 }
-wait_file() { wait_for "${2:-10}" "[[ -s '$1' ]]"; }
+wait_file() { wait_for "${2:-$WAIT_LIMIT}" "[[ -s '$1' ]]"; }
 
 # Whether the pane's terminal is in the program's raw mode: no line editing,
 # no echo. A process running again after SIGCONT is not yet there.

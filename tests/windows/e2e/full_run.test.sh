@@ -21,12 +21,12 @@ ask() {  # ask <row> <prompt as shown> <answer>
 # The console's cursor is shown while a key is awaited, after the prompt.
 wait_row 5 "${INDENT}File name #1 ?"
 cursor_flag() { tmux -L "$SOCKET" display-message -p -t t '#{cursor_flag}'; }
-wait_for 10 '[[ "$(cursor_at) $(cursor_flag)" == "4 33 1" ]]'
+wait_for "$WAIT_LIMIT" '[[ "$(cursor_at) $(cursor_flag)" == "4 33 1" ]]'
 ask 5 'File name #1 ' games.zip
 ask 6 'File description ' 'Fun games'
 # Wine's console draws on the pane in its own time: wait for rows, never
 # look just once.
-wait_for 10 '[[ "$(row_text 8)" == "$INDENT(Do not include the filename! ex. C:\\FILES\\FREE )" ]]'
+wait_for "$WAIT_LIMIT" '[[ "$(row_text 8)" == "$INDENT(Do not include the filename! ex. C:\\FILES\\FREE )" ]]'
 ask 7 'File #1 path ' 'c:\files'
 ask 9 'File name #2 ' docs.zip
 # A typed accented letter is stored as its code-page byte; Ctrl-A enters byte 1,
@@ -35,7 +35,7 @@ wait_row 10 "${INDENT}File description ?"
 typed 'Café '
 keys C-a
 wait_row 10 "${INDENT}File description ? Café ☺"
-wait_for 10 '[[ "$(cursor_at)" == "9 $((18 + 19 + 6))" ]]'
+wait_for "$WAIT_LIMIT" '[[ "$(cursor_at)" == "9 $((18 + 19 + 6))" ]]'
 keys Enter
 ask 11 'File #2 path ' 'c:\files'
 ask 12 'File name #3' tools.zip
@@ -45,7 +45,7 @@ wait_row 16 "$INDENT(Enter NO CHANGE if you do not want to change sec. level)"
 ask 15 'Upgrade to what security level ' 50
 ask 17 'Com Port for DSZ ' 2
 ask 18 'Path to USERINFO.DAT ' 'c:\bbs'
-wait_for 10 '[[ "$(row_text 20)" == "$INDENT(Include filename)" ]]'
+wait_for "$WAIT_LIMIT" '[[ "$(row_text 20)" == "$INDENT(Include filename)" ]]'
 ask 19 'Path to Activity log ' 'c:\bbs\activity.log'
 
 # The pages after the first, as the fixture has them, with its answers.
@@ -56,7 +56,7 @@ for i in "${!FIXTURE_PROMPTS[@]}"; do
     if ((i == FIXTURE_PAGE_PROMPTS[0])); then
         wait_row "$row" "$INDENT$label?"
         [[ -s TAV.DAT ]] || fail "TAV.DAT not written before page 2"
-        wait_for 10 '[[ "$(screen_text | sed -n "9,25p" | tr -d " \n")" == "" ]]'
+        wait_for "$WAIT_LIMIT" '[[ "$(screen_text | sed -n "9,25p" | tr -d " \n")" == "" ]]'
     fi
     ask "$row" "$label" "${FIXTURE_ANSWERS[i]}"
 done
@@ -65,9 +65,9 @@ wait_text "Thanks for using TAV config!"
 wait_row 12 "$(printf '%25s' '')Thanks for using TAV config!"
 # Hidden during the closing pause, and shown again once the program has ended.
 wait_for 2 '[[ "$(cursor_flag)" == 0 ]]'
-wait_file status 30
+wait_file status
 [[ "$(cat status)" == 0 ]] || fail "status $(cat status)"
-wait_for 10 '[[ "$(cursor_flag)" == 1 ]]'
+wait_for "$WAIT_LIMIT" '[[ "$(cursor_flag)" == 1 ]]'
 
 expect_bytes TAV.DAT 'GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nCaf\x82 \x01\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\n50\r\n2\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
 expect_bytes TAV.CFG "$(fixture_file example TAV.CFG)"

@@ -20,8 +20,10 @@ if [[ -z ${WINEPREFIX:-} ]]; then
     }
     trap own_prefix_cleanup EXIT
 fi
-# The first start in a new prefix sets it up, which takes a while.
+# The first start in a new prefix sets it up, which takes a while; Wine's
+# console on a loaded machine may take long over any step.
 FIRST_WAIT=90
+WAIT_LIMIT=60
 
 # A pane of the given size running `bash -c <command>` in $WORK. Wine leaves the
 # pane's terminal sending SIGINT for Ctrl-C (and turns it into the console's
