@@ -1,5 +1,6 @@
 #include "terminal/TerminalProfile.h"
 
+#include <algorithm>
 #include <array>
 
 #include "terminal/ControlSequences.h"
@@ -101,6 +102,25 @@ const KeyRow kStKeys[] = {
     {"\x1b[K", Key::named(KeyCode::End, mod::kShift)},
 };
 
+// The capabilities other than keys that the profile reads.
+constexpr std::string_view kHardCopyFlag = "hc";
+constexpr std::string_view kEraseInColorFlag = "bce";
+constexpr std::string_view kCursorAddress = "cup";
+constexpr std::string_view kRepeat = "rep";
+constexpr std::string_view kKeypadOn = "smkx";
+constexpr std::string_view kKeypadOff = "rmkx";
+constexpr std::string_view kCursorColorSet = "Cs";
+constexpr std::string_view kCursorColorReset = "Cr";
+constexpr std::string_view kShapeSet = "Ss";
+constexpr std::string_view kShapeReset = "Se";
+
+std::string functionKeyName(int n) {
+    return "kf" + std::to_string(n);
+}
+std::string modifiedKeyName(std::string_view stem, int digit) {
+    return std::string(stem) + std::to_string(digit);
+}
+
 // Only a sequence that starts with ESC can be told from typed characters.
 // One the built-in table knows is decided by it: a description may name one
 // string for two keys (rxvt's Ctrl-End is its clear-to-end-of-line key, which
@@ -115,12 +135,11 @@ std::vector<KeyRow> keysOf(const TerminfoEntry& entry) {
     std::vector<KeyRow> keys;
     for (const auto& [name, key] : kKeyCapabilities) addKey(keys, entry.text(name), key);
     for (int n = 1; n <= kFunctionKeys; ++n) {
-        addKey(keys, entry.text("kf" + std::to_string(n)),
-               Key::function(static_cast<std::uint8_t>(n)));
+        addKey(keys, entry.text(functionKeyName(n)), Key::function(static_cast<std::uint8_t>(n)));
     }
     for (const auto& [stem, code] : kModifiedKeyCapabilities) {
         for (int digit = kFirstModifierDigit; digit <= kLastModifierDigit; ++digit) {
-            addKey(keys, entry.text(std::string(stem) + std::to_string(digit)),
+            addKey(keys, entry.text(modifiedKeyName(stem, digit)),
                    Key::named(code, static_cast<std::uint8_t>(digit - 1)));
         }
     }
@@ -167,8 +186,8 @@ std::optional<std::string> problemOf(std::string_view term,
                                      const std::optional<TerminfoEntry>& entry) {
     if (term == "dumb") return withName(kNoCursorAddressing, term);
     if (!entry) return std::nullopt;
-    if (entry->flag("hc")) return withName(kHardCopy, term);
-    const auto cup = entry->text("cup");
+    if (entry->flag(kHardCopyFlag)) return withName(kHardCopy, term);
+    const auto cup = entry->text(kCursorAddress);
     if (!cup) return withName(kNoCursorAddressing, term);
     if (!ansiCursorAddressing(*cup)) return withName(kNotAnsi, term);
     return std::nullopt;
@@ -179,7 +198,7 @@ std::optional<std::string> problemOf(std::string_view term,
 void shapesOf(const TerminfoEntry& entry, CursorShapeBytes& shapes) {
     constexpr int kBlock = 2;
     constexpr int kUnderline = 4;
-    if (const auto set = entry.text("Ss")) {
+    if (const auto set = entry.text(kShapeSet)) {
         const auto block = expandParameters(*set, {kBlock});
         const auto underline = expandParameters(*set, {kUnderline});
         if (block && underline) {
@@ -188,7 +207,7 @@ void shapesOf(const TerminfoEntry& entry, CursorShapeBytes& shapes) {
             shapes.told = *set;
         }
     }
-    if (const auto reset = entry.text("Se")) shapes.own = *reset;
+    if (const auto reset = entry.text(kShapeReset)) shapes.own = *reset;
 }
 
 bool wantsTrueColor(std::string_view colorTerm) {
@@ -197,6 +216,30 @@ bool wantsTrueColor(std::string_view colorTerm) {
 }
 
 }  // namespace
+
+const TerminfoWanted& profileCapabilities() {
+    static const TerminfoWanted kWanted = [] {
+        TerminfoWanted wanted;
+        wanted.flags = {std::string(kHardCopyFlag), std::string(kEraseInColorFlag)};
+        for (const auto name : {kCursorAddress, kRepeat, kKeypadOn, kKeypadOff, kCursorColorSet,
+                                kCursorColorReset, kShapeSet, kShapeReset}) {
+            wanted.texts.emplace_back(name);
+        }
+        for (const auto& [name, key] : kKeyCapabilities) wanted.texts.emplace_back(name);
+        for (int n = 1; n <= kFunctionKeys; ++n) wanted.texts.push_back(functionKeyName(n));
+        for (const auto& [stem, code] : kModifiedKeyCapabilities) {
+            for (int digit = kFirstModifierDigit; digit <= kLastModifierDigit; ++digit) {
+                wanted.texts.push_back(modifiedKeyName(stem, digit));
+            }
+        }
+        std::sort(wanted.flags.begin(), wanted.flags.end());
+        std::sort(wanted.texts.begin(), wanted.texts.end());
+        wanted.texts.erase(std::unique(wanted.texts.begin(), wanted.texts.end()),
+                           wanted.texts.end());
+        return wanted;
+    }();
+    return kWanted;
+}
 
 TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<TerminfoEntry>& entry) {
     TerminalProfile profile;
@@ -222,16 +265,16 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
     // Without a description, GNU screen is still known not to erase in colour.
     profile.eraseInColor = !gnuScreen;
     if (entry) {
-        profile.eraseInColor = entry->flag("bce");
-        profile.repeat = entry->text("rep");
-        const auto on = entry->text("smkx");
-        const auto off = entry->text("rmkx");
+        profile.eraseInColor = entry->flag(kEraseInColorFlag);
+        profile.repeat = entry->text(kRepeat);
+        const auto on = entry->text(kKeypadOn);
+        const auto off = entry->text(kKeypadOff);
         if (on && off) {
             profile.keypadOn = *on;
             profile.keypadOff = *off;
         }
-        const auto colorSet = entry->text("Cs");
-        const auto colorReset = entry->text("Cr");
+        const auto colorSet = entry->text(kCursorColorSet);
+        const auto colorReset = entry->text(kCursorColorReset);
         if (colorSet && colorReset && !gnuScreen && !linuxConsole) {
             profile.cursorColorSet = *colorSet;
             profile.cursorColorReset = *colorReset;

@@ -1,5 +1,6 @@
 #include "terminal/Terminfo.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -151,6 +152,15 @@ std::vector<std::string> splitNames(std::string_view line) {
     }
 }
 
+// Where `name` is kept among the wanted (a sorted list), if it is wanted.
+std::optional<std::size_t> slotOf(const std::vector<std::string>& wanted, std::string_view name) {
+    const auto found =
+        std::lower_bound(wanted.begin(), wanted.end(), name,
+                         [](const std::string& a, std::string_view b) { return a < b; });
+    if (found == wanted.end() || *found != name) return std::nullopt;
+    return static_cast<std::size_t>(found - wanted.begin());
+}
+
 // Counts of one capability section, as its header gives them.
 struct SectionCounts {
     int flags = 0;
@@ -180,7 +190,8 @@ SectionValues readValues(ByteReader& in, const SectionCounts& counts, int number
 // the file does not hold what its headers promise.
 class TerminfoReader {
 public:
-    explicit TerminfoReader(std::string_view bytes) : in_(bytes) {}
+    TerminfoReader(std::string_view bytes, const TerminfoWanted& wanted)
+        : in_(bytes), wanted_(wanted), entry_(wanted) {}
 
     std::optional<TerminfoEntry> read() {
         const int magic = in_.number(2);
@@ -212,19 +223,31 @@ private:
         const std::string_view table = in_.block(tableSize);
         if (in_.failed()) return false;
         for (std::size_t i = 0; i < values.flags.size() && i < kFlagNames.size(); ++i) {
-            if (values.flags[i] == 1) entry_.flags_.emplace(kFlagNames[i], true);
+            keepFlag(kFlagNames[i], values.flags[i]);
         }
         for (std::size_t i = 0; i < values.numbers.size() && i < kNumberNames.size(); ++i) {
-            if (values.numbers[i] >= 0) entry_.numbers_.emplace(kNumberNames[i], values.numbers[i]);
+            keepNumber(kNumberNames[i], values.numbers[i]);
         }
         for (std::size_t i = 0; i < values.textOffsets.size(); ++i) {
             const int offset = values.textOffsets[i];
             if (offset < 0) continue;  // absent or cancelled
             auto text = tableString(table, offset);
             if (!text) return false;
-            if (i < kTextNames.size()) entry_.texts_.emplace(kTextNames[i], std::move(*text));
+            if (i < kTextNames.size()) keepText(kTextNames[i], std::move(*text));
         }
         return true;
+    }
+
+    // A later section's value wins, as the extended one overrides the standard.
+    void keepFlag(std::string_view name, int value) {
+        if (const auto slot = slotOf(wanted_.flags, name)) entry_.flags_[*slot] = value == 1;
+    }
+    void keepNumber(std::string_view name, int value) {
+        const auto slot = slotOf(wanted_.numbers, name);
+        if (slot && value >= 0) entry_.numbers_[*slot] = value;
+    }
+    void keepText(std::string_view name, std::string text) {
+        if (const auto slot = slotOf(wanted_.texts, name)) entry_.texts_[*slot] = std::move(text);
     }
 
     // After the standard strings: extended capabilities, named in the file
@@ -267,43 +290,52 @@ private:
         }
         std::size_t next = 0;
         for (const int value : values.flags) {
-            if (value == 1) entry_.flags_.insert_or_assign(names[next], true);
+            if (value == 1) keepFlag(names[next], value);
             ++next;
         }
         for (const int value : values.numbers) {
-            if (value >= 0) entry_.numbers_.insert_or_assign(names[next], value);
+            keepNumber(names[next], value);
             ++next;
         }
         for (auto& text : texts) {
-            if (text) entry_.texts_.insert_or_assign(names[next], std::move(*text));
+            if (text) keepText(names[next], std::move(*text));
             ++next;
         }
         return true;
     }
 
     ByteReader in_;
+    const TerminfoWanted& wanted_;
     int numberSize_ = 2;
     TerminfoEntry entry_;
 };
 
-std::optional<TerminfoEntry> TerminfoEntry::parse(std::string_view bytes) {
-    return TerminfoReader(bytes).read();
+TerminfoEntry::TerminfoEntry(const TerminfoWanted& wanted)
+    : wanted_(&wanted),
+      flags_(wanted.flags.size(), false),
+      numbers_(wanted.numbers.size()),
+      texts_(wanted.texts.size()) {}
+
+std::optional<TerminfoEntry> TerminfoEntry::parse(std::string_view bytes,
+                                                  const TerminfoWanted& wanted) {
+    return TerminfoReader(bytes, wanted).read();
 }
 
 bool TerminfoEntry::flag(std::string_view name) const {
-    return flags_.find(name) != flags_.end();
+    const auto slot = slotOf(wanted_->flags, name);
+    return slot && flags_[*slot];
 }
 
 std::optional<int> TerminfoEntry::number(std::string_view name) const {
-    const auto found = numbers_.find(name);
-    if (found == numbers_.end()) return std::nullopt;
-    return found->second;
+    const auto slot = slotOf(wanted_->numbers, name);
+    if (!slot) return std::nullopt;
+    return numbers_[*slot];
 }
 
 std::optional<std::string> TerminfoEntry::text(std::string_view name) const {
-    const auto found = texts_.find(name);
-    if (found == texts_.end()) return std::nullopt;
-    return found->second;
+    const auto slot = slotOf(wanted_->texts, name);
+    if (!slot) return std::nullopt;
+    return texts_[*slot];
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,32 +8,47 @@
 
 namespace tav {
 
+// The capabilities a reader keeps, each list sorted by name; every other
+// capability of an entry is skipped as it is read. It must outlive the
+// entries read with it.
+struct TerminfoWanted {
+    std::vector<std::string> flags;
+    std::vector<std::string> numbers;
+    std::vector<std::string> texts;
+};
+
+// What this program reads of a description: the terminal profile's
+// capabilities (defined beside the profile's tables, which name them).
+const TerminfoWanted& profileCapabilities();
+
 // One terminal's compiled terminfo description, read from the bytes of its
 // file: the legacy format (16-bit numbers) and the extended-number format
 // (32-bit numbers), each with or without the section of extended (user-named)
-// capabilities. Absent and cancelled capabilities are simply not there.
+// capabilities. Only the wanted capabilities are kept, each in its own slot;
+// absent and cancelled ones are simply not there.
 class TerminfoEntry {
 public:
     // Nothing when the bytes are not a whole, sound entry: a truncated or
     // corrupt file counts as no entry at all.
-    static std::optional<TerminfoEntry> parse(std::string_view bytes);
+    static std::optional<TerminfoEntry> parse(std::string_view bytes,
+                                              const TerminfoWanted& wanted = profileCapabilities());
 
     // The names line's names ("xterm-256color", "xterm with 256 colors").
     const std::vector<std::string>& names() const { return names_; }
+    // A capability that was not wanted is not there.
     bool flag(std::string_view name) const;
     std::optional<int> number(std::string_view name) const;
     std::optional<std::string> text(std::string_view name) const;
 
-    // Every string capability, standard and extended, by name.
-    const std::map<std::string, std::string, std::less<>>& texts() const { return texts_; }
-
 private:
     friend class TerminfoReader;
+    explicit TerminfoEntry(const TerminfoWanted& wanted);
 
+    const TerminfoWanted* wanted_;
     std::vector<std::string> names_;
-    std::map<std::string, bool, std::less<>> flags_;
-    std::map<std::string, int, std::less<>> numbers_;
-    std::map<std::string, std::string, std::less<>> texts_;
+    std::vector<bool> flags_;
+    std::vector<std::optional<int>> numbers_;
+    std::vector<std::optional<std::string>> texts_;
 };
 
 // A parameterised capability string (cup, rep, Cs) with its parameters put

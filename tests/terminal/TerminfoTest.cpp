@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,20 @@ namespace tav {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The reader keeps only what it is asked for: these tests ask for the
+// capabilities they look at.
+TerminfoWanted wanting(std::vector<std::string> flags, std::vector<std::string> numbers,
+                       std::vector<std::string> texts) {
+    for (auto* names : {&flags, &numbers, &texts}) std::sort(names->begin(), names->end());
+    return {std::move(flags), std::move(numbers), std::move(texts)};
+}
+const TerminfoWanted& looked() {
+    static const TerminfoWanted kLooked =
+        wanting({"am", "bce", "bw", "hc", "XT"}, {"colors", "cols", "it", "lines", "pairs", "U8"},
+                {"cbt", "cr", "cup", "kcuu1", "khome", "kUP5", "kDC5", "Cs", "Cr"});
+    return kLooked;
+}
 
 // A compiled entry written the way the file format describes it, byte by
 // byte, independent of the reader: header, names, flags, (pad), numbers,
@@ -137,7 +152,7 @@ TEST(TerminfoReader, ReadsHandMadeEntriesInBothFormats) {
         SCOPED_TRACE(numberSize);
         HandMadeEntry made = sampleEntry(numberSize);
         if (numberSize == 4) made.numbers[0] = 100000;  // only the wide format holds it
-        const auto entry = TerminfoEntry::parse(made.bytes());
+        const auto entry = TerminfoEntry::parse(made.bytes(), looked());
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->names(), (std::vector<std::string>{"test", "a hand-made entry"}));
         EXPECT_TRUE(entry->flag("am"));
@@ -162,7 +177,7 @@ TEST(TerminfoReader, OddNamesAndFlagsArePaddedBeforeTheNumbers) {
     HandMadeEntry made;
     made.names = "ab";  // 3 bytes with the NUL; with 0 flags the numbers start at an odd offset
     made.numbers = {132};
-    const auto entry = TerminfoEntry::parse(made.bytes());
+    const auto entry = TerminfoEntry::parse(made.bytes(), looked());
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->number("cols"), 132);
 }
@@ -177,7 +192,7 @@ TEST(TerminfoReader, TruncatedFilesAreNoEntry) {
         const std::size_t standardEnd = standardOnly.bytes().size();
         for (std::size_t length = 0; length < whole.size(); ++length) {
             SCOPED_TRACE(length);
-            const auto entry = TerminfoEntry::parse(whole.substr(0, length));
+            const auto entry = TerminfoEntry::parse(whole.substr(0, length), looked());
             // Cut exactly where the extended section begins, the file is a
             // whole entry without one; anywhere else it is no entry.
             if (length == standardEnd || length == standardEnd + 1) {
@@ -209,10 +224,10 @@ TEST(TerminfoReader, CorruptFilesAreNoEntry) {
         SCOPED_TRACE(c.what);
         std::string bytes = good;
         bytes.replace(c.offset, c.bytes.size(), c.bytes);
-        EXPECT_FALSE(TerminfoEntry::parse(bytes));
+        EXPECT_FALSE(TerminfoEntry::parse(bytes, looked()));
     }
-    EXPECT_FALSE(TerminfoEntry::parse(""));
-    EXPECT_FALSE(TerminfoEntry::parse("#!/bin/sh\necho not an entry\n"));
+    EXPECT_FALSE(TerminfoEntry::parse("", looked()));
+    EXPECT_FALSE(TerminfoEntry::parse("#!/bin/sh\necho not an entry\n", looked()));
 }
 
 TEST(TerminfoReader, AStringOffsetOutsideItsTableIsNoEntry) {
@@ -225,7 +240,7 @@ TEST(TerminfoReader, AStringOffsetOutsideItsTableIsNoEntry) {
     offsets += made.numbers.size() * 2;
     bytes[offsets] = '\x70';
     bytes[offsets + 1] = '\x00';
-    EXPECT_FALSE(TerminfoEntry::parse(bytes));
+    EXPECT_FALSE(TerminfoEntry::parse(bytes, looked()));
 }
 
 TEST(TerminfoReader, FlippedBytesNeverCrash) {
@@ -234,7 +249,7 @@ TEST(TerminfoReader, FlippedBytesNeverCrash) {
         for (const int value : {0x00, 0x7F, 0x80, 0xFF}) {
             std::string bytes = good;
             bytes[i] = static_cast<char>(value);
-            (void)TerminfoEntry::parse(bytes);  // whatever it is, it must come back
+            (void)TerminfoEntry::parse(bytes, looked());  // whatever it is, it must come back
         }
     }
 }
@@ -274,7 +289,7 @@ TEST(TerminfoReader, ReadsTheMachinesEntries) {
         SCOPED_TRACE(c.name);
         const auto bytes = machineEntry(c.name);
         if (!bytes) continue;
-        const auto entry = TerminfoEntry::parse(*bytes);
+        const auto entry = TerminfoEntry::parse(*bytes, looked());
         ASSERT_TRUE(entry);
         ++read;
         EXPECT_EQ(entry->names().front(), c.name);
@@ -291,7 +306,7 @@ TEST(TerminfoReader, ReadsTheWideNumbersAndExtendedKeysOfXterm) {
     const auto bytes = machineEntry("xterm-256color");
     if (!bytes) GTEST_SKIP() << "no xterm-256color entry";
     ASSERT_EQ(bytes->substr(0, 2), std::string("\x1e\x02"));  // the extended-number format
-    const auto entry = TerminfoEntry::parse(*bytes);
+    const auto entry = TerminfoEntry::parse(*bytes, looked());
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->number("pairs"), 65536);
     EXPECT_EQ(entry->text("kUP5"), "\x1b[1;5A");
@@ -340,13 +355,32 @@ TEST(TerminfoReader, FindsEveryStandardCapabilityWhereTheCompilerPutsIt) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     fs::remove_all(dir);
-    const auto entry = TerminfoEntry::parse(bytes.str());
+    const auto every = wanting(flags, numbers, texts);
+    const auto entry = TerminfoEntry::parse(bytes.str(), every);
     ASSERT_TRUE(entry);
     for (const auto& name : flags) EXPECT_TRUE(entry->flag(name)) << name;
     for (std::size_t i = 0; i < numbers.size(); ++i)
         EXPECT_EQ(entry->number(numbers[i]), static_cast<int>(i + 1)) << numbers[i];
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(entry->text(texts[i]), "v" + std::to_string(i) + "v") << texts[i];
+}
+
+// What the program does not read is skipped: only the profile's
+// capabilities are kept, each where it belongs.
+TEST(TerminfoReader, KeepsOnlyTheWantedCapabilities) {
+    const std::string bytes = sampleEntry(4).bytes();
+    const auto all = TerminfoEntry::parse(bytes, looked());
+    const auto program = TerminfoEntry::parse(bytes);
+    ASSERT_TRUE(all && program);
+    EXPECT_TRUE(all->flag("am"));
+    EXPECT_FALSE(program->flag("am"));
+    EXPECT_EQ(all->text("cbt"), "\x1b[Z");
+    EXPECT_EQ(program->text("cbt"), std::nullopt);
+    EXPECT_EQ(program->number("cols"), std::nullopt);
+    EXPECT_TRUE(program->flag("bce"));
+    EXPECT_EQ(program->text("cup"), "\x1b[%i%p1%d;%p2%dH");
+    EXPECT_EQ(program->text("kUP5"), "\x1b[1;5A");
+    EXPECT_EQ(program->text("Cs"), "\x1b]12;%p1%s\a");
 }
 
 TEST(CapabilityParameters, ExpandsTheCommonForms) {
