@@ -149,7 +149,8 @@ if command -v strace >/dev/null && strace -qq -o /dev/null -e trace=openat -e in
       done ) &
     swapper=$!
     for run in $(seq 12); do
-        (cd swap/door 2>/dev/null && strace -qq -f -o /dev/null -e trace=openat -e inject=openat:delay_exit=3000 \
+        (cd swap/door 2>/dev/null && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+            strace -qq -f -o /dev/null -e trace=openat -e inject=openat:delay_exit=3000 \
             "$TAV" < "$WORK/answers" > /dev/null 2>&1) || true
     done
     rm swap/going; wait "$swapper"

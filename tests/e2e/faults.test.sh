@@ -231,7 +231,11 @@ fi
 # --- Interrupted calls ----------------------------------------------------------
 # A signal that interrupts a file step (EINTR, made here on every second call of
 # each kind) is no failure: the call is made again, and the run ends as any.
-if command -v strace >/dev/null && strace -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EINTR:when=2+2 true 2>/dev/null; then
+# Only for the program linked statically: a dynamic one's loader (and a
+# sanitizer's start-up) make the same calls and do not resume them.
+if ldd "$TAV" >/dev/null 2>&1; then
+    echo "SKIP: interrupted calls (the program is linked dynamically)"
+elif command -v strace >/dev/null && strace -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EINTR:when=2+2 true 2>/dev/null; then
     for call in openat fsync ftruncate newfstatat renameat fchmod; do
         CASE="$call interrupted"
         dir=$(new_door_dir "eintr-$call")
