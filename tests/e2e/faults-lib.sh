@@ -115,10 +115,10 @@ answer_page1_empty() {
     local _
     for _ in $(seq "$PAGE1_ANSWERS"); do keys Enter; done
 }
-answer_page2_empty() {
+answer_later_pages_empty() {
     wait_text "Path to DOOR.SYS ?"
     local _
-    for _ in $(seq "${FIXTURE_PAGE_PROMPTS[1]}"); do keys Enter; done
+    for _ in $(seq $((${#FIXTURE_PROMPTS[@]} - PAGE1_ANSWERS))); do keys Enter; done
 }
 
 # The program holds no descriptor of anything in the door directory, nor of

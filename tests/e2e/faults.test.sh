@@ -58,7 +58,7 @@ for row in "${CASES[@]}"; do
     snapshot=$(describe "$dir/$faulty")
     start_at_terminal "$dir"
     answer_page1_empty
-    [[ $dat == full ]] && answer_page2_empty
+    [[ $dat == full ]] && answer_later_pages_empty
     expect_report_at_terminal "$message" "$dir"
     check_table_case "$dir" "$dat" "$cfg" "$snapshot" "$EMPTY_DAT" "$EMPTY_CFG"
     expect_no_temporary "$dir" "$WORK"
