@@ -362,7 +362,8 @@ TEST_F(ConfigDialogueRun, AsksEveryPageWritesEachFileAfterItsPageAndEndsWithTheC
 
     SCOPED_TRACE("after the run");
     EXPECT_EQ(rig_.clock.pausesStarted, 1);
-    EXPECT_EQ(rig_.clock.waits, pauseTicks(3)) << "a pause of 3 seconds";
+    // Drawn, the closing screen is held: 3 s of the 18.2 Hz timer, 55 ticks.
+    EXPECT_EQ(rig_.clock.waits, 55u) << "a pause of 3 seconds";
     EXPECT_EQ(screenRows(rig_.screen), blankScreen());
     EXPECT_EQ(firstCellNotIn(rig_.screen, kDefaultAttribute), "");
     EXPECT_EQ(rig_.screen.cursorRow(), 1);
