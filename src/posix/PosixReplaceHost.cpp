@@ -1,5 +1,6 @@
 #include "posix/PosixReplaceHost.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -171,6 +172,85 @@ HostStatus copyOwner(int to, const struct stat& was, const struct stat& now) {
     return Done{};
 }
 
+// A link on the way to a link's target directory is one more link: the same
+// rule holds for it, and a link of the superuser's (a system's own, such as
+// /var/run) is trusted too, as nobody else can have made it.
+bool mayPassThrough(const struct stat& link, const struct stat& directory, std::uint32_t user) {
+    return link.st_uid == kSuperuser ||
+           mayFollowLink(ownershipOf(link), ownershipOf(directory), user);
+}
+
+HostRefusal notOnTheWay() {
+    HostRefusal refused = refusal(HostStage::FollowLink);
+    if (errno == ENOENT || errno == ENOTDIR) refused.kind = HostFailure::PathNotFound;
+    return refused;
+}
+
+// Opens the directory `path` names from `from`, one name at a time, each link
+// on the way checked before it is followed.
+HostResult<int> directoryAlong(int from, const std::string& path, int& links) {
+    int at = resumed([&] {
+        return path.front() == '/' ? ::open("/", kDirectoryHandle)
+                                   : ::fcntl(from, F_DUPFD_CLOEXEC, 0);
+    });
+    if (at < 0) return refusal(HostStage::FollowLink);
+    const auto give = [&at](HostRefusal refused) {
+        ::close(at);
+        return refused;
+    };
+    std::vector<std::string> names;  // the names still to go, last first
+    const auto push = [&names](const std::string& text) {
+        std::vector<std::string> split;
+        for (std::size_t start = 0; start <= text.size();) {
+            const auto end = std::min(text.find('/', start), text.size());
+            if (end > start) split.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        names.insert(names.end(), split.rbegin(), split.rend());
+    };
+    push(path);
+    while (!names.empty()) {
+        const std::string name = names.back();
+        names.pop_back();
+        if (name == ".") continue;
+        struct stat info {};
+        if (resumed([&] { return ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW); }) != 0) {
+            return give(notOnTheWay());
+        }
+        if (S_ISLNK(info.st_mode)) {
+            struct stat directory {};
+            if (++links > PosixReplaceHost::kMaxLinks) {
+                return give(refusalOfErrno(ELOOP, HostStage::FollowLink));
+            }
+            if (resumed([&] { return ::fstat(at, &directory); }) != 0) {
+                return give(refusal(HostStage::FollowLink));
+            }
+            if (!mayPassThrough(info, directory, ::geteuid())) {
+                return give(ruleRefusal(HostStage::LinkRefused,
+                                        "a link on its way, " + name + ", belongs to user " +
+                                            std::to_string(info.st_uid) +
+                                            ", and its directory is not yours alone"));
+            }
+            const auto text = linkText(at, name);
+            if (!text) return give(text.refusal());
+            if (!text->empty() && text->front() == '/') {
+                const int root = resumed([] { return ::open("/", kDirectoryHandle); });
+                if (root < 0) return give(refusal(HostStage::FollowLink));
+                ::close(at);
+                at = root;
+            }
+            push(*text);
+            continue;
+        }
+        const int next =
+            resumed([&] { return ::openat(at, name.c_str(), kDirectoryHandle | O_NOFOLLOW); });
+        if (next < 0) return give(notOnTheWay());
+        ::close(at);
+        at = next;
+    }
+    return at;
+}
+
 }  // namespace
 
 bool mayFollowLink(const Ownership& link, const Ownership& directory, std::uint32_t user) {
@@ -256,15 +336,10 @@ HostResult<PosixReplaceHost::Found> PosixReplaceHost::step(Found here, int& link
     if (base.empty()) base = ".";
     if (slash != std::string::npos) {
         const std::string path = slash == 0 ? std::string("/") : text->substr(0, slash);
-        const int next =
-            resumed([&] { return ::openat(here.directory, path.c_str(), kDirectoryHandle); });
-        if (next < 0) {
-            HostRefusal refused = refusal(HostStage::FollowLink);
-            if (errno == ENOENT) refused.kind = HostFailure::PathNotFound;
-            return refused;
-        }
+        const auto next = directoryAlong(here.directory, path, links);
+        if (!next) return next.refusal();
         ::close(here.directory);
-        here.directory = next;
+        here.directory = *next;
     }
     here.name = base;
     here.kind = PlaceKind::Missing;

@@ -30,6 +30,8 @@ ROWS=(
     "the directory owner's link, directory writable by nobody else|nobody:$(id -gn nobody) 700|symlink nobody|refused"
     "second name of root's file, made by the other user|root:$(id -gn nobody) 775|hardlink nobody|refused"
     "the sysop's own link in a private directory|root:root 755|symlink root|followed"
+    "root's link through the other user's link on the way|root:$(id -gn nobody) 775|via nobody|refused"
+    "root's link through root's own link on the way|root:$(id -gn nobody) 775|via root|followed"
 )
 for row in "${ROWS[@]}"; do
     IFS='|' read -r name owner_mode planted expected <<< "$row"
@@ -42,6 +44,10 @@ for row in "${ROWS[@]}"; do
     maker=(); [[ $by == nobody ]] && maker=(as_nobody)
     if [[ $kind == symlink ]]; then
         "${maker[@]}" ln -s "$WORK/victims/passwd" door/TAV.DAT || fail "[$CASE] could not plant the link"
+    elif [[ $kind == via ]]; then
+        # Root's own link, but its way goes through a link of the maker's.
+        "${maker[@]}" ln -s "$WORK/victims" door/hop || fail "[$CASE] could not plant the link on the way"
+        ln -s hop/passwd door/TAV.DAT
     else
         # The kernel may keep the other user from linking a file they cannot
         # write; a second name made by root is the same name all the same.
@@ -58,6 +64,8 @@ for row in "${ROWS[@]}"; do
         [[ ! -e door/TAV.CFG ]] || fail "[$CASE] TAV.CFG written after TAV.DAT was refused"
         if [[ $kind == symlink ]]; then
             why="will not follow the link TAV.DAT in $WORK/door: it belongs to user $(id -u nobody), and the directory is not yours alone"
+        elif [[ $kind == via ]]; then
+            why="will not follow the link TAV.DAT in $WORK/door: a link on its way, hop, belongs to user $(id -u nobody), and its directory is not yours alone"
         else
             why="will not replace TAV.DAT in $WORK/door: it has another name, and others may write to its directory"
         fi

@@ -303,6 +303,36 @@ TEST(PosixReplace, TheNewFileKeepsTheOldOnesAccessListAndAttributes) {
     EXPECT_EQ(modeOf("TAV.DAT"), std::to_string(0640));
 }
 
+// Every link on the way to a link's target is checked too: one planted by
+// another user in a directory others may write to is refused, root's own
+// (a system's links) is followed.
+TEST(PosixReplace, ALinkOnTheWayIsCheckedAsTheNameIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own links as another user";
+    test::ScratchDirectory scratch("tav-replace");
+    ASSERT_TRUE(scratch.made());
+    fs::create_directory("real");
+    std::ofstream("real/TAV.DAT") << "old";
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 0777), 0);
+    ASSERT_EQ(::symlink("../real", "shared/hop"), 0);
+    ASSERT_EQ(::symlink("shared/hop/TAV.DAT", "TAV.DAT"), 0);
+    for (const auto& [owner, followed] : {std::pair{kOther, false}, std::pair{kRoot, true}}) {
+        SCOPED_TRACE(owner);
+        ASSERT_EQ(::lchown("shared/hop", owner, owner), 0);
+        PosixReplaceHost host;
+        const auto place = host.findPlace("TAV.DAT");
+        ASSERT_EQ(static_cast<bool>(place), followed);
+        if (followed) {
+            EXPECT_EQ(place->kind, PlaceKind::Regular);
+            host.release(place->id);
+        } else {
+            EXPECT_EQ(place.failure(), HostFailure::AccessDenied);
+            EXPECT_EQ(place.refusal().stage, HostStage::LinkRefused);
+        }
+    }
+    EXPECT_EQ(bytesOf("real/TAV.DAT"), "old");
+}
+
 TEST(PosixReplace, ADoorFileIsReadThroughTheSameRule) {
     test::ScratchDirectory scratch("tav-replace");
     ASSERT_TRUE(scratch.made());
