@@ -15,6 +15,26 @@ steps=()
 for prompt in "${page1[@]}"; do steps+=("expect:$prompt? " 'send:x\r'); done
 steps+=('expect:Path to DOOR.SYS ? ' stall 'send:y')
 
+# And when it stops reading just as the last answer's Enter comes, so the
+# program writes TAV.CFG and its closing screen to a terminal that takes
+# nothing: the configuration file is whole or not there, never half.
+last=("${steps[@]:0:${#steps[@]}-3}" 'expect:Path to DOOR.SYS ? ' 'send:x\r' \
+    'expect:Name of BBS ? ' 'send:x\r' "expect:SysOp's First name ? " 'send:x\r' \
+    "expect:SysOp's Last name ? " 'send:x' 'expect:x' stall 'send:\r')
+for signal in TERM HUP; do
+    number=$(kill -l "$signal")
+    rm -rf "last-$signal" && mkdir "last-$signal" && cd "last-$signal"
+    "$PTY" --log out.log --shape 2 -- "${last[@]}" "kill:$number" end settings \
+        -- "$TAV" > out 2> err || fail "last answer, SIG$signal: $(cat err)"
+    grep -qx "status $((128 + number))" out || fail "last answer, SIG$signal: $(grep status out)"
+    grep -qx 'settings same' out || fail "last answer, SIG$signal: terminal settings not given back"
+    [[ ! -e TAV.CFG || $(tr -d '\r' < TAV.CFG | grep -c .) == 4 ]] \
+        || fail "last answer, SIG$signal: TAV.CFG half written"
+    left=$(find . -maxdepth 1 -name '.*.tmp')
+    [[ -z $left ]] || fail "last answer, SIG$signal: temporary file left: $left"
+    cd ..
+done
+
 for signal in TERM HUP INT QUIT USR1 RTMIN; do
     number=$(kill -l "$signal")
     rm -rf "run-$signal" && mkdir "run-$signal" && cd "run-$signal"
