@@ -20,7 +20,10 @@
 // terminal; prints "gone_ms" and "cpu_ms" once the program has ended),
 // "end" (waits for the end, prints "status N": 128+n after a signal),
 // "stall" (the terminal stops taking output, as a paused one does, and
-// nothing more is read from it: the program's next write finds no room).
+// nothing more is read from it: the program's next write finds no room),
+// "dialogue:FILE" (answers every prompt, a "?" drawn on the screen, with the
+// next line of FILE and Enter, presses a key at "Hit any key" until one
+// counts, and returns when the program has ended or stops answering).
 // Exit status 0, or 3 with a message on standard error when a step failed.
 #include <fcntl.h>
 #include <poll.h>
@@ -190,6 +193,8 @@ public:
                 end();
             else if (name == "stall")
                 stall();
+            else if (name == "dialogue")
+                dialogue(arg);
             else
                 fail("unknown step " + step);
         }
@@ -371,6 +376,33 @@ private:
         const std::chrono::duration<double, std::milli> took = Clock::now() - gone;
         std::printf("gone_ms %.0f\ncpu_ms %.0f\n", took.count(),
                     static_cast<double>(result_[1]) / 1000.0);
+    }
+
+    void dialogue(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::string> answers;
+        for (std::string line; std::getline(in, line);) answers.push_back(line);
+        std::size_t answered = 0;
+        std::size_t promptsFrom = 0;
+        auto lastKey = Clock::now();
+        const auto until = Clock::now() + 3 * kStepLimit;
+        while (Clock::now() < until) {
+            pollfd fd{report_, POLLIN, 0};
+            if (poll(&fd, 1, 0) > 0) return;
+            pumpOnce(Clock::now() + std::chrono::milliseconds(20));
+            // A prompt's "?", never the one of a mode sequence (CSI ?).
+            for (auto at = output_.find('?', promptsFrom); at != std::string::npos;
+                 at = output_.find('?', promptsFrom)) {
+                promptsFrom = at + 1;
+                if (at > 0 && output_[at - 1] == '[') continue;
+                if (answered < answers.size()) send(answers[answered++] + "\r");
+            }
+            if (output_.find("Hit any key", expectFrom_) != std::string::npos &&
+                Clock::now() - lastKey > std::chrono::milliseconds(100)) {
+                send("x");
+                lastKey = Clock::now();
+            }
+        }
     }
 
     void end() {

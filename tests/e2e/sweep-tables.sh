@@ -1,0 +1,192 @@
+# The sweep's own reading of the rules (sourced by sweep-row.sh): what a
+# failed call was doing, and what the run must then do. Written from the
+# README, doc/FAULTS.md and the failure rules of the door files, not from
+# the program's tables.
+
+ANSWERS=(games.zip "Fun games" 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files\'
+         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'The Kel BBS' Jo Smith)
+FULL_DAT='GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
+FULL_CFG='C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
+# Good files of an earlier run, shorter than the new ones.
+OLD_DAT='OLD.ZIP\r\n\r\n\r\nOld one\r\n\r\n\r\nC:\\OLD.ZIP\r\n\\\r\n\\\r\n10\r\nCom2\r\n\\USERINFO.DAT\r\n\r\n'
+OLD_CFG='\\DOOR.SYS\r\nOld BBS\r\nAl\r\nOld\r\n'
+
+declare -A MESSAGE=(
+    [53]="File not found" [57]="Device I/O error" [61]="Disk full" [62]="Input past end of file"
+    [63]="Bad record number" [67]="Too many files" [68]="Device unavailable"
+    [70]="Permission denied" [75]="Path/File access error" [76]="Path not found"
+)
+
+# The errors each call can really give (ENOSYS: a call a sandbox refuses).
+declare -A ERRNOS=(
+    [openat]="EACCES EPERM ENOENT EMFILE ENFILE ENOSPC EDQUOT EROFS EIO EINTR EAGAIN ENOSYS"
+    [newfstatat]="EACCES EIO ENOENT EOVERFLOW ENOMEM ENOSYS"
+    [getcwd]="ENOENT EACCES ERANGE ENOMEM ENOSYS"
+    [lseek]="EINVAL EOVERFLOW ENOSYS"
+    [read]="EIO EINTR EAGAIN ENOSYS"
+    [write]="EIO ENOSPC EDQUOT EFBIG EINTR EAGAIN EPIPE ENOSYS"
+    [ftruncate]="EIO EPERM EFBIG EINTR EROFS ENOSYS"
+    [close]="EIO EINTR ENOSPC EDQUOT ENOSYS"
+    [fsync]="EIO ENOSPC EDQUOT EROFS EINTR ENOSYS"
+    [rename]="EACCES EPERM EROFS EXDEV ENOSPC EDQUOT EIO EBUSY ENOENT EMLINK ENOSYS"
+    [fchmod]="EPERM EROFS EIO ENOSYS"
+    [fchown]="EPERM EROFS EIO ENOSYS"
+    [unlink]="EACCES EPERM EROFS EBUSY EIO ENOSYS"
+    [fcntl]="EBADF EINVAL EINTR ENOSYS"
+    [poll]="EINTR ENOMEM ENOSYS"
+    [ioctl]="EIO ENOTTY EINTR ENOSYS"
+    [pipe2]="EMFILE ENFILE ENOSYS"
+    [rt_sigaction]="EINVAL ENOSYS"
+    [rt_sigprocmask]="EINVAL ENOSYS"
+    [brk]="ENOMEM"
+    [mmap]="ENOMEM EAGAIN"
+    [munmap]="EINVAL"
+    [mprotect]="ENOMEM EACCES"
+    [readlink]="ENOENT EACCES"
+    [getrandom]="ENOSYS EAGAIN EINTR"
+    [set_robust_list]="ENOSYS"
+    [rseq]="ENOSYS EINVAL"
+    [prlimit64]="EPERM ENOSYS"
+    [clock_nanosleep]="EINTR"
+    [nanosleep]="EINTR"
+    [kill]="EPERM"
+    [getpid]="" [geteuid]="" [getuid]="" [umask]="" [exit_group]="" [execve]=""
+    [arch_prctl]="" [set_tid_address]="" [sched_getaffinity]="EINVAL"
+)
+
+# What the failed call was doing: reads the trace up to line <n> (the failed
+# call) and names its role. Descriptors are followed from their opening.
+role_of() {  # role_of <trace> <line> <door dir>
+    awk -v stop="$2" -v door="$3" '
+    function pathArg(s,   m) {
+        if (match(s, /"[^"]*"/)) return substr(s, RSTART + 1, RLENGTH - 2)
+        return ""
+    }
+    function firstArg(s,   a) {
+        a = s; sub(/^[^(]*\(/, "", a); sub(/[,)].*$/, "", a); return a
+    }
+    function result(s,   r) { r = s; sub(/.*\) += /, "", r); sub(/ .*/, "", r); return r }
+    {
+        line = $0; sub(/^[0-9]+ +/, "", line)
+        call = line; sub(/\(.*/, "", call)
+        arg = firstArg(line)
+        path = ""; fd = -1
+        if (call == "openat" || call == "newfstatat" && arg == "AT_FDCWD" || call == "rename" \
+            || call == "unlink" || call == "getcwd" || call == "readlink") path = pathArg(line)
+        else if (arg ~ /^[0-9]+$/) fd = arg + 0
+        if (fd >= 0 && (fd in fdpath)) path = fdpath[fd]
+        base = path; sub(/.*\//, "", base)
+        isTmp = base ~ /^\.TAV\.(DAT|CFG)\..*\.tmp$/
+        isDoor = path == door "/TAV.DAT" || path == door "/TAV.CFG"
+        role = "other:" call
+        if (call == "getcwd") role = "cwd"
+        else if (call == "poll") role = "poll"
+        else if (call == "rename") role = "rename"
+        else if (call == "unlink") role = isTmp ? "remove" : "other:unlink"
+        else if (call == "openat") {
+            if (path == "/dev/tty") role = "tty-open"
+            else if (isTmp && line ~ /O_CREAT/) { role = "create"; phase = "create" }
+            else if (isTmp && phase == "create") { role = "reopen"; mode = "output"; phase = "line"; fstats = 0 }
+            else if (isTmp) { role = "open-append"; mode = "append"; phase = "line"; fstats = 0 }
+            else if (path == door) role = "dir-open"
+            else if (isDoor) role = "open-door"
+        } else if (call == "newfstatat" && fd < 0) {
+            if (isDoor) role = "name"
+            else if (path == door) role = "inspect-dir"
+        } else if (fd >= 0 && isTmp) {
+            if (call == "newfstatat" && fd == lineFd) {
+                ++fstats
+                role = fstats <= 1 ? "identity" : fstats == 2 ? "regular" : "length"
+            } else if (call == "newfstatat" && fd != lineFd && phase == "line") role = "identity"
+            else if (call == "newfstatat") role = "perm-query"
+            else if (call == "ftruncate") role = "truncate"
+            else if (call == "write") role = "write"
+            else if (call == "read") role = "read-tail"
+            else if (call == "lseek") role = "seek"
+            else if (call == "close" && fd == lineFd) { role = "close"; phase = "closed" }
+            else if (call == "close") role = "close-new"
+            else if (call == "fchmod") role = "perm"
+            else if (call == "fchown") role = "owner"
+            else if (call == "fsync") role = "sync"
+        } else if (fd >= 0 && path == door) {
+            role = call == "fsync" ? "dir-sync" : call == "close" ? "dir-close" : "other:" call
+        } else if (fd >= 0 && path == "/dev/tty") {
+            role = "tty-" call
+            if (call == "ioctl") { req = line; sub(/^[^,]*, */, "", req); sub(/[,)].*/, "", req); role = "tty-" req }
+        } else if (fd >= 0 && path == "pipe") role = "wake"
+        else if (fd == 0 && call == "read") role = "stdin-read"
+        else if ((fd == 1 || fd == 2) && call == "write") role = "stdout-write"
+        else if (fd >= 0 && fd <= 2) role = "std-" call
+        if (role ~ /^(identity|regular|length|truncate|write|read-tail|seek|close)$/) role = role "/" mode
+        if (NR == stop) { print role; exit }
+        # Descriptors the call made.
+        r = result(line)
+        if (call == "openat" && r ~ /^[0-9]+$/) {
+            fdpath[r + 0] = path
+            if (role ~ /^(reopen|open-append)$/) lineFd = r + 0
+        }
+        if (call == "pipe2" && match(line, /\[[0-9]+, [0-9]+\]/)) {
+            split(substr(line, RSTART + 1, RLENGTH - 2), p, ", ")
+            fdpath[p[1] + 0] = "pipe"; fdpath[p[2] + 0] = "pipe"
+        }
+        if (call == "close" && fd >= 0) delete fdpath[fd]
+    }' "$1"
+}
+
+# The kind of refusal an error number is; what is not named is a failure of
+# the disk itself (doc/FAULTS.md: a link loop at opening is "Device I/O error").
+kind_of() {
+    case $1 in
+        ENOENT) echo notfound ;; ENOTDIR) echo pathnotfound ;; EACCES | EPERM) echo access ;;
+        EROFS) echo protected ;; ENOSPC | EDQUOT | EFBIG) echo nospace ;;
+        EMFILE | ENFILE) echo nohandle ;; EINTR) echo interrupted ;; EAGAIN | EBUSY) echo locked ;;
+        *) echo disk ;;
+    esac
+}
+
+# What the run must do: "ok" (it ends well, both files new), "hangup" (the
+# terminal is gone: status 129) or the error number of the report.
+expected() {  # expected <role> <call> <errno> <mode>
+    local role=$1 errno=$3 kind
+    kind=$(kind_of "$errno")
+    # The step's numbers: named kinds first, then the disk-level ones.
+    pick() {  # pick <kind=number>... ; "other=" for any other kind
+        local entry other=""
+        for entry in "$@"; do
+            [[ ${entry%%=*} == "$kind" ]] && { echo "${entry#*=}"; return; }
+            [[ ${entry%%=*} == other ]] && other=${entry#*=}
+        done
+        case $kind in
+            interrupted) echo ok ;;  # resumed, as for every slow call
+            protected) echo 70 ;; locked) echo 70 ;;
+            disk) echo 57 ;;
+            *) echo "${other:-57}" ;;
+        esac
+    }
+    case $role in
+        unreached) echo ok ;;
+        # The current directory cannot be read; ERANGE asks for a longer buffer.
+        cwd) [[ $errno == ERANGE ]] && echo ok || echo 68 ;;
+        # Looking at the name before opening for output; none there is no fault.
+        name) pick notfound=ok access=75 other=67 ;;
+        inspect-dir) pick notfound=76 access=75 other=67 ;;
+        open-door) pick pathnotfound=76 access=75 other=67 ;;
+        create) pick nospace=67 access=75 notfound=53 other=67 ;;
+        reopen) pick notfound=53 access=75 other=67 ;;
+        identity/output | regular/output) pick access=75 other=67 ;;
+        open-append | identity/append | regular/append) pick notfound=53 access=75 other=75 ;;
+        # Finding the length or moving the position for appending.
+        length/* | seek/*) [[ $errno == EIO ]] && echo 57 || pick interrupted=ok other=63 locked=63 protected=63 disk=63 ;;
+        read-tail/* | truncate/* | write/*) pick nospace=61 access=75 other=75 ;;
+        close/* | close-new | sync) pick nospace=61 access=75 other=75 ;;
+        perm-query | perm | owner | rename | dir-open | dir-sync) pick access=75 nospace=61 other=57 ;;
+        dir-close | remove) echo ok ;;
+        # Standard input that fails to read ends the answers.
+        stdin-read) case $kind in interrupted | locked) echo ok ;; *) echo 62 ;; esac ;;
+        # Output nobody can read any more is no reason to stop.
+        stdout-write | std-* | wake | poll | tty-open | other:*) echo ok ;;
+        tty-write | tty-read) case $kind in interrupted | locked) echo ok ;; *) echo hangup ;; esac ;;
+        tty-*) echo ok ;;
+        *) echo "unknown-role:$role" ;;
+    esac
+}

@@ -1,0 +1,114 @@
+# System-call sweep: every system call a full run makes is failed in turn on
+# the real program (strace's fault injection, which works on the static
+# binary), with each error that call can really give, at each occurrence;
+# piped and at a terminal, with and without door files from an earlier run.
+# Each row must end in bounded time and never by a signal, with the status
+# and report the rules give for what the call was doing, each door file the
+# old one or the new one whole, no new file left, and at a terminal its
+# settings given back (sweep-row.sh, sweep-tables.sh).
+#
+# By default a quick subset: for each call and role, its first and its last
+# occurrence, piped with old files, and a smaller set at a terminal.
+# TAV_SWEEP=full runs every row (about half an hour on 8 cores);
+# TAV_SWEEP_JOBS sets how many rows run at once (6).
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/lib.sh"
+PTY=$(readlink -f "$3")
+source "$HERE/sweep-tables.sh"
+command -v strace >/dev/null || fail "strace is needed (Debian: strace)"
+full=${TAV_SWEEP:-quick}
+jobs=${TAV_SWEEP_JOBS:-6}
+
+printf '%s\n' "${ANSWERS[@]}" > "$WORK/answers"
+
+# Faults the sweep has found that are not mended yet, as "<mode> <old> <call>
+# <errno> <n>" patterns (bash globs) with the reason. A listed row that
+# passes fails the sweep, so the list cannot outlive the fault.
+KNOWN=(
+)
+
+# A clean run of a mode, traced: which calls it makes and what each does.
+record() {  # record <mode> <old>
+    local dir="$WORK/record-$1-$2"
+    mkdir -p "$dir/door"
+    if [[ $2 == yes ]]; then
+        printf '%b' "$OLD_DAT" > "$dir/door/TAV.DAT"
+        printf '%b' "$OLD_CFG" > "$dir/door/TAV.CFG"
+    fi
+    if [[ $1 == piped ]]; then
+        (cd "$dir/door" && strace -f -qq -o "$dir/trace" "$TAV") < "$WORK/answers" > /dev/null 2>&1
+    else
+        (cd "$dir/door" && "$PTY" --shape 2 -- "dialogue:$WORK/answers" end -- \
+            "$(command -v strace)" -f -qq -o "$dir/trace" "$TAV") > "$dir/terminal" 2>&1
+        grep -qx 'status 0' "$dir/terminal" || fail "the clean run at a terminal did not end well"
+    fi
+    [[ "$(printf '%b' "$FULL_DAT")" == "$(cat "$dir/door/TAV.DAT")" ]] || fail "the clean $1 run wrote no good TAV.DAT"
+    # One line per call: name, its occurrence, its role.
+    local n=0 total call
+    total=$(wc -l < "$dir/trace")
+    while IFS= read -r call; do
+        n=$((n + 1))
+        [[ $call == "+++"* || -z $call ]] && continue
+        echo "$call $n"
+    done < <(sed -E 's/^[0-9]+ +//; s/\(.*//' "$dir/trace") |
+        awk '{ seen[$1]++; print $1, seen[$1], $2 }' |
+        while read -r call nth line; do
+            echo "$call $nth $(role_of "$dir/trace" "$line" "$dir/door")"
+        done > "$dir/calls"
+    ((total > 100)) || fail "the clean $1 run made only $total calls"
+}
+
+# The rows of a mode: "<mode> <old> <call> <errno> <n>".
+rows_of() {  # rows_of <mode> <old> quick|full
+    local calls="$WORK/record-$1-$2/calls" call nth role errno
+    while read -r call nth role; do
+        [[ -v ERRNOS[$call] ]] || fail "the sweep has no errors listed for the call $call"
+        echo "$call $nth $role"
+    done < "$calls" | if [[ $3 == quick ]]; then
+        # First and last occurrence of each call in each role.
+        awk '{ key = $1 " " $3; if (!(key in first)) first[key] = $2; last[key] = $2 }
+             END { for (k in first) { split(k, p, " "); print p[1], first[k]; if (last[k] != first[k]) print p[1], last[k] } }'
+    else
+        awk '{ print $1, $2 }'
+    fi | while read -r call nth; do
+        for errno in ${ERRNOS[$call]}; do echo "$1 $2 $call $errno $nth"; done
+    done
+}
+
+record piped yes
+record pty yes
+if [[ $full == full ]]; then
+    record piped no
+    { rows_of piped yes full; rows_of pty yes full; rows_of piped no full; } > "$WORK/rows"
+else
+    # At a terminal, the calls on the terminal itself and those of the door files' first lines.
+    { rows_of piped yes quick
+      rows_of pty yes quick | awk '$3 ~ /^(read|write|ioctl|poll|openat|rename|fsync)$/'
+    } > "$WORK/rows"
+fi
+
+echo "$(wc -l < "$WORK/rows") rows ($full), $jobs at a time"
+xargs -P "$jobs" -L 1 bash "$HERE/sweep-row.sh" "$TAV" "$PTY" "$WORK" < "$WORK/rows" > "$WORK/results"
+
+failed=0 survived=0
+while read -r verdict mode old call errno nth rest; do
+    key="$mode $old $call $errno $nth"
+    known=""
+    for pattern in "${KNOWN[@]}"; do
+        # shellcheck disable=SC2053
+        [[ $key == ${pattern%% -- *} ]] && known=${pattern#* -- }
+    done
+    if [[ $verdict == pass ]]; then
+        survived=$((survived + 1))
+        [[ -z $known ]] || { echo "NO LONGER FAILS (take it off the known list): $key $rest"; failed=$((failed + 1)); }
+    elif [[ -n $known ]]; then
+        echo "known: $key $rest ($known)"
+    else
+        echo "FAIL $key $rest"
+        failed=$((failed + 1))
+    fi
+done < "$WORK/results"
+rows=$(wc -l < "$WORK/results")
+echo "$rows injected faults, $survived survived, $((rows - survived)) not"
+((rows == $(wc -l < "$WORK/rows"))) || fail "only $rows of $(wc -l < "$WORK/rows") rows reported"
+((failed == 0)) || fail "$failed rows failed"
