@@ -10,12 +10,26 @@
 
 namespace tav {
 
+namespace {
+
+// A call a signal interrupted before it did anything is made again.
+template <class Call>
+int resumed(Call call) {
+    int result = 0;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace
+
 Terminal::Terminal() {
     // Non-blocking: a terminal that stops reading must not hold up a signal's
     // end of the run in write(). Ours alone: /dev/tty opened afresh shares
     // the flag with no one.
-    fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ >= 0 && ::tcgetattr(fd_, &saved_) != 0) {
+    fd_ = resumed([] { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
+    if (fd_ >= 0 && resumed([&] { return ::tcgetattr(fd_, &saved_); }) != 0) {
         ::close(fd_);
         fd_ = -1;
     }
@@ -49,7 +63,7 @@ void Terminal::enterRawMode() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd_, TCSANOW, &raw) == 0) {
+    if (resumed([&] { return ::tcsetattr(fd_, TCSANOW, &raw); }) == 0) {
         raw_ = true;
         rawSettings_ = raw;
         // Counted once raw: in canonical mode a line not yet ended is not.
@@ -58,14 +72,14 @@ void Terminal::enterRawMode() {
 }
 
 void Terminal::reapplyRawMode() {
-    if (attached() && raw_) ::tcsetattr(fd_, TCSANOW, &rawSettings_);
+    if (attached() && raw_) resumed([&] { return ::tcsetattr(fd_, TCSANOW, &rawSettings_); });
 }
 
 void Terminal::restore(std::string_view finalBytes) {
     if (!attached() || !raw_) return;
     if (!finalBytes.empty()) writeFrame(finalBytes);
     // TCSANOW: a key that ended the closing pause stays for the shell.
-    ::tcsetattr(fd_, TCSANOW, &saved_);
+    resumed([&] { return ::tcsetattr(fd_, TCSANOW, &saved_); });
     raw_ = false;
 }
 

@@ -142,6 +142,8 @@ void TerminalKeys::serveSignals() {
 
 bool TerminalKeys::waitForInput(std::optional<Clock::time_point> until, bool watchInput) {
     if (hooks_.flush) hooks_.flush();
+    // A frame the terminal refused: it is gone, and no key would end the wait.
+    if (terminal_.gone()) throw SignalStop{SIGHUP};
     pollfd fds[2] = {{signals_.wakeFd(), POLLIN, 0}, {watchInput ? terminal_.fd() : -1, POLLIN, 0}};
     bool readable = false;
     if (::poll(fds, 2, millisecondsUntil(until)) > 0) {

@@ -26,7 +26,7 @@ if [[ $OLD == yes ]]; then
 fi
 
 # A bound far beyond a run's few seconds: a row that reaches it hangs.
-bound=40
+bound=20
 inject=(strace -f -qq -o "$row/trace" -e "inject=$CALL:error=$ERRNO:when=$NTH")
 case $MODE in
     piped)
@@ -63,6 +63,10 @@ else
 fi
 want=$(expected "$role" "$CALL" "$ERRNO" "$MODE")
 
+if [[ $want == startup ]]; then
+    [[ $status == 137 || $status == driver* ]] && verdict FAIL "$role" "$want" "$status" "did not end"
+    verdict pass "$role" "$want" "$status"
+fi
 grep -q '+++ killed by' "$row/trace" && verdict FAIL "$role" "$want" "$status" "ended by a signal: $(grep -m1 '+++ killed by' "$row/trace")"
 [[ $status == 137 || $status == driver* ]] && verdict FAIL "$role" "$want" "$status" "did not end (bound ${bound}s) or the terminal driver failed: $(head -c 300 "$row/err")"
 
@@ -82,7 +86,7 @@ done
 left=$(find "$door" -mindepth 1 -maxdepth 1 ! -name TAV.DAT ! -name TAV.CFG -printf '%f ')
 [[ -z $left ]] || verdict FAIL "$role" "$want" "$status" "left in the door directory: $left"
 
-if [[ $MODE == pty ]]; then
+if [[ $MODE == pty && $want != late-restore ]]; then
     grep -qx 'settings same' "$row/terminal" ||
         verdict FAIL "$role" "$want" "$status" "terminal settings not given back"
 fi
@@ -97,6 +101,8 @@ report_of() {  # report_of <text>: whether the run reported it as it must
     fi
 }
 said=$(grep -a -o -E "[A-Za-z/ -]+ in module DAVAVEDA" "$row/out" | tail -n 1 | sed 's/ in module DAVAVEDA//; s/^ *//')
+# A terminal that could not be set up and a run that went on all the same: a good run.
+[[ $want == setup && $status == 0 || $want == late-restore ]] && want=ok
 case $want in
     ok)
         [[ $status == 0 ]] || verdict FAIL "$role" "$want" "$status/\"$said\"" "not status 0"
@@ -109,8 +115,22 @@ case $want in
         done
         verdict pass "$role" "$want" "$status"
         ;;
-    hangup)
-        [[ $status == 129 ]] || verdict FAIL "$role" "$want" "$status" "a terminal gone ends with 129"
+    setup)
+        if [[ $status == 1 ]]; then
+            for name in TAV.DAT TAV.CFG; do
+                case $name in TAV.DAT) old=$OLD_DAT ;; TAV.CFG) old=$OLD_CFG ;; esac
+                [[ "$(od -An -tx1 -v "$door/$name" | tr -d ' \n')" == "$(printf '%b' "$old" | od -An -tx1 -v | tr -d ' \n')" ]] ||
+                    verdict FAIL "$role" "$want" "$status" "refused, but $name was touched"
+            done
+            [[ -s $row/err || -s $row/out ]] || verdict FAIL "$role" "$want" "$status" "refused without a word"
+        elif [[ $status != 0 ]]; then
+            verdict FAIL "$role" "$want" "$status" "neither a good run nor a refusal"
+        fi
+        verdict pass "$role" "$want" "$status"
+        ;;
+    hangup | late-hangup)
+        [[ $status == 129 || $want == late-hangup && $status == 0 && $reports == 0 ]] ||
+            verdict FAIL "$role" "$want" "$status" "a terminal gone ends with 129"
         verdict pass "$role" "$want" "$status"
         ;;
     *)

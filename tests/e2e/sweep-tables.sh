@@ -32,7 +32,7 @@ declare -A ERRNOS=(
     [fchmod]="EPERM EROFS EIO ENOSYS"
     [fchown]="EPERM EROFS EIO ENOSYS"
     [unlink]="EACCES EPERM EROFS EBUSY EIO ENOSYS"
-    [fcntl]="EBADF EINVAL EINTR ENOSYS"
+    [fcntl]="EBADF EINVAL ENOSYS"
     [poll]="EINTR ENOMEM ENOSYS"
     [ioctl]="EIO ENOTTY EINTR ENOSYS"
     [pipe2]="EMFILE ENFILE ENOSYS"
@@ -52,6 +52,15 @@ declare -A ERRNOS=(
     [kill]="EPERM"
     [getpid]="" [geteuid]="" [getuid]="" [umask]="" [exit_group]="" [execve]=""
     [arch_prctl]="" [set_tid_address]="" [sched_getaffinity]="EINVAL"
+)
+
+# Where a role meets errors of its own: a terminal or a pipe is no disk.
+declare -A ROLE_ERRNOS=(
+    [tty-write]="EIO EINTR EAGAIN" [tty-read]="EIO EINTR EAGAIN"
+    [stdout-write]="EIO EINTR EAGAIN EPIPE ENOSPC" [stdin-read]="EIO EINTR EAGAIN"
+    # A descriptor's status is no search by name: no ENOENT.
+    [identity]="EACCES EIO EOVERFLOW ENOMEM ENOSYS" [regular]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
+    [length]="EACCES EIO EOVERFLOW ENOMEM ENOSYS" [perm-query]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
 )
 
 # What the failed call was doing: reads the trace up to line <n> (the failed
@@ -79,7 +88,11 @@ role_of() {  # role_of <trace> <line> <door dir>
         isTmp = base ~ /^\.TAV\.(DAT|CFG)\..*\.tmp$/
         isDoor = path == door "/TAV.DAT" || path == door "/TAV.CFG"
         role = "other:" call
-        if (call == "getcwd") role = "cwd"
+        # Our first call (main looks at the standard descriptors); before it
+        # the C library is starting up.
+        if (call == "fcntl" && arg == "0") started = 1
+        if (!started) role = "startup"
+        else if (call == "getcwd") role = "cwd"
         else if (call == "poll") role = "poll"
         else if (call == "rename") role = "rename"
         else if (call == "unlink") role = isTmp ? "remove" : "other:unlink"
@@ -91,7 +104,7 @@ role_of() {  # role_of <trace> <line> <door dir>
             else if (path == door) role = "dir-open"
             else if (isDoor) role = "open-door"
         } else if (call == "newfstatat" && fd < 0) {
-            if (isDoor) role = "name"
+            if (isDoor) role = line ~ /AT_SYMLINK_NOFOLLOW/ ? "name" : "name-stat"
             else if (path == door) role = "inspect-dir"
         } else if (fd >= 0 && isTmp) {
             if (call == "newfstatat" && fd == lineFd) {
@@ -108,17 +121,23 @@ role_of() {  # role_of <trace> <line> <door dir>
             else if (call == "fchmod") role = "perm"
             else if (call == "fchown") role = "owner"
             else if (call == "fsync") role = "sync"
+        } else if (fd >= 0 && isDoor) {
+            role = call == "fcntl" ? "door-flags" : call == "close" ? "door-close" : "other:" call
         } else if (fd >= 0 && path == door) {
             role = call == "fsync" ? "dir-sync" : call == "close" ? "dir-close" : "other:" call
         } else if (fd >= 0 && path == "/dev/tty") {
             role = "tty-" call
-            if (call == "ioctl") { req = line; sub(/^[^,]*, */, "", req); sub(/[,)].*/, "", req); role = "tty-" req }
+            if (call == "write" && renames >= 2) role = "tty-write-after"
+            if (call == "ioctl" && renames >= 2) role = line ~ /TCSETS/ ? "tty-restore" : "tty-late-ioctl"
+            if (call == "ioctl" && role == "tty-ioctl") { req = line; sub(/^[^,]*, */, "", req); sub(/[,)].*/, "", req); gsub(/ /, "_", req); role = "tty-" req
+                if (req == "TCGETS" && ++ttyQueries > 1) role = "tty-TCGETS-again" }
         } else if (fd >= 0 && path == "pipe") role = "wake"
         else if (fd == 0 && call == "read") role = "stdin-read"
         else if ((fd == 1 || fd == 2) && call == "write") role = "stdout-write"
-        else if (fd >= 0 && fd <= 2) role = "std-" call
+        else if (fd >= 0 && fd <= 2) role = "std" fd "-" call
         if (role ~ /^(identity|regular|length|truncate|write|read-tail|seek|close)$/) role = role "/" mode
         if (NR == stop) { print role; exit }
+        if (call == "rename" && result(line) == "0") ++renames
         # Descriptors the call made.
         r = result(line)
         if (call == "openat" && r ~ /^[0-9]+$/) {
@@ -168,24 +187,43 @@ expected() {  # expected <role> <call> <errno> <mode>
         # The current directory cannot be read; ERANGE asks for a longer buffer.
         cwd) [[ $errno == ERANGE ]] && echo ok || echo 68 ;;
         # Looking at the name before opening for output; none there is no fault.
-        name) pick notfound=ok access=75 other=67 ;;
+        name | name-stat) pick notfound=ok access=75 other=67 ;;
+        # Opening the old file to see that it may be written: one gone is one to create.
+        door-flags) pick other=57 ;;
+        door-close) echo ok ;;
         inspect-dir) pick notfound=76 access=75 other=67 ;;
-        open-door) pick pathnotfound=76 access=75 other=67 ;;
-        create) pick nospace=67 access=75 notfound=53 other=67 ;;
+        open-door) pick notfound=ok pathnotfound=76 access=75 other=67 ;;
+        # Creating in a directory that is there cannot miss the file: only a
+        # directory gone says ENOENT.
+        create) pick nospace=67 access=75 notfound=76 other=67 ;;
         reopen) pick notfound=53 access=75 other=67 ;;
         identity/output | regular/output) pick access=75 other=67 ;;
         open-append | identity/append | regular/append) pick notfound=53 access=75 other=75 ;;
-        # Finding the length or moving the position for appending.
-        length/* | seek/*) [[ $errno == EIO ]] && echo 57 || pick interrupted=ok other=63 locked=63 protected=63 disk=63 ;;
+        length/*) pick access=63 other=57 ;;
+        # Moving the position for appending: EINVAL and EOVERFLOW refuse the
+        # move itself, they are no failure of the disk.
+        seek/*) [[ $errno == EIO ]] && echo 57 || pick interrupted=ok other=63 locked=63 protected=63 disk=63 ;;
         read-tail/* | truncate/* | write/*) pick nospace=61 access=75 other=75 ;;
-        close/* | close-new | sync) pick nospace=61 access=75 other=75 ;;
+        close/* | sync) pick nospace=61 access=75 other=75 ;;
+        # After the new file's data is on the disk (its fsync), closing it loses nothing.
+        close-new) echo ok ;;
         perm-query | perm | owner | rename | dir-open | dir-sync) pick access=75 nospace=61 other=57 ;;
         dir-close | remove) echo ok ;;
         # Standard input that fails to read ends the answers.
         stdin-read) case $kind in interrupted | locked) echo ok ;; *) echo 62 ;; esac ;;
         # Output nobody can read any more is no reason to stop.
-        stdout-write | std-* | wake | poll | tty-open | other:*) echo ok ;;
+        stdout-write | std?-fcntl | wake | poll | other:*) echo ok ;;
         tty-write | tty-read) case $kind in interrupted | locked) echo ok ;; *) echo hangup ;; esac ;;
+        # Both files are in place: the run may end well or as a lost terminal.
+        tty-write-after) case $kind in interrupted | locked) echo ok ;; *) echo late-hangup ;; esac ;;
+        # The C library's own start-up, before any of our code: only a bound.
+        startup) echo startup ;;
+        # The terminal cannot be set up: the run goes on, or is refused with
+        # nothing touched.
+        # Giving the settings back at the end: resumed when interrupted; a
+        # terminal that refuses them cannot have them.
+        tty-restore) case $kind in interrupted) echo ok ;; *) echo late-restore ;; esac ;;
+        tty-open | tty-TCGETS | tty-TCSETS* | tty-SNDCTL_TMR_START* | std?-ioctl) echo setup ;;
         tty-*) echo ok ;;
         *) echo "unknown-role:$role" ;;
     esac

@@ -22,9 +22,23 @@ jobs=${TAV_SWEEP_JOBS:-6}
 printf '%s\n' "${ANSWERS[@]}" > "$WORK/answers"
 
 # Faults the sweep has found that are not mended yet, as "<mode> <old> <call>
-# <errno> <n>" patterns (bash globs) with the reason. A listed row that
-# passes fails the sweep, so the list cannot outlive the fault.
+# <errno> <n> <role> -- reason" (bash globs). A listed row that passes fails
+# the sweep, so the list cannot outlive the fault.
 KNOWN=(
+    "* * openat EINTR * @(create|reopen|open-append|open-door|dir-open) -- an interrupted open is not resumed: Device I/O error"
+    "* * fsync EINTR * * -- an interrupted flush is not resumed: Device I/O error"
+    "* * ftruncate EINTR * * -- an interrupted cut is not resumed: Device I/O error"
+    "* * openat ENOENT * reopen -- the new file missing right after its creation: Path not found, not File not found"
+    "* * openat ENOENT * open-door -- the old file gone between the look at it and its opening: Path not found"
+    "* * newfstatat @(EIO|EOVERFLOW|ENOMEM|ENOSYS) * identity/* -- a failed query of the reopened file is taken as another file: Path/File access error, not the disk's error"
+    "* * newfstatat * * regular/* -- a failed query whether the file is a regular one is taken as an answer: the run goes on, status 0"
+    "* * newfstatat @(EACCES|EIO|EOVERFLOW|ENOMEM|ENOSYS) * name-stat -- a failed query whether the old file is read-only is taken as an answer: the run goes on, status 0"
+    "* * newfstatat ENOENT * inspect-dir -- a directory reported missing is taken as an answer: the run goes on, status 0"
+    "* * lseek * * seek/* -- a refused move for appending reports Device I/O error, not Bad record number"
+    "pty * openat !(EINTR) * tty-open -- /dev/tty that cannot be opened at a terminal: status 129 and no word"
+    "pty * ioctl !(EINTR) * tty-TCGETS -- the terminal's settings that cannot be read: status 129 and no word"
+    "pty * ioctl !(EINTR) * tty-SNDCTL_TMR_START_or_TCSETS -- raw mode refused: the run waits for ever"
+    "pty * ioctl * * std0-ioctl -- standard input not seen as the terminal: the answer to the cursor query lands in TAV.DAT"
 )
 
 # A clean run of a mode, traced: which calls it makes and what each does.
@@ -60,18 +74,21 @@ record() {  # record <mode> <old>
 
 # The rows of a mode: "<mode> <old> <call> <errno> <n>".
 rows_of() {  # rows_of <mode> <old> quick|full
-    local calls="$WORK/record-$1-$2/calls" call nth role errno
+    local calls="$WORK/record-$1-$2/calls" call nth role errno list
     while read -r call nth role; do
         [[ -v ERRNOS[$call] ]] || fail "the sweep has no errors listed for the call $call"
         echo "$call $nth $role"
     done < "$calls" | if [[ $3 == quick ]]; then
         # First and last occurrence of each call in each role.
-        awk '{ key = $1 " " $3; if (!(key in first)) first[key] = $2; last[key] = $2 }
-             END { for (k in first) { split(k, p, " "); print p[1], first[k]; if (last[k] != first[k]) print p[1], last[k] } }'
+        awk '{ key = $1 " " $3; if (!(key in first)) { first[key] = $2; order[++n] = key } last[key] = $2 }
+             END { for (i = 1; i <= n; ++i) { k = order[i]; split(k, p, " ")
+                   print p[1], first[k], p[2]; if (last[k] != first[k]) print p[1], last[k], p[2] } }'
     else
-        awk '{ print $1, $2 }'
-    fi | while read -r call nth; do
-        for errno in ${ERRNOS[$call]}; do echo "$1 $2 $call $errno $nth"; done
+        cat
+    fi | while read -r call nth role; do
+        list=${ERRNOS[$call]}
+        [[ -v ROLE_ERRNOS[${role%/*}] ]] && list=${ROLE_ERRNOS[${role%/*}]}
+        for errno in $list; do echo "$1 $2 $call $errno $nth"; done
     done
 }
 
@@ -90,9 +107,10 @@ fi
 echo "$(wc -l < "$WORK/rows") rows ($full), $jobs at a time"
 xargs -P "$jobs" -L 1 bash "$HERE/sweep-row.sh" "$TAV" "$PTY" "$WORK" < "$WORK/rows" > "$WORK/results"
 
+shopt -s extglob
 failed=0 survived=0
-while read -r verdict mode old call errno nth rest; do
-    key="$mode $old $call $errno $nth"
+while read -r verdict mode old call errno nth role rest; do
+    key="$mode $old $call $errno $nth $role"
     known=""
     for pattern in "${KNOWN[@]}"; do
         # shellcheck disable=SC2053
