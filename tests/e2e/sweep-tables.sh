@@ -29,10 +29,15 @@ declare -A ERRNOS=(
     [close]="EIO EINTR ENOSPC EDQUOT ENOSYS"
     [fsync]="EIO ENOSPC EDQUOT EROFS EINTR ENOSYS"
     [rename]="EACCES EPERM EROFS EXDEV ENOSPC EDQUOT EIO EBUSY ENOENT EMLINK ENOSYS"
+    [renameat]="EACCES EPERM EROFS EXDEV ENOSPC EDQUOT EIO EBUSY ENOENT EMLINK ENOSYS"
+    [renameat2]="EACCES EPERM EROFS EXDEV ENOSPC EDQUOT EIO EBUSY ENOENT EMLINK ENOSYS"
+    [fgetxattr]="EIO EOPNOTSUPP EACCES ENOSYS" [flistxattr]="EIO EOPNOTSUPP EACCES ENOSYS"
+    [fsetxattr]="EIO EOPNOTSUPP EPERM EACCES ENOSPC EDQUOT EROFS ENOSYS"
+    [fremovexattr]="EIO EOPNOTSUPP EPERM EACCES EROFS ENOSYS"
     [fchmod]="EPERM EROFS EIO ENOSYS"
     [fchown]="EPERM EROFS EIO ENOSYS"
     [unlink]="EACCES EPERM EROFS EBUSY EIO ENOSYS"
-    [fcntl]="EBADF EINVAL ENOSYS"
+    [fcntl]="EBADF EINVAL EMFILE ENOSYS"
     [poll]="EINTR ENOMEM ENOSYS"
     [ioctl]="EIO ENOTTY EINTR ENOSYS"
     [pipe2]="EMFILE ENFILE ENOSYS"
@@ -61,57 +66,73 @@ declare -A ROLE_ERRNOS=(
     # A descriptor's status is no search by name: no ENOENT.
     [identity]="EACCES EIO EOVERFLOW ENOMEM ENOSYS" [regular]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
     [length]="EACCES EIO EOVERFLOW ENOMEM ENOSYS" [perm-query]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
+    [door-flags]="EBADF EINVAL ENOSYS"
+    [created-query]="EACCES EIO EOVERFLOW ENOMEM ENOSYS" [door-query]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
 )
 
 # What the failed call was doing: reads the trace up to line <n> (the failed
-# call) and names its role. Descriptors are followed from their opening.
+# call) and names its role. Descriptors, the door directory's among them, are
+# followed from their opening; a name relative to one is taken with it.
 role_of() {  # role_of <trace> <line> <door dir>
     awk -v stop="$2" -v door="$3" '
-    function pathArg(s,   m) {
-        if (match(s, /"[^"]*"/)) return substr(s, RSTART + 1, RLENGTH - 2)
-        return ""
+    function quoted(s, nth,   i, rest) {
+        rest = s
+        for (i = 1; i <= nth; ++i) {
+            if (!match(rest, /"[^"]*"/)) return ""
+            if (i == nth) return substr(rest, RSTART + 1, RLENGTH - 2)
+            rest = substr(rest, RSTART + RLENGTH)
+        }
     }
-    function firstArg(s,   a) {
-        a = s; sub(/^[^(]*\(/, "", a); sub(/[,)].*$/, "", a); return a
-    }
+    function args(s,   a) { a = s; sub(/^[^(]*\(/, "", a); return a }
+    function field(s, n,   parts) { split(args(s), parts, /[,)] */); return parts[n] }
     function result(s,   r) { r = s; sub(/.*\) += /, "", r); sub(/ .*/, "", r); return r }
+    # The path a directory descriptor (or AT_FDCWD) and a name give.
+    function under(dirArg, name,   base) {
+        base = dirArg == "AT_FDCWD" ? cwd : ((dirArg + 0) in fdpath ? fdpath[dirArg + 0] : "?")
+        if (name == "" || name == ".") return base
+        if (name ~ /^\//) return name
+        return base "/" name
+    }
+    BEGIN { cwd = door }
     {
         line = $0; sub(/^[0-9]+ +/, "", line)
         call = line; sub(/\(.*/, "", call)
-        arg = firstArg(line)
+        first = field(line, 1)
         path = ""; fd = -1
-        if (call == "openat" || call == "newfstatat" && arg == "AT_FDCWD" || call == "rename" \
-            || call == "unlink" || call == "getcwd" || call == "readlink") path = pathArg(line)
-        else if (arg ~ /^[0-9]+$/) fd = arg + 0
-        if (fd >= 0 && (fd in fdpath)) path = fdpath[fd]
+        if (call == "openat" || call == "newfstatat" && first !~ /^[0-9]+$/ || call == "unlink" || call == "readlink")
+            path = under(first, quoted(line, 1))
+        else if (call == "newfstatat" && quoted(line, 1) != "") path = under(first, quoted(line, 1))
+        else if (call == "renameat" || call == "renameat2") path = under(first, quoted(line, 1))
+        else if (call == "rename") path = quoted(line, 1)
+        else if (first ~ /^[0-9]+$/) { fd = first + 0; if (fd in fdpath) path = fdpath[fd] }
         base = path; sub(/.*\//, "", base)
         isTmp = base ~ /^\.TAV\.(DAT|CFG)\..*\.tmp$/
         isDoor = path == door "/TAV.DAT" || path == door "/TAV.CFG"
         role = "other:" call
         # Our first call (main looks at the standard descriptors); before it
         # the C library is starting up.
-        if (call == "fcntl" && arg == "0") started = 1
+        if (call == "fcntl" && first == "0") started = 1
         if (!started) role = "startup"
         else if (call == "getcwd") role = "cwd"
         else if (call == "poll") role = "poll"
-        else if (call == "rename") role = "rename"
+        else if (call ~ /^rename/) role = "rename"
         else if (call == "unlink") role = isTmp ? "remove" : "other:unlink"
         else if (call == "openat") {
             if (path == "/dev/tty") role = "tty-open"
             else if (isTmp && line ~ /O_CREAT/) { role = "create"; phase = "create" }
             else if (isTmp && phase == "create") { role = "reopen"; mode = "output"; phase = "line"; fstats = 0 }
             else if (isTmp) { role = "open-append"; mode = "append"; phase = "line"; fstats = 0 }
-            else if (path == door) role = "dir-open"
+            else if (path == door) role = renames ? "dir-open-sync" : "dir-open"
             else if (isDoor) role = "open-door"
         } else if (call == "newfstatat" && fd < 0) {
             if (isDoor) role = line ~ /AT_SYMLINK_NOFOLLOW/ ? "name" : "name-stat"
             else if (path == door) role = "inspect-dir"
+            else if (isTmp) role = "new-query"
         } else if (fd >= 0 && isTmp) {
-            if (call == "newfstatat" && fd == lineFd) {
+            if (call == "newfstatat" && fd == lineFd && phase == "line") {
                 ++fstats
                 role = fstats <= 1 ? "identity" : fstats == 2 ? "regular" : "length"
-            } else if (call == "newfstatat" && fd != lineFd && phase == "line") role = "identity"
-            else if (call == "newfstatat") role = "perm-query"
+            } else if (call == "newfstatat") role = phase == "create" ? "created-query" : "perm-query"
             else if (call == "ftruncate") role = "truncate"
             else if (call == "write") role = "write"
             else if (call == "read") role = "read-tail"
@@ -120,16 +141,19 @@ role_of() {  # role_of <trace> <line> <door dir>
             else if (call == "close") role = "close-new"
             else if (call == "fchmod") role = "perm"
             else if (call == "fchown") role = "owner"
+            else if (call ~ /xattr$/) role = "attr-set"
             else if (call == "fsync") role = "sync"
         } else if (fd >= 0 && isDoor) {
-            role = call == "fcntl" ? "door-flags" : call == "close" ? "door-close" : "other:" call
+            role = call == "fcntl" ? "door-flags" : call == "close" ? "door-close" : \
+                   call == "newfstatat" ? "door-query" : call ~ /xattr$/ ? "attr-query" : "other:" call
         } else if (fd >= 0 && path == door) {
-            role = call == "fsync" ? "dir-sync" : call == "close" ? "dir-close" : "other:" call
+            role = call == "fsync" ? "dir-sync" : call == "close" ? "dir-close" : \
+                   call == "fcntl" ? "dir-dup" : call == "newfstatat" ? "inspect-dir" : "other:" call
         } else if (fd >= 0 && path == "/dev/tty") {
             role = "tty-" call
             if (call == "write" && renames >= 2) role = "tty-write-after"
             if (call == "ioctl" && renames >= 2) role = line ~ /TCSETS/ ? "tty-restore" : "tty-late-ioctl"
-            if (call == "ioctl" && role == "tty-ioctl") { req = line; sub(/^[^,]*, */, "", req); sub(/[,)].*/, "", req); gsub(/ /, "_", req); role = "tty-" req
+            if (call == "ioctl" && role == "tty-ioctl") { req = field(line, 2); gsub(/ /, "_", req); role = "tty-" req
                 if (req == "TCGETS" && ++ttyQueries > 1) role = "tty-TCGETS-again" }
         } else if (fd >= 0 && path == "pipe") role = "wake"
         else if (fd == 0 && call == "read") role = "stdin-read"
@@ -137,13 +161,14 @@ role_of() {  # role_of <trace> <line> <door dir>
         else if (fd >= 0 && fd <= 2) role = "std" fd "-" call
         if (role ~ /^(identity|regular|length|truncate|write|read-tail|seek|close)$/) role = role "/" mode
         if (NR == stop) { print role; exit }
-        if (call == "rename" && result(line) == "0") ++renames
         # Descriptors the call made.
         r = result(line)
+        if (call ~ /^rename/ && r == "0") ++renames
         if (call == "openat" && r ~ /^[0-9]+$/) {
             fdpath[r + 0] = path
             if (role ~ /^(reopen|open-append)$/) lineFd = r + 0
         }
+        if (call == "fcntl" && line ~ /F_DUPFD/ && r ~ /^[0-9]+$/ && fd in fdpath) fdpath[r + 0] = fdpath[fd]
         if (call == "pipe2" && match(line, /\[[0-9]+, [0-9]+\]/)) {
             split(substr(line, RSTART + 1, RLENGTH - 2), p, ", ")
             fdpath[p[1] + 0] = "pipe"; fdpath[p[2] + 0] = "pipe"
@@ -189,7 +214,23 @@ expected() {  # expected <role> <call> <errno> <mode>
         # Looking at the name before opening for output; none there is no fault.
         name | name-stat) pick notfound=ok access=75 other=67 ;;
         # Opening the old file to see that it may be written: one gone is one to create.
-        door-flags) pick other=57 ;;
+        door-flags | door-query) pick access=75 other=57 ;;
+        # The door directory, opened once for every step; taking a second
+        # handle on it is what an open would need.
+        # The current directory that cannot be opened cannot be read.
+        dir-open) [[ $kind == interrupted ]] && echo ok || echo 68 ;;
+        dir-dup) pick nohandle=67 other=57 ;;
+        new-query) pick access=75 nospace=61 other=57 ;;
+        created-query) pick nospace=67 access=75 other=67 ;;
+        # A file system that keeps no extended attributes has none to carry over.
+        # A mode, an owner or an access list the file system cannot hold is
+        # carried on past, the new file is then as a new one; a disk that fails is not.
+        attr-query | attr-set | perm | owner) case $errno in
+                EOPNOTSUPP | ENOSYS | EPERM) echo ok ;;
+                *) pick access=75 nospace=61 other=57 ;;
+            esac ;;
+        # A directory that cannot be flushed (EINVAL, ENOSYS) has nothing to flush.
+        dir-sync) case $errno in EINVAL | ENOSYS) echo ok ;; *) pick access=75 nospace=61 other=57 ;; esac ;;
         door-close) echo ok ;;
         inspect-dir) pick notfound=76 access=75 other=67 ;;
         open-door) pick notfound=ok pathnotfound=76 access=75 other=67 ;;
@@ -198,8 +239,9 @@ expected() {  # expected <role> <call> <errno> <mode>
         create) pick nospace=67 access=75 notfound=76 other=67 ;;
         reopen) pick notfound=53 access=75 other=67 ;;
         identity/output | regular/output) pick access=75 other=67 ;;
-        open-append | identity/append | regular/append) pick notfound=53 access=75 other=75 ;;
-        length/*) pick access=63 other=57 ;;
+        open-append | identity/append) pick notfound=53 access=75 other=75 ;;
+        # What the file is and how long: the first steps of positioning for appending.
+        regular/append | length/*) pick access=63 other=57 ;;
         # Moving the position for appending: EINVAL and EOVERFLOW refuse the
         # move itself, they are no failure of the disk.
         seek/*) [[ $errno == EIO ]] && echo 57 || pick interrupted=ok other=63 locked=63 protected=63 disk=63 ;;
@@ -207,7 +249,7 @@ expected() {  # expected <role> <call> <errno> <mode>
         close/* | sync) pick nospace=61 access=75 other=75 ;;
         # After the new file's data is on the disk (its fsync), closing it loses nothing.
         close-new) echo ok ;;
-        perm-query | perm | owner | rename | dir-open | dir-sync) pick access=75 nospace=61 other=57 ;;
+        perm-query | rename | dir-open-sync) pick access=75 nospace=61 other=57 ;;
         dir-close | remove) echo ok ;;
         # Standard input that fails to read ends the answers.
         stdin-read) case $kind in interrupted | locked) echo ok ;; *) echo 62 ;; esac ;;
