@@ -21,6 +21,7 @@
 // "end" (waits for the end, prints "status N": 128+n after a signal),
 // "stall" (the terminal stops taking output, as a paused one does, and
 // nothing more is read from it: the program's next write finds no room),
+// "touch:FILE" (creates FILE, for a program that watches for it),
 // "dialogue:FILE" (answers every prompt, a "?" drawn on the screen, with the
 // next line of FILE and Enter, presses a key at "Hit any key" until one
 // counts, and returns when the program has ended or stops answering).
@@ -195,6 +196,8 @@ public:
                 stall();
             else if (name == "dialogue")
                 dialogue(arg);
+            else if (name == "touch")
+                std::ofstream(arg).put('\n');
             else
                 fail("unknown step " + step);
         }
