@@ -1,10 +1,11 @@
 # Ended from outside at a prompt, in a real terminal: the signals sent most
-# often, and some that only a table of every ending signal catches. Each time:
+# often, and some that only a table of every ending signal catches (the first
+# and the last real-time one, the ends of its range). Each time:
 # status 128+signal, no wait for a key, the terminal given back (settings,
 # cursor shown, colours reset for what the shell writes next).
 source "$(dirname "$0")/lib.sh"
 
-for signal in TERM HUP INT QUIT USR1 ALRM RTMIN; do
+for signal in TERM HUP INT QUIT USR1 ALRM RTMIN RTMAX; do
     rm -f status before after pid
     start_pane 80 25 "stty -g > before; $TAV < /dev/tty & echo \$! > pid; wait \$!; echo \$? > status; stty -g > after; echo; echo AFTER"
     wait_text "File name #1 ?"

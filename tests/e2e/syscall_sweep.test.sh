@@ -10,7 +10,9 @@
 # By default a quick subset: for each call and role, its first and its last
 # occurrence, piped with old files, and a smaller set at a terminal.
 # TAV_SWEEP=full runs every row (about half an hour on 8 cores);
-# TAV_SWEEP_JOBS sets how many rows run at once (6).
+# TAV_SWEEP_JOBS sets how many rows run at once (6); TAV_SWEEP_ONLY, an
+# extended regular expression, keeps only the rows ("<mode> <old> <call>
+# <errno> <n>") it matches.
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 PTY=$(readlink -f "$3")
@@ -101,6 +103,10 @@ else
     } > "$WORK/rows"
 fi
 
+if [[ -n ${TAV_SWEEP_ONLY:-} ]]; then
+    grep -E -- "$TAV_SWEEP_ONLY" "$WORK/rows" > "$WORK/rows.only" || fail "no row matches $TAV_SWEEP_ONLY"
+    mv "$WORK/rows.only" "$WORK/rows"
+fi
 echo "$(wc -l < "$WORK/rows") rows ($full), $jobs at a time"
 xargs -P "$jobs" -L 1 bash "$HERE/sweep-row.sh" "$TAV" "$PTY" "$WORK" < "$WORK/rows" > "$WORK/results"
 

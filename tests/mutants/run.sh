@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Plants each fault of faults.txt in a scratch copy of the tree (the working
 # tree as it is), builds it, and runs the unit tests and a short run of the
-# named fuzz targets against it; prints what caught each fault. Fails when a
-# fault is caught by nothing, or no longer applies. Takes a quarter of an
-# hour or so; not part of every CI run.
+# named fuzz targets against it, and the end-to-end tests a fault names
+# (which must pass on the unmutated tree first); prints what caught each
+# fault. Fails when a fault is caught by nothing, or no longer applies. Takes
+# a quarter of an hour or so; not part of every CI run.
 #
 #   bash tests/mutants/run.sh [name...]      (TAV_MUTANT_FUZZ_SECONDS=30)
 set -euo pipefail
@@ -62,10 +63,28 @@ fuzz_catches() {  # fuzz_catches <target>
 
 wanted=("$@")
 missed=0
-name="" file="" find="" replace="" fuzz=""
+# Whether the named end-to-end tests (with the fault's settings) fail.
+e2e_fails() {  # e2e_fails <names and VAR=value words>
+    local names=() settings=() word
+    for word in $1; do
+        if [[ $word == *=* ]]; then settings+=("$word"); else names+=("$word"); fi
+    done
+    ! env "${settings[@]}" ctest --test-dir build -R "^e2e\.($(IFS='|'; echo "${names[*]}"))\$" \
+        -j"$jobs" >/dev/null 2>&1
+}
+
+name="" file="" find="" replace="" fuzz="" e2e=""
 run_fault() {
     [[ -n "$name" ]] || return 0
     if ((${#wanted[@]})) && [[ " ${wanted[*]} " != *" $name "* ]]; then return 0; fi
+    if [[ -n $e2e ]]; then
+        cmake --build build -j"$jobs" >/dev/null 2>&1
+        if e2e_fails "$e2e"; then
+            echo "$name: ITS END-TO-END TESTS FAIL ON THE UNMUTATED TREE"
+            missed=$((missed + 1))
+            return 0
+        fi
+    fi
     cp "$file" "$file.unmutated"
     if ! plant "$file" "$find" "$replace"; then
         echo "$name: DOES NOT APPLY (the text to find is not in $file once)"
@@ -85,6 +104,7 @@ run_fault() {
     for target in $fuzz; do
         fuzz_catches "$target" && caught+=("$target")
     done
+    [[ -n $e2e ]] && e2e_fails "$e2e" && caught+=("end-to-end: $e2e")
     mv "$file.unmutated" "$file"
     touch "$file"
     if ((${#caught[@]})); then
@@ -97,12 +117,13 @@ run_fault() {
 
 while IFS= read -r line || [[ -n "$line" ]]; do
     case "$line" in
-        "#"* | "") [[ -z "$line" ]] && { run_fault; name=""; } ;;
+        "#"* | "") [[ -z "$line" ]] && { run_fault; name="" fuzz="" e2e=""; } ;;
         name:*) name="${line#name: }" ;;
         file:*) file="${line#file: }" ;;
         find:*) find="${line#find: }" ;;
         replace:*) replace="${line#replace: }" ;;
         fuzz:*) fuzz="${line#fuzz: }" ;;
+        e2e:*) e2e="${line#e2e: }" ;;
     esac
 done <"$root/tests/mutants/faults.txt"
 run_fault
