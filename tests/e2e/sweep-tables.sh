@@ -67,6 +67,7 @@ declare -A ROLE_ERRNOS=(
     [identity]="EACCES EIO EOVERFLOW ENOMEM ENOSYS" [regular]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
     [length]="EACCES EIO EOVERFLOW ENOMEM ENOSYS" [perm-query]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
     [door-flags]="EBADF EINVAL ENOSYS"
+    [inspect-dir]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
     [created-query]="EACCES EIO EOVERFLOW ENOMEM ENOSYS" [door-query]="EACCES EIO EOVERFLOW ENOMEM ENOSYS"
 )
 
@@ -177,10 +178,13 @@ role_of() {  # role_of <trace> <line> <door dir>
     }' "$1"
 }
 
-# The kind of refusal an error number is; what is not named is a failure of
-# the disk itself (doc/FAULTS.md: a link loop at opening is "Device I/O error").
+# The kind of refusal an error number is. A call that cannot do what it was
+# asked (EINVAL, EOVERFLOW, ESPIPE) refuses it; what is not named otherwise is
+# a failure of the disk itself (doc/FAULTS.md: a link loop at opening is
+# "Device I/O error").
 kind_of() {
     case $1 in
+        EINVAL | EOVERFLOW | ESPIPE) echo refused ;;
         ENOENT) echo notfound ;; ENOTDIR) echo pathnotfound ;; EACCES | EPERM) echo access ;;
         EROFS) echo protected ;; ENOSPC | EDQUOT | EFBIG) echo nospace ;;
         EMFILE | ENFILE) echo nohandle ;; EINTR) echo interrupted ;; EAGAIN | EBUSY) echo locked ;;
@@ -214,12 +218,12 @@ expected() {  # expected <role> <call> <errno> <mode>
         # Looking at the name before opening for output; none there is no fault.
         name | name-stat) pick notfound=ok access=75 other=67 ;;
         # Opening the old file to see that it may be written: one gone is one to create.
-        door-flags | door-query) pick access=75 other=57 ;;
+        door-flags | door-query) pick access=75 other=67 ;;
         # The door directory, opened once for every step; taking a second
         # handle on it is what an open would need.
         # The current directory that cannot be opened cannot be read.
         dir-open) [[ $kind == interrupted ]] && echo ok || echo 68 ;;
-        dir-dup) pick nohandle=67 other=57 ;;
+        dir-dup) pick nohandle=67 other=67 ;;
         new-query) pick access=75 nospace=61 other=57 ;;
         created-query) pick nospace=67 access=75 other=67 ;;
         # A file system that keeps no extended attributes has none to carry over.
@@ -234,17 +238,14 @@ expected() {  # expected <role> <call> <errno> <mode>
         door-close) echo ok ;;
         inspect-dir) pick notfound=76 access=75 other=67 ;;
         open-door) pick notfound=ok pathnotfound=76 access=75 other=67 ;;
-        # Creating in a directory that is there cannot miss the file: only a
-        # directory gone says ENOENT.
-        create) pick nospace=67 access=75 notfound=76 other=67 ;;
+        create) pick nospace=67 access=75 notfound=53 other=67 ;;
         reopen) pick notfound=53 access=75 other=67 ;;
         identity/output | regular/output) pick access=75 other=67 ;;
         open-append | identity/append) pick notfound=53 access=75 other=75 ;;
         # What the file is and how long: the first steps of positioning for appending.
-        regular/append | length/*) pick access=63 other=57 ;;
-        # Moving the position for appending: EINVAL and EOVERFLOW refuse the
-        # move itself, they are no failure of the disk.
-        seek/*) [[ $errno == EIO ]] && echo 57 || pick interrupted=ok other=63 locked=63 protected=63 disk=63 ;;
+        regular/append | length/*) pick access=63 other=63 ;;
+        # Moving the position for appending.
+        seek/*) pick other=63 locked=63 ;;
         read-tail/* | truncate/* | write/*) pick nospace=61 access=75 other=75 ;;
         close/* | sync) pick nospace=61 access=75 other=75 ;;
         # After the new file's data is on the disk (its fsync), closing it loses nothing.

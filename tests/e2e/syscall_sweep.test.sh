@@ -27,13 +27,7 @@ printf '%s\n' "${ANSWERS[@]}" > "$WORK/answers"
 # <errno> <n> <role> -- reason" (bash globs). A listed row that passes fails
 # the sweep, so the list cannot outlive the fault.
 KNOWN=(
-    "* * openat EINTR * @(create|reopen|open-append|open-door|dir-open|dir-open-sync) -- an interrupted open is not resumed: Device I/O error"
-    "* * fsync EINTR * * -- an interrupted flush is not resumed: Device I/O error"
-    "* * ftruncate EINTR * * -- an interrupted cut is not resumed: Device I/O error"
-    "* * openat ENOENT * reopen -- the new file missing right after its creation: Path not found, not File not found"
-    "* * openat ENOENT * open-door -- the old file gone between the look at it and its opening: Path not found"
     "* * flistxattr @(EOPNOTSUPP|ENOSYS) @(2|4) attr-query -- the second listing of the old file's attributes, refused as not kept by the file system: Device I/O error (the first is carried on past)"
-    "* * lseek * * seek/* -- a refused move for appending reports Device I/O error, not Bad record number"
     "pty * openat !(EINTR) * tty-open -- /dev/tty that cannot be opened at a terminal: status 129 and no word"
     "pty * ioctl !(EINTR) * tty-TCGETS -- the terminal's settings that cannot be read: status 129 and no word"
     "pty * ioctl !(EINTR) * tty-SNDCTL_TMR_START_or_TCSETS -- raw mode refused: the run waits for ever"
