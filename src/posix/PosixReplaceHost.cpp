@@ -92,6 +92,8 @@ HostResult<std::optional<std::vector<char>>> attributeOf(int fd, const char* nam
             value.resize(static_cast<std::size_t>(got));
             return std::optional<std::vector<char>>{std::move(value)};
         }
+        // Gone, or not kept after all, between the two calls: as at the first.
+        if (errno == ENODATA || isUnsupported(errno)) return std::optional<std::vector<char>>{};
         if (errno != ERANGE) return refusal(HostStage::KeepAttributes);  // grew meanwhile: again
     }
 }
@@ -106,7 +108,8 @@ HostResult<std::vector<std::string>> attributeNames(int fd) {
         std::vector<char> list(static_cast<std::size_t>(size));
         const ssize_t got = resumed([&] { return ::flistxattr(fd, list.data(), list.size()); });
         if (got < 0) {
-            if (errno == ERANGE) continue;
+            if (errno == ERANGE) continue;  // grew meanwhile: again
+            if (isUnsupported(errno)) return std::vector<std::string>{};
             return refusal(HostStage::KeepAttributes);
         }
         std::vector<std::string> names;

@@ -27,7 +27,6 @@ printf '%s\n' "${ANSWERS[@]}" > "$WORK/answers"
 # <errno> <n> <role> -- reason" (bash globs). A listed row that passes fails
 # the sweep, so the list cannot outlive the fault.
 KNOWN=(
-    "* * flistxattr @(EOPNOTSUPP|ENOSYS) @(2|4) attr-query -- the second listing of the old file's attributes, refused as not kept by the file system: Device I/O error (the first is carried on past)"
     "pty * openat !(EINTR) * tty-open -- /dev/tty that cannot be opened at a terminal: status 129 and no word"
     "pty * ioctl !(EINTR) * tty-TCGETS -- the terminal's settings that cannot be read: status 129 and no word"
     "pty * ioctl !(EINTR) * tty-SNDCTL_TMR_START_or_TCSETS -- raw mode refused: the run waits for ever"
