@@ -17,6 +17,9 @@ namespace tav {
 
 namespace {
 
+constexpr std::string_view kRawModeRefused =
+    "tavconfig: the terminal refuses the settings the pages need (each key as it is typed, no "
+    "echo); nothing was changed.\n";
 constexpr std::string_view kAskToGrow = "\x1b[8;25;80t";
 constexpr auto kGrowWait = std::chrono::milliseconds(300);
 
@@ -100,12 +103,15 @@ std::optional<int> PosixConsole::takeOver() {
     // A terminal that cannot show the pages is left exactly as it is.
     if (profile_.problem) return std::nullopt;
     signals_.setRestoreBytes(profile_.crashRestoreBytes({}));
-    terminal_.enterRawMode();
+    // Refused, the terminal would hand over whole lines, each Enter a line
+    // feed: no answer could ever end. Told as a problem, as a small one is.
+    rawRefused_ = !terminal_.enterRawMode();
     return signals_.pendingStop();
 }
 
 std::optional<std::string> PosixConsole::sizeProblem() {
     if (profile_.problem) return profile_.problem;
+    if (rawRefused_) return std::string(kRawModeRefused);
     auto size = terminal_.size();
     // What attach needs to know too; it asks again only if this was not asked.
     startSize_ = size;

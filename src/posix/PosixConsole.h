@@ -87,6 +87,7 @@ private:
     LastKey lastKey_{keys_};
     PipedKeys pipedKeys_;
     std::unique_ptr<TerminalDisplay> display_;
+    bool rawRefused_ = false;
     TextScreen* screen_ = nullptr;
     bool unwinderReady_ = false;
     // The size the start-up found, for the display it then sets up.

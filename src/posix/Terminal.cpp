@@ -52,8 +52,8 @@ std::optional<TerminalSize> Terminal::size() const {
     return TerminalSize{ws.ws_row, ws.ws_col};
 }
 
-void Terminal::enterRawMode() {
-    if (!attached()) return;
+bool Terminal::enterRawMode() {
+    if (!attached()) return true;
     termios raw = saved_;
     raw.c_iflag &=
         ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
@@ -69,6 +69,7 @@ void Terminal::enterRawMode() {
         // Counted once raw: in canonical mode a line not yet ended is not.
         typedAhead_ = pendingInputBytes();
     }
+    return raw_;
 }
 
 void Terminal::reapplyRawMode() {

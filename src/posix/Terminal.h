@@ -35,7 +35,8 @@ public:
     std::optional<TerminalSize> size() const;
 
     // No signal keys, no flow control, no CR/LF translation, no echo.
-    void enterRawMode();
+    // False when the terminal refuses them (true without a terminal).
+    bool enterRawMode();
     // Our settings once more, if the terminal is ours: after a stop the shell
     // has put its own in place (cooked mode, echo).
     void reapplyRawMode();

@@ -119,4 +119,24 @@ steps+=('expect:From the Kel System' sleep:100 'send: ' end settings)
 grep -qx 'status 0' late.out || fail "late answers: $(grep status late.out)"
 [[ "$(head -1 TAV.DAT)" == $'ABC\r' ]] || fail "late answers: first answer reads [$(head -1 TAV.DAT | cat -v)]"
 check_end late.log 'From the Kel System' 2 || fail "late answers: wrong bytes at the end"
+# A terminal that refuses raw mode (its settings call fails) would hand over
+# whole lines whose Enter never ends an answer: the run is refused at once
+# with a message, status 1, nothing drawn and the settings as they were.
+if command -v strace >/dev/null; then
+    rm -f TAV.DAT TAV.CFG
+    "$PTY" --log traced.log -- 'expect:File name #1 ? ' 'send:\x03' 'expect:Hit any key' 'send: ' end \
+        -- "$(command -v strace)" -f -o "$WORK/ioctls" -e trace=ioctl "$TAV" > traced.out \
+        || fail "raw mode refused: the traced run failed"
+    # The first settings call is the one that enters raw mode.
+    nth=$(grep -n 'TCSETS' ioctls | head -1 | cut -d: -f1)
+    [[ -n $nth ]] || fail "raw mode refused: no settings call in the trace"
+    "$PTY" --log refused.log -- 'expect:refuses the settings' end settings \
+        -- "$(command -v strace)" -f -o /dev/null -e trace=ioctl -e "inject=ioctl:error=EIO:when=$nth" \
+        "$TAV" > refused.out || fail "raw mode refused: no message (or no end)"
+    grep -qx 'status 1' refused.out || fail "raw mode refused: $(grep status refused.out)"
+    grep -qx 'settings same' refused.out || fail "raw mode refused: settings changed"
+    ! grep -qF 'File name' refused.log || fail "raw mode refused: the page was drawn"
+else
+    echo "no strace here: the refused raw mode is not tried"
+fi
 echo PASS
