@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PipedAnswers.h"
 #include "console/TextScreen.h"
 #include "dialogue/ProgramMain.h"
 #include "files/FakeFileHost.h"
@@ -63,35 +64,6 @@ public:
     bool isConsole() const override { return false; }
     void write(std::string_view bytes) override { text.append(bytes); }
     std::string text;
-};
-
-// Standard input as a pipe holding all the bytes at once.
-class PipedKeys : public tav::KeySource {
-public:
-    explicit PipedKeys(std::string bytes) : bytes_(std::move(bytes)) {}
-    Key readKey() override {
-        while (next_ < bytes_.size()) {
-            if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(bytes_[next_++]))) {
-                return *key;
-            }
-        }
-        return lineEnds_.atEnd();
-    }
-    bool keyWaiting() override {
-        while (next_ < bytes_.size()) {
-            tav::PipedLineEnds probe = lineEnds_;
-            if (probe.keyFor(static_cast<std::uint8_t>(bytes_[next_]))) return true;
-            lineEnds_ = probe;
-            ++next_;
-        }
-        return lineEnds_.endFinishesLine();
-    }
-    void discardTypeAhead() override {}
-
-private:
-    std::string bytes_;
-    std::size_t next_ = 0;
-    tav::PipedLineEnds lineEnds_;
 };
 
 class AnyKey : public tav::KeySource {
@@ -131,7 +103,7 @@ public:
     CapturedOutput out;
 
 private:
-    PipedKeys answers_;
+    tav::fuzz::PipedAnswers answers_;
     AnyKey keyboard_;
     SteadyClock clock_;
 };

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "PipedAnswers.h"
 #include "console/PipedEncoding.h"
-#include "console/PipedLineEnds.h"
 #include "dialogue/DialoguePages.h"
 #include "dialogue/ProgramMain.h"
 #include "dialogue/SettingsCommands.h"
@@ -47,38 +47,12 @@ public:
     std::string text;
 };
 
-// Standard input as a pipe holding all of its bytes at once, decoded as the
-// platforms decode it (a byte-order mark makes it text).
-class PipedKeys : public tav::KeySource {
-public:
-    explicit PipedKeys(const std::string& bytes) {
-        tav::PipedEncoding encoding;
-        bytes_ = encoding.decode(bytes) + encoding.finish();
-    }
-    Key readKey() override {
-        while (next_ < bytes_.size()) {
-            if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(bytes_[next_++]))) {
-                return *key;
-            }
-        }
-        return lineEnds_.atEnd();
-    }
-    bool keyWaiting() override {
-        while (next_ < bytes_.size()) {
-            tav::PipedLineEnds probe = lineEnds_;
-            if (probe.keyFor(static_cast<std::uint8_t>(bytes_[next_]))) return true;
-            lineEnds_ = probe;
-            ++next_;
-        }
-        return lineEnds_.endFinishesLine();
-    }
-    void discardTypeAhead() override {}
-
-private:
-    std::string bytes_;
-    std::size_t next_ = 0;
-    tav::PipedLineEnds lineEnds_;
-};
+// Standard input decoded as the platforms decode it (a byte-order mark makes
+// it text).
+std::string decoded(const std::string& bytes) {
+    tav::PipedEncoding encoding;
+    return encoding.decode(bytes) + encoding.finish();
+}
 
 class NoClock : public tav::PauseHost {
 public:
@@ -92,7 +66,7 @@ private:
 
 class PipedConsole : public tav::ConsoleHost {
 public:
-    explicit PipedConsole(const std::string& input) : answers_(input), keyboard_("") {}
+    explicit PipedConsole(const std::string& input) : answers_(decoded(input)), keyboard_("") {}
     std::optional<int> takeOver() override { return std::nullopt; }
     std::optional<std::string> sizeProblem() override { return std::nullopt; }
     void attach(tav::TextScreen&) override {}
@@ -110,8 +84,8 @@ public:
 
 private:
     CapturedOutput out_;
-    PipedKeys answers_;
-    PipedKeys keyboard_;
+    tav::fuzz::PipedAnswers answers_;
+    tav::fuzz::PipedAnswers keyboard_;
     NoClock clock_;
 };
 

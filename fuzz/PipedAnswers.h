@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "console/Key.h"
+#include "console/PipedLineEnds.h"
+
+namespace tav::fuzz {
+
+// Standard input as a pipe holding all of its bytes at once: each byte the key
+// with that byte, with the line ends of an answers file. The bytes are taken
+// as they stand (a target that wants a byte-order mark read decodes first).
+class PipedAnswers : public KeySource {
+public:
+    explicit PipedAnswers(std::string bytes) : bytes_(std::move(bytes)) {}
+    Key readKey() override {
+        while (next_ < bytes_.size()) {
+            if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(bytes_[next_++]))) {
+                return *key;
+            }
+        }
+        return lineEnds_.atEnd();
+    }
+    bool keyWaiting() override {
+        while (next_ < bytes_.size()) {
+            PipedLineEnds probe = lineEnds_;
+            if (probe.keyFor(static_cast<std::uint8_t>(bytes_[next_]))) return true;
+            lineEnds_ = probe;
+            ++next_;
+        }
+        return lineEnds_.endFinishesLine();
+    }
+    void discardTypeAhead() override {}
+
+private:
+    std::string bytes_;
+    std::size_t next_ = 0;
+    PipedLineEnds lineEnds_;
+};
+
+}  // namespace tav::fuzz
