@@ -1,6 +1,7 @@
 #include "dialogue/SettingsCommands.h"
 
 #include <cstdio>
+#include <set>
 
 #include "console/AnswerQuoting.h"
 #include "console/LineInput.h"
@@ -21,6 +22,16 @@ const char* fileNameOf(DoorFile file) {
 std::string_view labelOf(std::string_view prompt) {
     if (!prompt.empty() && prompt.back() == ' ') prompt.remove_suffix(1);
     return prompt;
+}
+
+// The door file whose lines hold the answer kept in `field`.
+std::optional<DoorFile> fileHolding(AnswerField field) {
+    for (const DoorFile file : {DoorFile::Data, DoorFile::Config}) {
+        for (const DoorLine& line : doorFileLayout(file)) {
+            if (line.field == field) return file;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -74,13 +85,12 @@ int printAnswers(const CurrentDoorFiles& current) {
 }
 
 std::vector<Text> settingsForPerson(const CurrentDoorFiles& current) {
-    const std::span<const Page> pages = dialoguePages();
     std::vector<Text> lines;
+    std::set<DoorFile> named;
     for (const PromptOnPage& prompt : dialoguePrompts()) {
-        const std::optional<DoorFile> file = pages[prompt.page].writtenAfter;
+        const std::optional<DoorFile> file = fileHolding(prompt.step->field);
         if (file && current.missing(*file)) {
-            const Text named = Text(fileNameOf(*file)) + ": missing";
-            if (lines.empty() || lines.back() != named) lines.push_back(named);
+            if (named.insert(*file).second) lines.push_back(Text(fileNameOf(*file)) + ": missing");
             continue;
         }
         lines.push_back(Text(labelOf(prompt.step->text)) + ": " +

@@ -54,8 +54,8 @@ std::vector<AnswerLine> answerLines(const DoorSettings& settings);
 int printAnswers(const CurrentDoorFiles& current);
 
 // The settings for a person, in code-page bytes: "label: value" per prompt,
-// and "TAV.CFG: missing" instead of the prompts of the page that a missing
-// file's answers come from.
+// in the order of the prompts, and "TAV.CFG: missing" once in place of the
+// prompts whose answers a missing file would hold.
 std::vector<Text> settingsForPerson(const CurrentDoorFiles& current);
 
 // --show: those lines through `forPerson` (code-page bytes to what the

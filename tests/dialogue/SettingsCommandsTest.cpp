@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "dialogue/DialoguePages.h"
+#include "dialogue/DoorFileWriter.h"
 
 namespace tav {
 namespace {
@@ -36,13 +38,31 @@ Lines linesOf(const std::vector<AnswerLine>& answers) {
     return lines;
 }
 
-TEST(AnswerLines, SeventeenLinesInPromptOrderQuotedWhereNeeded) {
+// The lines given, then one for each further prompt: `each(label)` of it.
+Lines padded(Lines lines, const std::function<Text(std::string_view label)>& each) {
+    const std::vector<PromptOnPage> prompts = dialoguePrompts();
+    for (std::size_t i = lines.size(); i < prompts.size(); ++i) {
+        std::string_view label = prompts[i].step->text;
+        if (label.ends_with(' ')) label.remove_suffix(1);
+        lines.push_back(each(label));
+    }
+    return lines;
+}
+Text noAnswer(std::string_view) {
+    return {};
+}
+Text emptySetting(std::string_view label) {
+    return Text(label) + ": ";
+}
+
+TEST(AnswerLines, OneLinePerPromptInPromptOrderQuotedWhereNeeded) {
     const std::vector<AnswerLine> answers = answerLines(someSettings());
     EXPECT_EQ(
         linesOf(answers),
-        (Lines{"GAMES.ZIP", "\"Fun, games\"", "C:\\FILES", "DOCS.ZIP", "\" Manuals\"",
-               "\"C:\\DOCS \"", "TOOLS.ZIP", "Jo's \"best\" tools", "", "NO CHANGE", "Com1",
-               "C:\\BBS", "C:\\BBS\\ACTIVITY.LOG", "C:\\BBS", "Caf\x82 \x01", "Jo", "Smith"}));
+        padded(Lines{"GAMES.ZIP", "\"Fun, games\"", "C:\\FILES", "DOCS.ZIP", "\" Manuals\"",
+                     "\"C:\\DOCS \"", "TOOLS.ZIP", "Jo's \"best\" tools", "", "NO CHANGE", "Com1",
+                     "C:\\BBS", "C:\\BBS\\ACTIVITY.LOG", "C:\\BBS", "Caf\x82 \x01", "Jo", "Smith"},
+               noAnswer));
     for (const AnswerLine& answer : answers) EXPECT_TRUE(answer.exact) << answer.line;
 }
 
@@ -85,29 +105,31 @@ TEST(SettingsForPerson, OneLinePerSettingWithItsLabel) {
     ASSERT_TRUE(current.has_value());
     EXPECT_EQ(
         settingsForPerson(*current),
-        (Lines{"File name #1: G.ZIP", "File description: Fun, games", "File #1 path: C:\\F",
-               "File name #2: ", "File description: ", "File #2 path: ", "File name #3: ",
-               "File description: ", "File #3 path: ", "Upgrade to what security level: 50",
-               "Com Port for DSZ: 2", "Path to USERINFO.DAT: C:\\BBS",
-               "Path to Activity log: C:\\BBS\\ACTIVITY.LOG", "Path to DOOR.SYS: C:\\BBS",
-               "Name of BBS: The Kel BBS", "SysOp's First name: Jo", "SysOp's Last name: Smith"}));
+        padded(
+            Lines{"File name #1: G.ZIP", "File description: Fun, games", "File #1 path: C:\\F",
+                  "File name #2: ", "File description: ", "File #2 path: ", "File name #3: ",
+                  "File description: ", "File #3 path: ", "Upgrade to what security level: 50",
+                  "Com Port for DSZ: 2", "Path to USERINFO.DAT: C:\\BBS",
+                  "Path to Activity log: C:\\BBS\\ACTIVITY.LOG", "Path to DOOR.SYS: C:\\BBS",
+                  "Name of BBS: The Kel BBS", "SysOp's First name: Jo", "SysOp's Last name: Smith"},
+            emptySetting));
 }
 
 TEST(SettingsForPerson, AMissingFileIsNamedInsteadOfItsSettings) {
     const auto onlyData = readCurrentDoorFiles(readerOf({{"TAV.DAT", read("A\r\n")}}));
     ASSERT_TRUE(onlyData.has_value());
     const Lines lines = settingsForPerson(*onlyData);
-    const auto prompts = dialoguePrompts();
-    const auto onPage1 = std::count_if(prompts.begin(), prompts.end(),
-                                       [](const PromptOnPage& prompt) { return prompt.page == 0; });
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(onPage1) + 1);
+    // One line for each answer TAV.DAT holds, and TAV.CFG named once.
+    const auto inData = doorFileLayout(DoorFile::Data).size();
+    ASSERT_EQ(lines.size(), inData + 1);
     EXPECT_EQ(lines.front(), "File name #1: A");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "TAV.CFG: missing"), 1);
     EXPECT_EQ(lines.back(), "TAV.CFG: missing");
 
     const auto none = readCurrentDoorFiles(readerOf({}));
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(settingsForPerson(*none), (Lines{"TAV.DAT: missing", "TAV.CFG: missing"}));
-    EXPECT_EQ(linesOf(answerLines(none->settings)), Lines(dialoguePrompts().size(), ""));
+    EXPECT_EQ(linesOf(answerLines(none->settings)), padded({}, noAnswer));
 }
 
 TEST(ReadCurrentDoorFiles, AnUnreadableFileEndsItWithItsNameAndReason) {

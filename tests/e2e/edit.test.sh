@@ -53,9 +53,12 @@ finish() {
     rm -f status
 }
 
+LAST=$((${#FIXTURE_PROMPTS[@]} - 1))
+PAGE2=${FIXTURE_PAGE_PROMPTS[0]}  # the first prompt of page 2
+
 # Only Enter: both door files as they were, byte for byte.
 start_edit
-enter_through 0 16
+enter_through 0 "$LAST"
 finish
 cmp before.dat TAV.DAT || fail "Enter only: TAV.DAT changed"
 cmp before.cfg TAV.CFG || fail "Enter only: TAV.CFG changed"
@@ -68,7 +71,7 @@ keys Home End BSpace BSpace BSpace
 typed 'TXT'
 wait_prompt 12 'C:\BBS\ACTIVITY.TXT'
 keys Enter
-enter_through 13 16
+enter_through 13 "$LAST"
 finish
 diff <(sed -n 1,12p before.dat) <(sed -n 1,12p TAV.DAT) > /dev/null || fail "lines 1-12 changed"
 [[ "$(sed -n 13p TAV.DAT)" == $'C:\\BBS\\ACTIVITY.TXT\r' ]] || fail "line 13: $(sed -n 13p TAV.DAT)"
@@ -84,7 +87,7 @@ wait_prompt 15 ''
 typed 'Kim'
 wait_prompt 15 'Kim'
 keys Enter
-enter_through 16 16
+enter_through 16 "$LAST"
 finish
 cmp before.dat TAV.DAT || fail "Esc: TAV.DAT changed"
 [[ "$(sed -n 3p TAV.CFG)" == $'Kim\r' ]] || fail "Esc: line 3 of TAV.CFG: $(sed -n 3p TAV.CFG)"
@@ -93,16 +96,18 @@ cp before.cfg TAV.CFG
 # Without TAV.CFG, page 2 starts empty.
 rm TAV.CFG
 start_edit
-enter_through 0 12
-for i in 13 14 15 16; do
+enter_through 0 $((PAGE2 - 1))
+typed_answers=("${answers[@]:0:PAGE2}")
+for ((i = PAGE2; i <= LAST; i++)); do
     wait_prompt "$i" ''
     typed "x$i"
     wait_prompt "$i" "x$i"
     keys Enter
+    typed_answers+=("x$i")
 done
 finish
 cmp before.dat TAV.DAT || fail "no TAV.CFG: TAV.DAT changed"
-expect_bytes TAV.CFG 'X13\\DOOR.SYS\r\nx14\r\nx15\r\nx16\r\n'
+expect_bytes TAV.CFG "$(fixture_file "${typed_answers[@]}" TAV.CFG)"
 cp before.cfg TAV.CFG
 
 # An unreadable TAV.DAT (a directory there): its name and the reason, status 1,

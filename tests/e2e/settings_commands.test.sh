@@ -24,6 +24,9 @@ run_piped() {  # run_piped <answers file>: a plain run in the current directory
 printf '%b' 'games.zip\n"Fun, games"\nc:\\files\ndocs.zip\n"  two blanks  "\nc:\\files\\docs\n' > answers
 printf '%b' '\n\x82t\xe9 \x01\n\n no change\nCom1\nc:\\bbs\nc:\\bbs\\activity.log\n' >> answers
 printf '%b' 'c:\\bbs\nThe "Kel" BBS\nJo\nSmith\n' >> answers
+given=$(wc -l < answers)
+pad_lines() { local i; for ((i = $1; i < PROMPTS; i++)); do printf '\\n'; done; }
+printf '%b' "$(pad_lines "$given")" >> answers  # an empty answer for any further prompt
 mkdir first second
 (cd first && run_piped ../answers)
 
@@ -34,7 +37,7 @@ mkdir first second
 (cd second && run_piped ../first.answers)
 cmp first/TAV.DAT second/TAV.DAT || fail "TAV.DAT differs after --answers"
 cmp first/TAV.CFG second/TAV.CFG || fail "TAV.CFG differs after --answers"
-expect_bytes first.answers 'GAMES.ZIP\n"Fun, games"\nC:\\FILES\nDOCS.ZIP\n"  two blanks  "\nC:\\FILES\\DOCS\n\n\x82t\xe9 \x01\n\nNO CHANGE\nCom1\nC:\\BBS\nC:\\BBS\\ACTIVITY.LOG\nC:\\BBS\nThe "Kel" BBS\nJo\nSmith\n'
+expect_bytes first.answers 'GAMES.ZIP\n"Fun, games"\nC:\\FILES\nDOCS.ZIP\n"  two blanks  "\nC:\\FILES\\DOCS\n\n\x82t\xe9 \x01\n\nNO CHANGE\nCom1\nC:\\BBS\nC:\\BBS\\ACTIVITY.LOG\nC:\\BBS\nThe "Kel" BBS\nJo\nSmith\n'"$(pad_lines "$given")"
 
 # The script's way to change one value: only that line of the door file changes.
 (cd second && setsid -w "$TAV" --answers > a && sed -i '13s/.*/D:\\LOGS\\TAV.LOG/' a && run_piped a)
@@ -55,7 +58,7 @@ mkdir empty
 (cd empty && setsid -w "$TAV" --show > ../show.txt) || fail "--show without files: status $?"
 [[ "$(cat show.txt)" == $'TAV.DAT: missing\nTAV.CFG: missing' ]] || fail "--show without files: $(cat show.txt)"
 (cd empty && setsid -w "$TAV" --answers > ../empty.answers) || fail "--answers without files: status $?"
-expect_bytes empty.answers "$(printf '\\n%.0s' $(seq "$PROMPTS"))"
+expect_bytes empty.answers "$(pad_lines 0)"
 cp first/TAV.DAT empty/
 (cd empty && setsid -w "$TAV" --show > ../show.txt) || fail "--show without TAV.CFG: status $?"
 [[ "$(tail -n 1 show.txt)" == "TAV.CFG: missing" && "$(wc -l < show.txt)" == $((FIXTURE_PAGE_PROMPTS[0] + 1)) ]] ||
