@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+// The names the linker's --wrap gives the real call and its stand-in.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int __real_poll(pollfd* fds, nfds_t count, int timeout);
 
 namespace {
@@ -54,6 +56,7 @@ namespace {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
     const int result = __real_poll(fds, count, timeout);
     const char* trigger = std::getenv("TAV_CRASH_TRIGGER");
