@@ -79,7 +79,9 @@ PosixConsole::PosixConsole()
     : profile_(profileOf(terminal_)),
       // Nothing to give back after a crash until the terminal is taken over.
       signals_(terminal_.fd(), terminal_.savedSettings(), {}),
-      stdinIsConsole_(isConsoleHandle(STDIN_FILENO)),
+      // The device itself as well: a failed terminal query must not make the
+      // terminal a piped file whose bytes (its answers) become door lines.
+      stdinIsConsole_(isConsoleHandle(STDIN_FILENO) || terminal_.isThisTerminal(STDIN_FILENO)),
       keys_(terminal_, signals_,
             {[this] { repaint(); }, [this] { suspend(); }, [this] { sendCollected(); },
              // From now on a crash, too, gives the terminal its own shape back.

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tav {
@@ -38,6 +40,25 @@ Terminal::Terminal() {
 Terminal::~Terminal() {
     restore({});
     if (fd_ >= 0) ::close(fd_);
+}
+
+// /dev/tty's own device number is that of /dev/tty; the terminal behind it
+// is asked for (Linux), in the kernel's encoding of a device number.
+bool Terminal::isThisTerminal(int fd) const {
+#ifdef TIOCGDEV
+    unsigned int device = 0;
+    struct stat other {};
+    if (!attached() || ::ioctl(fd_, TIOCGDEV, &device) != 0 || ::fstat(fd, &other) != 0) {
+        return false;
+    }
+    const unsigned int majorNumber = (device & 0xfff00u) >> 8;
+    const unsigned int minorNumber = (device & 0xffu) | ((device >> 12) & 0xfff00u);
+    return S_ISCHR(other.st_mode) && major(other.st_rdev) == majorNumber &&
+           minor(other.st_rdev) == minorNumber;
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 unsigned char Terminal::eraseChar() const {

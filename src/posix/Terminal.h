@@ -30,6 +30,9 @@ public:
     bool attached() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const termios* savedSettings() const { return attached() ? &saved_ : nullptr; }
+    // Whether `fd` is this very terminal (the same device), whatever else
+    // about it cannot be asked.
+    bool isThisTerminal(int fd) const;
     // The terminal's erase character: what its Backspace key sends.
     unsigned char eraseChar() const;
     std::optional<TerminalSize> size() const;

@@ -29,7 +29,6 @@ printf '%s\n' "${ANSWERS[@]}" > "$WORK/answers"
 KNOWN=(
     "pty * openat !(EINTR) * tty-open -- /dev/tty that cannot be opened at a terminal: status 129 and no word"
     "pty * ioctl !(EINTR) * tty-TCGETS -- the terminal's settings that cannot be read: status 129 and no word"
-    "pty * ioctl * * std0-ioctl -- standard input not seen as the terminal: the answer to the cursor query lands in TAV.DAT"
 )
 
 # A clean run of a mode, traced: which calls it makes and what each does.
