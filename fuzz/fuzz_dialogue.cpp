@@ -228,6 +228,7 @@ public:
     // How many prompts the screen has shown so far, and where the answers
     // typed are expected to stand.
     std::size_t promptsSeen = 0;
+    long beeps = 0;
     std::vector<EchoCheck> echoes;
 
 private:
@@ -240,7 +241,7 @@ private:
         void write(std::string_view bytes) override {
             console_.flush();
             std::string shown(bytes);
-            std::erase(shown, '\a');
+            console_.beeps += std::erase(shown, '\a');
             console_.vt.feed(shown);
         }
 
@@ -438,20 +439,33 @@ std::string upper(std::string text) {
 }
 
 // At a terminal only Enter ends a line (a line feed is Ctrl-J, which does
-// nothing), a line the keys stop inside is never finished, and each key is
-// entered on its own: the text is the line's first 255 bytes.
-std::vector<std::string> linesTyped(const std::string& input) {
+// nothing), and each key is entered on its own: the text is the line's first
+// 255 bytes, and each byte past them beeps. The keys after the last Enter
+// are typed but never finished.
+struct Typed {
     std::vector<std::string> lines;
+    std::vector<long> beeps;
+    long beepsUnfinished = 0;
+};
+
+long beepsPast255(const std::string& line) {
+    return line.size() > 255 ? static_cast<long>(line.size() - 255) : 0;
+}
+
+Typed linesTyped(const std::string& input) {
+    Typed typed;
     std::string line;
     for (const char c : input) {
         if (c == '\r') {
-            lines.push_back(line.substr(0, 255));
+            typed.lines.push_back(line.substr(0, 255));
+            typed.beeps.push_back(beepsPast255(line));
             line.clear();
         } else if (c != '\n') {
             line += c;
         }
     }
-    return lines;
+    typed.beepsUnfinished = beepsPast255(line);
+    return typed;
 }
 
 struct Expected {
@@ -459,13 +473,17 @@ struct Expected {
     int refusals = 0;
     bool inputRanOut = false;
     std::vector<EchoCheck> echoes;
+    // At a terminal: the beeps of the lines typed until the run ended.
+    long beeps = 0;
 };
 
 Expected expectedRun(const std::string& input, bool atTerminal) {
     Expected e;
     std::vector<std::string> lines;
+    Typed typed;
     if (atTerminal) {
-        lines = linesTyped(input);
+        typed = linesTyped(input);
+        lines = typed.lines;
     } else {
         for (const std::string& line : linesOf(input)) lines.push_back(editedText(line));
     }
@@ -478,8 +496,10 @@ Expected expectedRun(const std::string& input, bool atTerminal) {
         while (!item) {
             if (next == lines.size()) {
                 e.inputRanOut = true;
+                e.beeps += typed.beepsUnfinished;
                 return e;
             }
+            if (atTerminal) e.beeps += typed.beeps[next];
             const std::string& line = lines[next++];
             item = itemOf(line);
             if (!item) {
@@ -772,6 +792,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
             // Every prompt asked was shown in its place, its answer after it.
             const std::size_t asked = e.answers.size() + (e.inputRanOut ? 1 : 0);
             check(terminal->promptsSeen == asked, "a prompt not shown in its place");
+            check(terminal->beeps == e.beeps, "beeps: one for each byte typed past 255");
             if (e.inputRanOut) {
                 check(status == 130, "exit status after Ctrl-C");
                 check(onScreen(terminal->vt, "*Break*") &&
