@@ -20,6 +20,9 @@ namespace {
 constexpr std::string_view kRawModeRefused =
     "tavconfig: the terminal refuses the settings the pages need (each key as it is typed, no "
     "echo); nothing was changed.\n";
+constexpr std::string_view kTerminalUnreachable =
+    "tavconfig: standard input is a terminal, but it cannot be opened as the program's terminal "
+    "(/dev/tty) or its settings cannot be read; nothing was changed.\n";
 constexpr std::string_view kAskToGrow = "\x1b[8;25;80t";
 constexpr auto kGrowWait = std::chrono::milliseconds(300);
 
@@ -113,6 +116,8 @@ std::optional<int> PosixConsole::takeOver() {
 
 std::optional<std::string> PosixConsole::sizeProblem() {
     if (profile_.problem) return profile_.problem;
+    // Keys typed there could never be read as keys, and no answer would end.
+    if (stdinIsConsole_ && !terminal_.attached()) return std::string(kTerminalUnreachable);
     if (rawRefused_) return std::string(kRawModeRefused);
     auto size = terminal_.size();
     // What attach needs to know too; it asks again only if this was not asked.

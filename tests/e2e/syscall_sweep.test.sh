@@ -27,8 +27,6 @@ printf '%s\n' "${ANSWERS[@]}" > "$WORK/answers"
 # <errno> <n> <role> -- reason" (bash globs). A listed row that passes fails
 # the sweep, so the list cannot outlive the fault.
 KNOWN=(
-    "pty * openat !(EINTR) * tty-open -- /dev/tty that cannot be opened at a terminal: status 129 and no word"
-    "pty * ioctl !(EINTR) * tty-TCGETS -- the terminal's settings that cannot be read: status 129 and no word"
 )
 
 # A clean run of a mode, traced: which calls it makes and what each does.
