@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "dialogue/DoorFileWriter.h"
 
 namespace tav {
 
@@ -18,8 +21,9 @@ constexpr bool holds(On on, Platform platform) {
     return on == On::Both || (on == On::Posix) == (platform == Platform::Posix);
 }
 
-// The help, line by line; a line that differs between the platforms has a row
-// for each. The first line of a platform is its usage line.
+// The help, line by line; {data} and {config} stand for each door file's name
+// and how many lines it has, taken from its layout. a line that differs between the platforms has a
+// row for each. The first line of a platform is its usage line.
 struct HelpLine {
     On on;
     std::string_view text;
@@ -33,8 +37,7 @@ constexpr std::array kHelp{
     HelpLine{On::Both, ""},
     HelpLine{On::Both,
              "Run it in the TAV door's directory. It asks for the door's settings on two"},
-    HelpLine{On::Both,
-             "pages and writes them into TAV.DAT (13 lines) and TAV.CFG (4 lines) in the"},
+    HelpLine{On::Both, "pages and writes them into {data} and {config} in the"},
     HelpLine{On::Both, "current directory, replacing both files. Answers may also be piped on"},
     HelpLine{On::Both, "standard input, one per line: CP437 bytes, or UTF-8 or UTF-16 text that"},
     HelpLine{On::Both, "begins with a byte-order mark."},
@@ -92,6 +95,16 @@ bool put(std::FILE* stream, std::string_view text) {
     return std::fflush(stream) == 0 && stored;
 }
 
+// "TAV.DAT (13 lines)": the file's name and the lines its layout writes.
+std::string namedWithLines(std::string_view name, DoorFile file) {
+    return std::string(name) + " (" + std::to_string(doorFileLayout(file).size()) + " lines)";
+}
+
+void replaceOnce(std::string& text, std::string_view placeholder, const std::string& by) {
+    const std::size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), by);
+}
+
 std::string usageLine(Platform platform) {
     const std::string help = helpText(platform);
     return help.substr(0, help.find('\n') + 1);
@@ -113,6 +126,9 @@ std::string helpText(Platform platform) {
         text += line.text;
         text += '\n';
     }
+    replaceOnce(text, "{data}", namedWithLines(DoorFileWriter::kDataFileName, DoorFile::Data));
+    replaceOnce(text, "{config}",
+                namedWithLines(DoorFileWriter::kConfigFileName, DoorFile::Config));
     return text;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/DialogueFixture.h"
+
 namespace tav {
 namespace {
 
@@ -83,8 +85,13 @@ TEST(ProgramInfo, TheHelpSpeaksThePlatformsLanguage) {
                                                                 << windows;
         EXPECT_EQ(posix.find(windowsOnly), std::string::npos) << windowsOnly << " in\n" << posix;
     }
+    // Each door file with as many lines as the fixture's layout gives it.
+    const test::DialogueFixture& fixture = test::dialogueFixture();
+    const std::string doorFiles = "TAV.DAT (" + std::to_string(fixture.linesIn("TAV.DAT")) +
+                                  " lines) and TAV.CFG (" +
+                                  std::to_string(fixture.linesIn("TAV.CFG")) + " lines)";
     for (const std::string& text : {posix, windows}) {
-        EXPECT_NE(text.find("TAV.DAT (13 lines) and TAV.CFG (4 lines)"), std::string::npos);
+        EXPECT_NE(text.find(doorFiles), std::string::npos) << doorFiles << " not in\n" << text;
         for (const char* option : {"-e, --edit", "--answers", "--show"}) {
             EXPECT_NE(text.find(option), std::string::npos) << option << " not in\n" << text;
         }
