@@ -1,5 +1,5 @@
-// The door files of a run, given back: whatever 17 answers a first run is
-// typed (commas, quotes, blanks, code-page bytes, empty and 255-byte answers,
+// The door files of a run, given back: whatever answers a first run is typed
+// (commas, quotes, blanks, code-page bytes, empty and 255-byte answers,
 // editing keys among them), the answers file made of its door files, piped
 // into a second run, and the pre-typed dialogue with only Enter pressed, must
 // both write door files byte for byte the same as the first run's. The
@@ -115,10 +115,11 @@ std::string firstInput(const std::uint8_t* data, std::size_t size) {
             input += data[i] == 3 ? ',' : static_cast<char>(data[i]);
         }
     }
-    // Enough line ends that every prompt gets a line, whatever was refused.
+    // Enough line ends that every prompt gets a line, whatever was refused,
+    // and one to spare.
     const auto lines =
         std::count(input.begin(), input.end(), '\n') + std::count(input.begin(), input.end(), '\r');
-    input.append(static_cast<std::size_t>(lines) + 18, '\n');
+    input.append(static_cast<std::size_t>(lines) + tav::dialoguePrompts().size() + 1, '\n');
     // Input that begins with a byte-order mark would be text; a leading blank,
     // which the conversion skips, keeps it bytes and the first answer as typed.
     if (tav::PipedEncoding::beginsWithMark(input)) input.insert(0, 1, ' ');
@@ -161,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
         answers += lines[i].line + "\n";
     }
     check(run(answers) == first, "the answers file gives other door files");
-    check(run(std::string(17, '\r'), &current->settings) == first,
+    check(run(std::string(prompts.size(), '\r'), &current->settings) == first,
           "the pre-typed dialogue with only Enter gives other door files");
     return 0;
 }
