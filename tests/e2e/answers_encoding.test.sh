@@ -4,12 +4,17 @@
 # a mark stand as they are.
 source "$(dirname "$0")/lib.sh"
 
-# e acute, u diaeresis, sharp s and one half are CP437 0x82, 0x81, 0xE1 and
-# 0xAB; the euro sign is not in it and is left out, as at the terminal.
-ANSWERS=(café.zip '½ price € off' 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files'
-         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'Café Zürich' Jürgen Groß)
-DAT='CAF\x82.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\n\xAB price  off\r\nManuals\r\nUtilities\r\nC:\\FILES\\CAF\x82.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
-CFG='C:\\BBS\\DOOR.SYS\r\nCaf\x82 Z\x81rich\r\nJ\x81rgen\r\nGro\xE1\r\n'
+# The fixture's answers with letters from outside ASCII in a file name, a
+# description and the board's and sysop's names; the euro sign is not in
+# CP437 and is left out, as at the terminal.
+ANSWERS=("${FIXTURE_ANSWERS[@]}")
+ANSWERS[0]=café.zip
+ANSWERS[1]='½ price € off'
+ANSWERS[14]='Café Zürich'
+ANSWERS[15]=Jürgen
+ANSWERS[16]=Groß
+DAT=$(as_cp437 "$(fixture_file "${ANSWERS[@]}" TAV.DAT)")
+CFG=$(as_cp437 "$(fixture_file "${ANSWERS[@]}" TAV.CFG)")
 
 answers() {  # answers <line end>: the answers in UTF-8, one per line
     printf "%s$1" "${ANSWERS[@]}"

@@ -38,6 +38,18 @@ expect_bytes() {  # expect_bytes <file> <printf-escaped expected content>
     got=$(hexof "$1"); want=$(hexstr "$2")
     [[ "$got" == "$want" ]] || fail "$1 holds [$got], expected [$want]"
 }
+# The printf-escaped door file bytes (fixture_file) with the UTF-8 letters the
+# scripts type as the CP437 bytes they become: e acute 0x82, u diaeresis
+# 0x81, sharp s 0xE1, one half 0xAB; the euro sign is not in CP437 and is
+# left out.
+as_cp437() {  # as_cp437 <printf-escaped text>
+    local text=$1 e_acute='\x82' u_diaeresis='\x81' sharp_s='\xE1' one_half='\xAB'
+    text=${text//é/"$e_acute"}
+    text=${text//ü/"$u_diaeresis"}
+    text=${text//ß/"$sharp_s"}
+    text=${text//½/"$one_half"}
+    printf '%s' "${text//€/}"
+}
 
 # A pane of the given size running `sh -c <command>` in $WORK.
 start_pane() {  # start_pane <columns> <rows> <command>

@@ -4,11 +4,16 @@
 # in CP437; CP437 bytes stand as they are.
 source "$(dirname "$0")/lib.sh"
 
-# e acute, u diaeresis, sharp s and one half are CP437 0x82, 0x81, 0xE1 and 0xAB.
-ANSWERS=(café.zip '½ price' 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files'
-         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'Café Zürich' Jürgen Groß)
-DAT='CAF\x82.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\n\xAB price\r\nManuals\r\nUtilities\r\nC:\\FILES\\CAF\x82.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
-CFG='C:\\BBS\\DOOR.SYS\r\nCaf\x82 Z\x81rich\r\nJ\x81rgen\r\nGro\xE1\r\n'
+# The fixture's answers with letters from outside ASCII (all of them in
+# CP437) in a file name, a description and the board's and sysop's names.
+ANSWERS=("${FIXTURE_ANSWERS[@]}")
+ANSWERS[0]=café.zip
+ANSWERS[1]='½ price'
+ANSWERS[14]='Café Zürich'
+ANSWERS[15]=Jürgen
+ANSWERS[16]=Groß
+DAT=$(as_cp437 "$(fixture_file "${ANSWERS[@]}" TAV.DAT)")
+CFG=$(as_cp437 "$(fixture_file "${ANSWERS[@]}" TAV.CFG)")
 run() { env WINEPREFIX="$WINEPREFIX" "$WINE" "$TAV" "$@"; }
 
 for form in 'UTF-8|\xEF\xBB\xBF' 'UTF-16LE|\xFF\xFE' 'UTF-16BE|\xFE\xFF' 'CP437|'; do
