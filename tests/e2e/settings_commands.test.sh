@@ -5,13 +5,15 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/fixture.sh"
 PROMPTS=${#FIXTURE_PROMPTS[@]}
-# "label: value" for each prompt, the values given in order.
+# "label: value" for each prompt of the fixture, the values given in order;
+# an empty value for each prompt after those given (a prompt the answers
+# above leave empty, or a line the hand-edited files lack).
 show_lines() {  # show_lines <name of an array of values>
     local -n shown_values=$1
     local i page row column label
     for i in "${!FIXTURE_PROMPTS[@]}"; do
         IFS=$'\t' read -r page row column label <<< "${FIXTURE_PROMPTS[i]}"
-        printf '%s: %s\n' "${label% }" "${shown_values[i]}"
+        printf '%s: %s\n' "${label% }" "${shown_values[i]-}"
     done
 }
 
@@ -53,7 +55,8 @@ values=(GAMES.ZIP 'Fun, games' 'C:\FILES' DOCS.ZIP '  two blanks  ' 'C:\FILES\DO
 expected_show=$(show_lines values)
 [[ "$(cat show.txt)" == "$expected_show" ]] || { diff <(echo "$expected_show") show.txt >&2; fail "--show"; }
 
-# Missing files: named as missing, status 0; --answers gives 17 empty lines.
+# Missing files: named as missing, status 0; --answers gives an empty line for
+# each prompt.
 mkdir empty
 (cd empty && setsid -w "$TAV" --show > ../show.txt) || fail "--show without files: status $?"
 [[ "$(cat show.txt)" == $'TAV.DAT: missing\nTAV.CFG: missing' ]] || fail "--show without files: $(cat show.txt)"
