@@ -42,7 +42,7 @@ struct AnswerLine {
     bool exact = true;
 };
 
-// The 17 lines, in the order of the prompts.
+// One line for each prompt, in the order they are asked.
 std::vector<AnswerLine> answerLines(const DoorSettings& settings);
 
 // Standard output is a text stream: each line ends in "\n", which goes out as

@@ -46,7 +46,7 @@ sed -n '4,$p' "$ANSWERS" | while IFS= read -r answer; do keys Enter; typed "$ans
 keys Enter
 expect_reference_files "typed ahead"
 
-# All seventeen answers pasted right after the command.
+# Every answer pasted right after the command.
 start_when_told
 tmux -L "$SOCKET" set-buffer -b answers "$(cat "$ANSWERS")
 "
