@@ -658,10 +658,15 @@ std::optional<std::uint16_t> reportedNumber(const std::string& out) {
     return numberOfReport(last);
 }
 
-// At a terminal the report stands on a row of its own, the last one that holds one.
+// At a terminal the report stands two rows above "Hit any key": its own line
+// end, then the prompt's. Only there: the rows between keep what was drawn on
+// them before, and an answer typed earlier may hold a report's words as well,
+// on a row of its own once wrapped.
 std::optional<std::uint16_t> reportedOnScreen(const tav::test::VtEmulator& vt) {
-    for (int row = vt.rows(); row >= 1; --row) {
-        if (const auto number = numberOfReport(rowText(vt, row))) return number;
+    for (int row = vt.rows(); row >= 3; --row) {
+        if (rowText(vt, row).starts_with("Hit any key to return to system")) {
+            return numberOfReport(rowText(vt, row - 2));
+        }
     }
     return std::nullopt;
 }
@@ -756,7 +761,8 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
         terminal.emplace(input);
         terminal->echoes = e.echoes;
         status = tav::runDialogue(*terminal, host, host);
-        number = reportedOnScreen(terminal->vt);
+        // Broken off with Ctrl-C, the run reports nothing (its *Break* is checked below).
+        if (status != 130) number = reportedOnScreen(terminal->vt);
         const tav::test::VtEmulator& vt = terminal->vt;
         check(vt.errors().empty(), vt.errors().empty() ? "" : vt.errors().front().c_str());
         check(vt.marginsReset() && vt.visible() && vt.pen() == tav::test::VtEmulator::Pen{},
