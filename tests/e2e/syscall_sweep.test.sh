@@ -9,7 +9,7 @@
 #
 # By default a quick subset: for each call and role, its first and its last
 # occurrence, piped with old files, and a smaller set at a terminal.
-# TAV_SWEEP=full runs every row (about half an hour on 8 cores);
+# TAV_SWEEP=full runs every row (about a quarter of an hour on 7 cores);
 # TAV_SWEEP_JOBS sets how many rows run at once (6); TAV_SWEEP_ONLY, an
 # extended regular expression, keeps only the rows ("<mode> <old> <call>
 # <errno> <n>") it matches.
