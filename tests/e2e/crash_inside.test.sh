@@ -10,6 +10,12 @@ source "$HERE/lib.sh"
 PTY=$(readlink -f "$3")
 CRASHING=$(readlink -f "$7")
 MODES=$(readlink -f "$8")
+# A sanitized build has handlers of its own for these signals, which report
+# and exit instead; the program's own crash path is tried on the plain build.
+if ldd "$CRASHING" >/dev/null 2>&1 && ldd "$CRASHING" | grep -q 'libasan\|libubsan'; then
+    echo "SKIP: crash end to end (the program is built with the sanitizers)"
+    exit 0
+fi
 
 ANSWERS=(games.zip "Fun games" 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files\'
          'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'The Kel BBS' Jo Smith)

@@ -17,6 +17,12 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 PTY=$(readlink -f "$3")
 source "$HERE/sweep-tables.sh"
+# Only for the program linked statically: a dynamic one's loader (and a
+# sanitizer's own start-up and interceptors) make calls that are not the program's.
+if ldd "$TAV" >/dev/null 2>&1; then
+    echo "SKIP: system-call sweep (the program is linked dynamically)"
+    exit 0
+fi
 command -v strace >/dev/null || fail "strace is needed (Debian: strace)"
 full=${TAV_SWEEP:-quick}
 jobs=${TAV_SWEEP_JOBS:-6}
