@@ -17,9 +17,11 @@ if ldd "$CRASHING" >/dev/null 2>&1 && ldd "$CRASHING" | grep -q 'libasan\|libubs
     exit 0
 fi
 
-ANSWERS=(games.zip "Fun games" 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files\'
-         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'The Kel BBS' Jo Smith)
-FULL_DAT='GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
+# The fixture's answers, the third directory given with a backslash at its
+# end, and the TAV.DAT they make.
+ANSWERS=("${FIXTURE_ANSWERS[@]}")
+ANSWERS[8]='c:\files\'
+FULL_DAT=$(fixture_file "${ANSWERS[@]}" TAV.DAT)
 printf '%s\n' "${ANSWERS[@]}" > "$WORK/answers"
 typed=""
 for answer in "${ANSWERS[@]}"; do typed+="${answer//\\/\\\\}\\r"; done

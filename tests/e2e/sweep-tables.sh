@@ -3,10 +3,14 @@
 # README, doc/FAULTS.md and the failure rules of the door files, not from
 # the program's tables.
 
-ANSWERS=(games.zip "Fun games" 'c:\files' docs.zip Manuals 'c:\files' tools.zip Utilities 'c:\files\'
-         'no change' Com1 'c:\bbs' 'c:\bbs\activity.log' 'c:\bbs' 'The Kel BBS' Jo Smith)
-FULL_DAT='GAMES.ZIP\r\nDOCS.ZIP\r\nTOOLS.ZIP\r\nFun games\r\nManuals\r\nUtilities\r\nC:\\FILES\\GAMES.ZIP\r\nC:\\FILES\\DOCS.ZIP\r\nC:\\FILES\\\\TOOLS.ZIP\r\nNO CHANGE\r\nCom1\r\nC:\\BBS\\USERINFO.DAT\r\nC:\\BBS\\ACTIVITY.LOG\r\n'
-FULL_CFG='C:\\BBS\\DOOR.SYS\r\nThe Kel BBS\r\nJo\r\nSmith\r\n'
+# The fixture's answers, the third directory given with a backslash at its
+# end, and the door files they make.
+# shellcheck source=tests/support/fixture.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/fixture.sh"
+ANSWERS=("${FIXTURE_ANSWERS[@]}")
+ANSWERS[8]='c:\files\'
+FULL_DAT=$(fixture_file "${ANSWERS[@]}" TAV.DAT)
+FULL_CFG=$(fixture_file "${ANSWERS[@]}" TAV.CFG)
 # Good files of an earlier run, shorter than the new ones.
 OLD_DAT='OLD.ZIP\r\n\r\n\r\nOld one\r\n\r\n\r\nC:\\OLD.ZIP\r\n\\\r\n\\\r\n10\r\nCom2\r\n\\USERINFO.DAT\r\n\r\n'
 OLD_CFG='\\DOOR.SYS\r\nOld BBS\r\nAl\r\nOld\r\n'
