@@ -670,9 +670,45 @@ TEST(TerminalDisplayFrames, EverythingBetweenTwoWaitsGoesOutInOneWrite) {
     }
 }
 
+// The scroll area as the terminal shows it, row by row.
+std::vector<VtEmulator::VtCell> areaShown(const VtEmulator& vt, int rows, int columns) {
+    std::vector<VtEmulator::VtCell> cells;
+    for (int row = 1; row <= std::min(rows, TextScreen::kScrollBottom); ++row) {
+        for (int column = 1; column <= columns; ++column) cells.push_back(vt.at(row, column));
+    }
+    return cells;
+}
+
+// How many cells changed because the area's rows moved up by one to three
+// rows, with nothing else changed in the rows that stayed; 0 if they did not.
+int cellsMovedUp(const std::vector<VtEmulator::VtCell>& before,
+                 const std::vector<VtEmulator::VtCell>& after, int columns) {
+    const int rows = static_cast<int>(after.size()) / columns;
+    for (int k = 1; k <= 3 && k < rows; ++k) {
+        const auto at = [columns](int row, int column) {
+            return static_cast<std::size_t>(row * columns + column);
+        };
+        bool shifted = true;
+        int changed = 0;
+        for (int row = 0; row + k < rows && shifted; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                if (after[at(row, column)] != before[at(row + k, column)]) {
+                    shifted = false;
+                    break;
+                }
+                if (after[at(row, column)] != before[at(row, column)]) ++changed;
+            }
+        }
+        if (shifted && changed > 0) return changed;
+    }
+    return 0;
+}
+
 // Random operations on every kind of terminal size: after each one the
-// terminal must show exactly what the model holds.
+// terminal must show exactly what the model holds, and rows that moved were
+// scrolled, not drawn again.
 TEST(TerminalDisplayMirror, RandomOperationsKeepTheTerminalInStep) {
+    int scrollsSeen = 0;
     struct Size {
         int rows;
         int columns;
@@ -692,6 +728,9 @@ TEST(TerminalDisplayMirror, RandomOperationsKeepTheTerminalInStep) {
         Rig rig(options);
         rig.screen.clearScreen();
         for (int step = 0; step < 600; ++step) {
+            const std::vector<VtEmulator::VtCell> before =
+                areaShown(rig.vt, size.rows, size.columns);
+            const std::size_t framesBefore = rig.frameCount();
             switch (pick(0, 11)) {
                 case 0:
                     rig.screen.setColors(pick(0, 31), pick(0, 15));
@@ -739,11 +778,27 @@ TEST(TerminalDisplayMirror, RandomOperationsKeepTheTerminalInStep) {
                     break;
             }
             rig.expectMirrors(size.rows, size.columns);
+            if (size.columns <= TextScreen::kWidth) {
+                std::size_t bytes = 0;
+                for (std::size_t i = framesBefore; i < rig.frameCount(); ++i) {
+                    bytes += rig.output.frames[i].size();
+                }
+                const std::vector<VtEmulator::VtCell> after =
+                    areaShown(rig.vt, size.rows, size.columns);
+                const int moved = cellsMovedUp(before, after, size.columns);
+                // Redrawn, every moved cell costs a byte at least; scrolled,
+                // only the rows brought in are drawn (a few bytes a cell).
+                if (moved > 1200) {
+                    ++scrollsSeen;
+                    EXPECT_LT(bytes, static_cast<std::size_t>(moved)) << "rows moved, redrawn";
+                }
+            }
             if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {
                 FAIL() << "after step " << step << " on " << size.rows << "x" << size.columns;
             }
         }
     }
+    EXPECT_GT(scrollsSeen, 0) << "no step moved the rows";
 }
 
 }  // namespace
