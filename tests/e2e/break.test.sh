@@ -13,7 +13,7 @@ keys C-c
 wait_text "Hit any key to return to system"
 [[ "$(row_text 5)" == "    Path to DOOR.SYS ? c:\\door*Break*" ]] || fail "break row: [$(row_text 5)]"
 [[ "$(row_text 6)" == "Hit any key to return to system" ]] || fail "prompt row: [$(row_text 6)]"
-sleep 0.3
+wait_key_wait "$(program_pid)"
 [[ ! -e status ]] || fail "ended before a key was pressed"
 keys x
 wait_file after  # written last, after the status

@@ -12,7 +12,7 @@ CELLS=$(readlink -f "$5")
 page1() {
     local name=$1 size=$2; shift 2
     rm -f TAV.DAT TAV.CFG
-    "$PTY" --log "$name.log" --size "$size" "$@" -- 'expect:File name #1 ? ' sleep:100 kill:15 \
+    "$PTY" --log "$name.log" --size "$size" "$@" -- 'expect:File name #1 ? ' idle kill:15 \
         end settings -- /bin/sh -c "exec env $ENVIRONMENT '$TAV'" > "$name.out" ||
         fail "$name: the terminal script failed"
     grep -qx 'status 143' "$name.out" || fail "$name: $(grep status "$name.out")"

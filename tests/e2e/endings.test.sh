@@ -9,13 +9,14 @@ PTY=$(readlink -f "$3")
 SIGNALS=(TERM HUP INT QUIT USR1 USR2 ALRM VTALRM PROF XCPU TRAP SYS PWR STKFLT IO RTMIN RTMAX)
 printf '%s\n' "${FIXTURE_ANSWERS[@]}" > answers
 
-# The steps that bring a run to its place and send the signal there; the
-# last text shown before the signal is the mark the end is checked after.
+# The steps that bring a run to its place, asleep in the wait that place
+# has, and send the signal there; the last text shown before the signal is
+# the mark the end is checked after.
 steps_for() {  # steps_for <place> <signal number>
     case $1 in
-        page1) echo "expect:File name #1 ? |send:Zq|expect:Zq|sleep:30|kill:$2" ;;
-        pause) echo "expect:From the Kel System|sleep:30|kill:$2" ;;
-        hitkey) echo "expect:File name #1 ? |send:Zq\\x03|expect:Hit any key to return to system|sleep:30|kill:$2" ;;
+        page1) echo "expect:File name #1 ? |send:Zq|expect:Zq|idle|kill:$2" ;;
+        pause) echo "expect:From the Kel System|asleep|kill:$2" ;;
+        hitkey) echo "expect:File name #1 ? |send:Zq\\x03|expect:Hit any key to return to system|idle|kill:$2" ;;
     esac
 }
 mark_for() {

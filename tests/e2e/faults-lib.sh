@@ -139,7 +139,7 @@ expect_no_door_descriptor() {  # expect_no_door_descriptor <dir> <pid>
 # process alive with no door descriptor; then a key ends it with status 1 and
 # the terminal settings given back.
 expect_report_at_terminal() {  # expect_report_at_terminal <message> <dir>
-    local pid deadline
+    local pid
     pid=$(cat "$WORK/pid")
     wait_text "Hit any key to return to system"
     [[ "$(screen_text | grep -A2 -E "^$1 in module DAVAVEDA at address [0-9A-F]{4}:[0-9A-F]{4}$" | tail -n 2)" \
@@ -147,13 +147,11 @@ expect_report_at_terminal() {  # expect_report_at_terminal <message> <dir>
         || { screen_text >&2; case_fail "no report of \"$1\" with the prompt below it"; }
     [[ ! -e "$WORK/status" && -d /proc/$pid ]] || case_fail "ended before a key was pressed"
     expect_no_door_descriptor "$2" "$pid"
-    # Keys typed during the short wait after the prompt are discarded; press
-    # again until one counts.
-    deadline=$((SECONDS + 10))
-    until [[ -s "$WORK/status" ]]; do
-        ((SECONDS < deadline)) || case_fail "a key did not end the wait"
-        keys x; sleep 0.2
-    done
+    # Keys typed during the short wait after the prompt are discarded: one
+    # key, once the program waits for it.
+    "$KEY_WAIT" "$pid" || case_fail "the program did not come to wait for a key"
+    keys x
+    wait_for "$WAIT_LIMIT" "[[ -s '$WORK/status' ]]"
     STATUS=$(cat "$WORK/status")
     [[ "$STATUS" == 1 ]] || case_fail "status $STATUS at the terminal, expected 1"
     wait_file "$WORK/after"

@@ -101,6 +101,13 @@ wait_row() {  # wait_row <row> <text> [seconds]
     done
 }
 wait_file() { wait_for "${2:-$WAIT_LIMIT}" "[[ -s '$1' ]]"; }
+# Waits until the program <pid> sleeps in its wait for a key: a key pressed
+# then counts (none is lost to a wait before it), and a program that got
+# there ends only by a key.
+KEY_WAIT=${9:+$(readlink -f "${9:-}")}
+wait_key_wait() {  # wait_key_wait <pid>
+    "$KEY_WAIT" "$1" || { screen_text >&2; fail "the program did not come to wait for a key"; }
+}
 
 # Whether the pane's terminal is in the program's raw mode: no line editing,
 # no echo. A process running again after SIGCONT is not yet there.

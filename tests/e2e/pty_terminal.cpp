@@ -12,9 +12,8 @@
 // the size a program asks for with CSI 8 ; rows ; columns t, as a window
 // that can grow does.
 //
-// Steps: "expect:TEXT" (waits for TEXT after the last one found), "time:TEXT"
-// (the same, then prints "time MS" since the start), "send:BYTES"
-// (\r \n \e \xHH \\ understood), "sleep:MS", "kill:SIGNAL" (a number),
+// Steps: "expect:TEXT" (waits for TEXT after the last one found), "send:BYTES"
+// (\r \n \e \xHH \\ understood), "kill:SIGNAL" (a number),
 // "settings" (prints "settings same" or "settings differ": the terminal's
 // settings against those before the program), "hangup" (closes the
 // terminal; prints "gone_ms" and "cpu_ms" once the program has ended),
@@ -24,7 +23,12 @@
 // "touch:FILE" (creates FILE, for a program that watches for it),
 // "dialogue:FILE" (answers every prompt, a "?" drawn on the screen, with the
 // next line of FILE and Enter, presses a key at "Hit any key" until one
-// counts, and returns when the program has ended or stops answering).
+// counts, and returns when the program has ended or stops answering),
+// "idle" (waits until the program sleeps in its wait for a key: a poll
+// without a time limit), "asleep" (until it sleeps in any poll, the closing
+// pause's timed ones too), "waits" (prints "timed waits N": how many
+// separate sleeps in a poll with a time limit the steps above saw while
+// they waited).
 // Exit status 0, or 3 with a message on standard error when a step failed.
 #include <fcntl.h>
 #include <poll.h>
@@ -36,17 +40,23 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/ProgramWaits.h"
+
 namespace {
+
+using program_waits::Place;
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kStepLimit = std::chrono::seconds(10);
@@ -178,12 +188,8 @@ public:
             const std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
             if (name == "expect")
                 expect(unescape(arg));
-            else if (name == "time")
-                timeTo(unescape(arg));
             else if (name == "send")
                 send(unescape(arg));
-            else if (name == "sleep")
-                pumpFor(std::chrono::milliseconds(std::atoi(arg.c_str())));
             else if (name == "kill")
                 kill(program_, std::atoi(arg.c_str()));
             else if (name == "settings")
@@ -196,6 +202,12 @@ public:
                 stall();
             else if (name == "dialogue")
                 dialogue(arg);
+            else if (name == "idle")
+                waitForPlace({Place::KeyWait}, "its wait for a key");
+            else if (name == "asleep")
+                waitForPlace({Place::KeyWait, Place::TimedWait}, "a wait");
+            else if (name == "waits")
+                std::printf("timed waits %d\n", timedWaits_);
             else if (name == "touch")
                 std::ofstream(arg).put('\n');
             else
@@ -276,11 +288,6 @@ private:
         answer();
     }
 
-    void pumpFor(std::chrono::milliseconds time) {
-        const auto until = Clock::now() + time;
-        while (Clock::now() < until) pumpOnce(until);
-    }
-
     // Queries are answered in the order they came, as terminals do.
     void answer() {
         for (;;) {
@@ -335,10 +342,25 @@ private:
         }
     }
 
-    void timeTo(const std::string& text) {
-        expect(text);
-        const std::chrono::duration<double, std::milli> took = Clock::now() - started_;
-        std::printf("time %.0f\n", took.count());
+    // Looks often enough that a wait of a few milliseconds is seen; what the
+    // program wrote before it got there is read meanwhile.
+    void waitForPlace(std::initializer_list<Place> wanted, const std::string& what) {
+        const auto until = Clock::now() + kStepLimit;
+        for (;;) {
+            const Place place = program_waits::placeOf(program_);
+            if (place == Place::TimedWait && lastPlace_ != Place::TimedWait) ++timedWaits_;
+            lastPlace_ = place;
+            if (std::find(wanted.begin(), wanted.end(), place) != wanted.end()) break;
+            if (place == Place::Gone) fail("the program ended before " + what);
+            if (Clock::now() >= until) fail("timed out waiting for " + what);
+            pumpOnce(Clock::now() + std::chrono::milliseconds(1));
+        }
+        // Its last frame went out before it slept.
+        while (master_ >= 0 && !stalled_) {
+            const auto size = output_.size();
+            pumpOnce(Clock::now());
+            if (output_.size() == size) break;
+        }
     }
 
     void settings() {
@@ -427,9 +449,10 @@ private:
     std::size_t shapeSearched_ = 0;
     std::size_t expectFrom_ = 0;
     long result_[2] = {0, 0};
-    Clock::time_point started_ = Clock::now();
     bool ended_ = false;
     bool stalled_ = false;
+    Place lastPlace_ = Place::Elsewhere;
+    int timedWaits_ = 0;
 };
 
 }  // namespace

@@ -43,33 +43,33 @@ run_ending() {
 }
 
 run_ending normal 0 'From the Kel System' \
-    'expect:From the Kel System' sleep:200 'send: ' end settings -- /bin/sh -c "exec '$TAV' < answers"
+    'expect:From the Kel System' asleep 'send: ' end settings -- /bin/sh -c "exec '$TAV' < answers"
 run_ending break 130 'Hit any key to return to system' \
-    'expect:File name #1 ? ' 'send:ab\x03' 'expect:Hit any key' sleep:300 'send: ' end settings -- "$TAV"
+    'expect:File name #1 ? ' 'send:ab\x03' 'expect:Hit any key' idle 'send: ' end settings -- "$TAV"
 mkdir -p error && mkdir error/TAV.DAT && cp answers error/
 run_ending error 1 'Path/File access error' \
     'expect:Path/File access error' end settings -- /bin/sh -c "cd error && exec '$TAV' < answers"
 run_ending term 143 'ab' \
-    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:15 end settings -- "$TAV"
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' idle kill:15 end settings -- "$TAV"
 run_ending quit 131 'ab' \
-    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:3 end settings -- "$TAV"
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' idle kill:3 end settings -- "$TAV"
 # A crash: the handler's last bytes give the answered shape back too, and the
 # program then ends by that very signal (a fault and an abort alike).
 run_ending crash 139 'ab' \
-    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:11 end settings -- "$TAV"
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' idle kill:11 end settings -- "$TAV"
 run_ending abort 134 'ab' \
-    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:6 end settings -- "$TAV"
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' idle kill:6 end settings -- "$TAV"
 # Suspended from outside and continued: the give-back while stopped is as exact.
 run_ending suspend 143 'Q' \
-    'expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 kill:20 sleep:200 kill:18 sleep:100 \
-    'send:Q' 'expect:Q' sleep:50 kill:15 end settings -- "$TAV"
+    'expect:File name #1 ? ' 'send:ab' 'expect:ab' idle kill:20 idle kill:18 idle \
+    'send:Q' 'expect:Q' idle kill:15 end settings -- "$TAV"
 perl -e 'open my $f, "<:raw", $ARGV[0]; local $/; $_ = <$f>; exit(/\e\[\d* q q/ ? 1 : 0)' suspend.log \
     || fail "suspend: stray \" q\" when the terminal was given back for the stop"
 
 # The terminal goes away during the closing pause (its leader survives, so no
 # SIGHUP comes): the pause ends at once, not after its three seconds of polling.
 rm -f TAV.DAT TAV.CFG
-"$PTY" --log hangup.log -- 'expect:From the Kel System' sleep:100 hangup \
+"$PTY" --log hangup.log -- 'expect:From the Kel System' asleep hangup \
     -- /bin/sh -c "exec '$TAV' < answers" > hangup.out || fail "hangup: the terminal script failed"
 gone=$(sed -n 's/^gone_ms //p' hangup.out); cpu=$(sed -n 's/^cpu_ms //p' hangup.out)
 ((gone <= 500)) || fail "hangup: the program ended ${gone} ms after its terminal went away"
@@ -91,16 +91,17 @@ timeout 10 setsid -w "$TAV" <&- > noterm.out 2>&1 || status=$?
 grep -qF 'Input past end of file' noterm.out || fail "stdin closed without a terminal: no report"
 
 # A terminal that never answers the start-up queries: page 1 comes at once
-# (no waiting for an answer first), the end gives back the terminal's own
-# shape, exactly once, and everything else as always: its description's
-# reset (Se) where it has one, xterm's steady block, else the usual default.
+# (the program's first sleep is its wait for a key, with page 1 drawn; none
+# with a time limit, as a wait for an answer would be, comes before it), the
+# end gives back the terminal's own shape, exactly once, and everything else
+# as always: its description's reset (Se) where it has one, xterm's steady
+# block, else the usual default.
 for row in "screen 0" "xterm-256color 2"; do
     set -- $row
     rm -f TAV.DAT TAV.CFG
-    TERM=$1 "$PTY" --log silent.log --cursor never --shape never -- 'time:File name #1 ? ' 'send:ab' \
-        'expect:ab' sleep:50 kill:15 end settings -- "$TAV" > silent.out || fail "silent $1: script failed"
-    took=$(sed -n 's/^time //p' silent.out)
-    ((took < 200)) || fail "silent $1: page 1 after ${took} ms"
+    TERM=$1 "$PTY" --log silent.log --cursor never --shape never -- idle waits 'expect:File name #1 ? ' \
+        'send:ab' 'expect:ab' idle kill:15 end settings -- "$TAV" > silent.out || fail "silent $1: script failed"
+    grep -qx 'timed waits 0' silent.out || fail "silent $1: waited before page 1 ($(grep 'timed waits' silent.out))"
     grep -qx 'status 143' silent.out || fail "silent $1: $(grep status silent.out)"
     grep -qx 'settings same' silent.out || fail "silent $1: settings not given back"
     check_end silent.log ab "$2" || fail "silent $1: wrong bytes at the end"
@@ -109,11 +110,11 @@ done
 # A terminal that answers late, after page 1 and the first keys: the answers
 # are taken as answers (the shape comes back at the end), never as keys.
 rm -f TAV.DAT TAV.CFG
-steps=('expect:File name #1 ? ' 'send:ab' 'expect:ab' sleep:50 'send:c\r')
+steps=('expect:File name #1 ? ' 'send:ab' 'expect:ab' idle 'send:c\r')
 for prompt in "${FIXTURE_PROMPTS[@]:1}"; do
     steps+=("expect:$(cut -f4 <<< "$prompt")? " 'send:x\r')
 done
-steps+=('expect:From the Kel System' sleep:100 'send: ' end settings)
+steps+=('expect:From the Kel System' asleep 'send: ' end settings)
 "$PTY" --log late.log --cursor late --late-after ab --shape 2 -- "${steps[@]}" -- "$TAV" > late.out \
     || fail "late answers: script failed"
 grep -qx 'status 0' late.out || fail "late answers: $(grep status late.out)"

@@ -22,6 +22,7 @@
 #include "posix/StandardStreams.h"
 #include "posix/Terminal.h"
 #include "posix/TerminalKeys.h"
+#include "support/ProgramWaits.h"
 
 namespace tav {
 namespace {
@@ -150,8 +151,8 @@ TEST(FrameAuditPause, KeyThatEndsThePauseIsLeftWholeForTheShell) {
     ASSERT_EQ(::pipe(ready), 0);
     const int result = runWithControllingTerminal(
         pty, withRawTerminalKeys([&](Terminal& terminal, TerminalKeys& keys) {
-            const char go = 1;
-            [[maybe_unused]] const auto w = ::write(ready[1], &go, 1);
+            const pid_t self = ::getpid();
+            [[maybe_unused]] const auto w = ::write(ready[1], &self, sizeof self);
             // A limit, so the test cannot hang if the key came before the pause.
             pause(1, keys);
             if (!waitForPendingInput(terminal, 3)) return 1;
@@ -162,9 +163,14 @@ TEST(FrameAuditPause, KeyThatEndsThePauseIsLeftWholeForTheShell) {
             return left == 3 ? 0 : 2;
         }),
         [&] {
-            char go = 0;
-            [[maybe_unused]] const auto r = ::read(ready[0], &go, 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pid_t child = 0;
+            [[maybe_unused]] const auto r = ::read(ready[0], &child, sizeof child);
+            // Inside the pause: asleep in its wait, which has a time limit.
+            for (int i = 0;
+                 i < 3000 && program_waits::placeOf(child) != program_waits::Place::TimedWait;
+                 ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             pty.send("\x1b[A");
         });
     ::close(ready[0]);

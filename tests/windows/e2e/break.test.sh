@@ -16,10 +16,12 @@ keys C-c
 wait_text "Hit any key to return to system"
 [[ "$(row_text 5)" == "    Path to DOOR.SYS ? c:\\door*Break*" ]] || fail "break row: [$(row_text 5)]"
 [[ "$(row_text 6)" == "Hit any key to return to system" ]] || fail "prompt row: [$(row_text 6)]"
+# That it does not end by itself can only be watched for a while: from outside
+# Wine its short wait after the prompt looks like its wait for a key. (The
+# terminal's twin of this script waits for the wait for a key itself.)
 sleep 0.5
 [[ ! -e status ]] || fail "ended before a key was pressed"
-keys x
-wait_file status
+press_until_ended status
 [[ "$(cat status)" == 130 ]] || fail "status $(cat status)"
 [[ "$(tr -cd '\n' < TAV.DAT | wc -c)" == "$(fixture_lines TAV.DAT)" ]] || fail "TAV.DAT does not hold all its lines"
 [[ "$(cat TAV.CFG)" == old ]] || fail "TAV.CFG was touched"

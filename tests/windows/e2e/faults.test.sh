@@ -11,9 +11,7 @@ for _ in $(seq "${FIXTURE_PAGE_PROMPTS[0]}"); do keys Enter; done
 wait_text "Hit any key to return to system"
 screen_text | grep -qE '^Path/File access error in module DAVAVEDA at address [0-9A-F]{4}:[0-9A-F]{4}$' \
     || { screen_text >&2; fail "no located access error on the screen"; }
-sleep 0.5  # keys typed before the short wait after the prompt are dropped
-keys x
-wait_file status
+press_until_ended status
 [[ "$(cat status)" == 1 ]] || fail "TAV.DAT a directory: status $(cat status)"
 [[ -d TAV.DAT && -z "$(ls -A TAV.DAT)" ]] || fail "the directory TAV.DAT was changed"
 [[ ! -e TAV.CFG ]] || fail "TAV.CFG written after TAV.DAT failed"

@@ -41,5 +41,19 @@ start_pane() {  # start_pane <columns> <rows> <command>
 key_home() { typed $'\e[H'; }
 key_end() { typed $'\e[F'; }
 
+# At "Hit any key to return to system": keys that come during the program's
+# short wait after the prompt are dropped, and from outside Wine that wait
+# looks like the wait for a key. So a key is pressed, and again while the
+# run has not ended, until one counts and <status file> is written.
+press_until_ended() {  # press_until_ended <status file>
+    local deadline=$((SECONDS + WAIT_LIMIT)) press
+    until [[ -s $1 ]]; do
+        ((SECONDS < deadline)) || { screen_text >&2; fail "no key ended the wait"; }
+        keys x
+        # A while for this key to end the run before the next is pressed.
+        for press in $(seq 20); do [[ -s $1 ]] && break; sleep 0.05; done
+    done
+}
+
 # The command that runs the program in a pane.
 RUN="env WINEPREFIX=$WINEPREFIX WINEDEBUG=-all $WINE $TAV"
