@@ -4,9 +4,11 @@
 // limit, one item per line ("Redo from start" otherwise, quoted items kept
 // whole), upper-casing, the joined paths and suffixes, Ctrl-Z left out, CR LF.
 // Some runs make the file system refuse its n-th call of one kind, or run out
-// of space: the error reported must be the one the failure table gives for
-// that call, no handle may stay open, and each door file must be replaced
-// whole or left as it was, with no new file left beside it.
+// of space: the fuzzer works out which step of writing the door files that
+// call is, and the report must carry the one number the failure rules give
+// for that step and kind, with status 1; no handle may stay open, each door
+// file put in place before the failure must be the new one whole and every
+// other left as it was, with no new file left beside it.
 //
 // Input layout: a flags byte (old door files present, a refusal or a full
 // disk), three bytes for the refusal (call, kind, which call), then the bytes
@@ -24,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -517,8 +518,99 @@ Expected expectedRun(const std::string& input, bool atTerminal) {
     return e;
 }
 
-// ---- The failure table, as its rows read ---------------------------------------
+// ---- The failure rules, step by step -----------------------------------------
 
+// The steps at which writing the door files asks the file system something,
+// as this run takes them: the directory once; for each door file its name
+// looked at (and the old file opened, to see that it may be written), a new
+// file made beside it and opened again for line 1, each later line opened
+// again for appending, positioned and written, each line's channel closed;
+// then the new file's rights, data, handle and name put in place.
+enum class Step : std::uint8_t {
+    DoorDirectory,   // the directory the door files go in, opened at the first of them
+    LookAtName,      // what is under the door name
+    OldFileCheck,    // the old file opened, to see that this run may write it
+    MakeNew,         // the new file made beside the door file
+    ReopenNew,       // the new file opened again for line 1
+    KindAtOutput,    // what the file opened for line 1 is
+    Cut,             // line 1's first write-out cuts the file
+    Write,           // a buffer written out
+    CloseChannel,    // a line's channel closed
+    OpenForAppend,   // the new file opened again for a later line
+    KindAtAppend,    // what the file opened for appending is
+    Position,        // its length found, its position moved
+    ReadTail,        // its last bytes read, to find where appending starts
+    KeepRights,      // the old file's permissions given to the new one
+    FlushNew,        // the new file's data put on the device
+    CloseNew,        // the new file's own handle closed, before the rename
+    Rename,          // the new file renamed over the door name
+    FlushDirectory,  // the directory's record of the new name put on the device
+};
+
+struct StepCall {
+    HostCall call;
+    Step step;
+    std::size_t door;  // which door file, in the order they are written
+};
+
+// What one door file asks of the file system: whether an old one is there, and
+// the bytes of each line with its CR LF.
+struct DoorWrite {
+    bool old = false;
+    std::vector<std::size_t> lineBytes;
+};
+
+std::vector<std::size_t> lineBytesOf(const std::string& file) {
+    std::vector<std::size_t> sizes;
+    std::size_t start = 0;
+    while (start < file.size()) {
+        const std::size_t end = file.find("\r\n", start) + 2;
+        sizes.push_back(end - start);
+        start = end;
+    }
+    return sizes;
+}
+
+// Every call the door files make, in order, when nothing fails. A channel's
+// 512-byte buffer is written out each time it is full and a byte more comes,
+// and once more at its close.
+std::vector<StepCall> callsOfRun(const std::vector<DoorWrite>& doors) {
+    std::vector<StepCall> calls;
+    for (std::size_t door = 0; door < doors.size(); ++door) {
+        const auto add = [&](HostCall call, Step step) { calls.push_back({call, step, door}); };
+        const auto writeLine = [&](std::size_t bytes) {
+            for (std::size_t i = 0; i < (bytes - 1) / 512 + 1; ++i)
+                add(HostCall::Write, Step::Write);
+            add(HostCall::Close, Step::CloseChannel);
+        };
+        if (door == 0) add(HostCall::OpenDirectory, Step::DoorDirectory);
+        add(HostCall::Inspect, Step::LookAtName);
+        if (doors[door].old) add(HostCall::OpenExisting, Step::OldFileCheck);
+        add(HostCall::CreateExclusive, Step::MakeNew);
+        add(HostCall::ReopenCreated, Step::ReopenNew);
+        add(HostCall::FileKind, Step::KindAtOutput);
+        add(HostCall::Truncate, Step::Cut);
+        const std::vector<std::size_t>& lines = doors[door].lineBytes;
+        writeLine(lines.front());
+        for (std::size_t line = 1; line < lines.size(); ++line) {
+            add(HostCall::ReopenCreated, Step::OpenForAppend);
+            add(HostCall::FileKind, Step::KindAtAppend);
+            add(HostCall::Length, Step::Position);
+            add(HostCall::Seek, Step::Position);  // to the last 128 bytes
+            add(HostCall::Read, Step::ReadTail);
+            add(HostCall::Seek, Step::Position);  // to where the line goes
+            writeLine(lines[line]);
+        }
+        add(HostCall::SetPermissions, Step::KeepRights);
+        add(HostCall::Sync, Step::FlushNew);
+        add(HostCall::Close, Step::CloseNew);
+        add(HostCall::Rename, Step::Rename);
+        add(HostCall::SyncDirectory, Step::FlushDirectory);
+    }
+    return calls;
+}
+
+// A failure of the disk itself has its own number at every step.
 std::optional<std::uint16_t> diskLevelNumber(Kind kind) {
     switch (kind) {
         case Kind::WriteProtected:
@@ -539,60 +631,68 @@ std::optional<std::uint16_t> diskLevelNumber(Kind kind) {
     }
 }
 
-// The numbers a refusal of this kind at this call may raise, whichever step
-// of opening, writing, closing or putting the new file in place made it.
-std::set<std::uint16_t> allowedNumbers(HostCall call, Kind kind) {
-    if (call == HostCall::CurrentDirectory) return {68};
-    if (const auto number = diskLevelNumber(kind)) return {*number};
+// The one number a refusal of this kind at this step is reported with, or
+// nothing where the run goes on without it (a handle closed that nothing
+// waits on).
+//
+// Opening for line 1 is one attempt however many calls it takes: a directory
+// missing on the way is 76, access refused 75, anything else 67; the new file
+// reported missing when it is made or opened again is 53 (the door name itself
+// is never created in its place). Opening for appending is the same, but its
+// catch-all is 75. What the opened file is, asked right after the open, fails
+// as that open does (appending: as its positioning). Finding the length and
+// moving the position when appending is 63 whatever the reason. Reading,
+// writing and closing: a full disk 61, any other refusal 75. Putting the new
+// file in place (its rights, its name, its directory's record of the name):
+// access refused 75, no room 61, anything else the device's, 57.
+std::optional<std::uint16_t> expectedNumber(Step step, Kind kind) {
+    if (step == Step::CloseNew) return std::nullopt;
+    // However it fails, a directory that cannot be had is unavailable.
+    if (step == Step::DoorDirectory) return 68;
+    if (const auto number = diskLevelNumber(kind)) return number;
     const bool full = kind == Kind::ShortWrite || kind == Kind::NoSpace;
-    switch (call) {
-        case HostCall::OpenExisting:
-        case HostCall::Inspect:
-        case HostCall::LinkTarget:
-        case HostCall::CreateExclusive:
-        case HostCall::ReopenCreated:
-            // The first open, the open again after creating, the write-only
-            // try of appending; the new file beside the door file is opened
-            // in the first open's place.
-            if (kind == Kind::PathNotFound) return {76, 67, 75};
-            if (kind == Kind::AccessDenied) return {75};
-            // "Not found" while the new file is begun: a directory went missing.
-            if (kind == Kind::NotFound) return {76, 53, 67, 75};
-            return {67, 75};
-        case HostCall::Create:
-            if (kind == Kind::NoSpace) return {67};
-            if (kind == Kind::AccessDenied) return {75};
-            if (kind == Kind::NotFound) return {53};
-            return {67, 75};
-        case HostCall::Length:
-        case HostCall::Seek:
-            return {63};
-        case HostCall::SetPermissions:
-        case HostCall::Rename:
-        case HostCall::SyncDirectory:
-            // Putting the new file in place: access is the file's error,
-            // anything else the device's.
-            if (kind == Kind::AccessDenied) return {75};
-            if (kind == Kind::NoSpace) return {61};
-            return {57};
-        case HostCall::Sync:
-            if (kind == Kind::AccessDenied) return {75};
-            if (full) return {61};
-            return {57, 75};
+    switch (step) {
+        case Step::LookAtName:
+        case Step::OldFileCheck:
+            if (kind == Kind::NotFound || kind == Kind::PathNotFound) return 76;
+            if (kind == Kind::AccessDenied) return 75;
+            return 67;
+        case Step::MakeNew:
+        case Step::ReopenNew:
+            if (kind == Kind::NotFound) return 53;
+            [[fallthrough]];
+        case Step::KindAtOutput:
+            if (kind == Kind::PathNotFound) return 76;
+            if (kind == Kind::AccessDenied) return 75;
+            return 67;
+        case Step::OpenForAppend:
+            if (kind == Kind::NotFound) return 53;
+            if (kind == Kind::PathNotFound) return 76;
+            return 75;
+        case Step::KindAtAppend:
+        case Step::Position:
+            return 63;
+        case Step::KeepRights:
+        case Step::Rename:
+        case Step::FlushDirectory:
+            if (kind == Kind::AccessDenied) return 75;
+            if (kind == Kind::NoSpace) return 61;
+            return 57;
         default:
-            return {static_cast<std::uint16_t>(full ? 61 : 75)};
+            return full ? 61 : 75;
     }
 }
 
-// Refusals nothing needs to hear of: the close of a handle already given up,
-// the removal of a new file that is not wanted, a name for the new file that
-// is taken (the next one is tried).
-bool mayGoUnheard(HostCall call, Kind kind) {
-    return call == HostCall::Close || call == HostCall::Remove ||
-           (call == HostCall::CreateExclusive && kind == Kind::AlreadyExists);
+// Where a refusal of the n-th call of its kind falls in the run, if the run
+// makes that many.
+std::optional<StepCall> refusedStep(const std::vector<StepCall>& calls, HostCall call, int nth) {
+    for (const StepCall& made : calls) {
+        if (made.call == call && --nth == 0) return made;
+    }
+    return std::nullopt;
 }
 
-constexpr std::array<HostCall, 18> kCalls{HostCall::CurrentDirectory,
+constexpr std::array<HostCall, 20> kCalls{HostCall::CurrentDirectory,
                                           HostCall::OpenExisting,
                                           HostCall::Create,
                                           HostCall::Close,
@@ -609,12 +709,14 @@ constexpr std::array<HostCall, 18> kCalls{HostCall::CurrentDirectory,
                                           HostCall::SetPermissions,
                                           HostCall::Rename,
                                           HostCall::SyncDirectory,
-                                          HostCall::Remove};
-constexpr std::array<Kind, 14> kKinds{
+                                          HostCall::Remove,
+                                          HostCall::OpenDirectory,
+                                          HostCall::FileKind};
+constexpr std::array<Kind, 15> kKinds{
     Kind::NotFound,         Kind::PathNotFound,  Kind::AccessDenied, Kind::SharingViolation,
     Kind::NoSpace,          Kind::NoFreeHandle,  Kind::ShortWrite,   Kind::WriteProtected,
     Kind::DriveNotReady,    Kind::UnknownMedium, Kind::WriteFault,   Kind::InvalidUnit,
-    Kind::OtherDiskFailure, Kind::AlreadyExists};
+    Kind::OtherDiskFailure, Kind::AlreadyExists, Kind::NotPossible};
 
 const std::string kOldData = "OLD DATA\r\n" + std::string(300, 'd') + "\r\n";
 const std::string kOldConfig = "OLD CONFIG\r\n";
@@ -694,16 +796,18 @@ int linesEqualTo(const std::string& out, std::string_view text) {
     return count;
 }
 
-// A door file after a failure: replaced whole, or as it was.
+// A door file after a failure: the new one whole where it was put in place
+// before the failure, else the old one as it was, or none where there was none.
 void checkLeft(const FakeFileHost& host, const char* name, const std::optional<std::string>& old,
-               const std::string& expected, bool reached) {
-    if (!host.has(name)) {
-        check(!old, "an old door file vanished");
-        return;
+               const std::string& expected, bool replaced) {
+    if (replaced) {
+        check(host.has(name) && host.bytesOf(name) == expected,
+              "a door file put in place before the failure not replaced whole");
+    } else if (old) {
+        check(host.has(name) && host.bytesOf(name) == *old, "an old door file not left as it was");
+    } else {
+        check(!host.has(name), "a door file made by a failed run");
     }
-    const std::string& bytes = host.bytesOf(name);
-    if (old && bytes == *old) return;
-    check(reached && bytes == expected, "a door file neither replaced whole nor as it was");
 }
 
 // Nothing but the door files: no new file is left beside them.
@@ -750,7 +854,8 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     if (call == HostCall::OpenExisting && kind == Kind::NotFound) kind = Kind::PathNotFound;
     const int nth = 1 + data[3] % 48;
     if (refusing) host.refuse({call, kind, nth});
-    if (diskFills) host.spaceLeft = static_cast<std::size_t>(data[1]) << 2 | (data[3] & 3);
+    const std::size_t space = static_cast<std::size_t>(data[1]) << 2 | (data[3] & 3);
+    if (diskFills) host.spaceLeft = space;
 
     const Expected e = expectedRun(input, atTerminal);
     int status = 0;
@@ -789,11 +894,25 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
 
     check(host.openHandles() == 0, "a file handle stayed open");
     checkNothingElse(host);
-    const bool refused = refusing && host.calls(call) >= nth;
-    const bool full = diskFills && number == 61;
-    // A refusal that goes unheard: the run goes on as if nothing had happened.
-    const bool unheard = refused && mayGoUnheard(call, kind) && (!number || number == 62);
-    if ((!refused || unheard) && !full) {
+    // The door files the run comes to write, in order, and the calls they make.
+    std::vector<DoorWrite> doors;
+    if (pageOne) doors.push_back({oldData.has_value(), lineBytesOf(data1)});
+    if (pageTwo) doors.push_back({oldConfig.has_value(), lineBytesOf(data2)});
+    const std::optional<StepCall> refusedAt =
+        refusing ? refusedStep(callsOfRun(doors), call, nth) : std::nullopt;
+    check(!refusing || refusedAt.has_value() == (host.calls(call) >= nth),
+          "the refused call made more or fewer times than the run's steps make it");
+    const std::optional<std::uint16_t> expected =
+        refusedAt ? expectedNumber(refusedAt->step, kind) : std::nullopt;
+    // The disk fills up at the first door file whose bytes do not fit.
+    std::optional<std::size_t> fullAt;
+    std::size_t toWrite = 0;
+    for (std::size_t door = 0; diskFills && door < doors.size() && !fullAt; ++door) {
+        for (const std::size_t bytes : doors[door].lineBytes) toWrite += bytes;
+        if (toWrite > space) fullAt = door;
+    }
+    const std::optional<std::size_t> failedDoor = expected ? refusedAt->door : fullAt;
+    if (!failedDoor) {
         if (terminal) {
             // Every prompt asked was shown in its place, its answer after it.
             const std::size_t asked = e.answers.size() + (e.inputRanOut ? 1 : 0);
@@ -838,16 +957,19 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
         return 0;
     }
 
-    if (full) {
-        check(status == 1 && number == 61, "a full disk is not error 61");
-    } else {
-        check(number.has_value(), "a refusal went unreported");
-        check(status == 1, "exit status after an error");
-        check(allowedNumbers(call, kind).count(*number) != 0,
-              "error number not the failure table's");
+    check(number.has_value(), "a failure went unreported");
+    check(status == 1, "exit status after an error");
+    const std::uint16_t wanted = expected ? *expected : 61;
+    if (*number != wanted) {
+        std::fprintf(stderr, "call %d, kind %d, occurrence %d, step %d: error %u, not %u\n",
+                     static_cast<int>(call), static_cast<int>(kind), nth,
+                     refusedAt ? static_cast<int>(refusedAt->step) : -1, *number, wanted);
+        fail("error number not the one the rules give for that step");
     }
-    checkLeft(host, "TAV.DAT", oldData, data1, pageOne);
-    const bool dataDone = pageOne && host.has("TAV.DAT") && host.bytesOf("TAV.DAT") == data1;
-    checkLeft(host, "TAV.CFG", oldConfig, data2, pageTwo && dataDone);
+    // A door file is in place once renamed, even if its directory's flush then fails.
+    const bool renamed = refusedAt && refusedAt->step == Step::FlushDirectory;
+    const std::size_t replaced = *failedDoor + (renamed ? 1 : 0);
+    checkLeft(host, "TAV.DAT", oldData, data1, replaced > 0);
+    checkLeft(host, "TAV.CFG", oldConfig, data2, replaced > 1);
     return 0;
 }
