@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogue/DialoguePages.h"
 #include "dialogue/DoorFileWriter.h"
 
 namespace tav {
@@ -22,8 +23,11 @@ constexpr bool holds(On on, Platform platform) {
 }
 
 // The help, line by line; {data} and {config} stand for each door file's name
-// and how many lines it has, taken from its layout. a line that differs between the platforms has a
-// row for each. The first line of a platform is its usage line.
+// and how many lines it has, taken from its layout, {pages} for how many
+// pages the page table has and {log} for the activity log's line in an
+// answers file (its prompt's place among the prompts). A line that differs
+// between the platforms has a row for each. The first line of a platform is
+// its usage line.
 struct HelpLine {
     On on;
     std::string_view text;
@@ -36,7 +40,7 @@ constexpr std::array kHelp{
              "usage: tavconfig [-e | --edit | --answers | --show | /? | -h | --help | --version]"},
     HelpLine{On::Both, ""},
     HelpLine{On::Both,
-             "Run it in the TAV door's directory. It asks for the door's settings on two"},
+             "Run it in the TAV door's directory. It asks for the door's settings on {pages}"},
     HelpLine{On::Both, "pages and writes them into {data} and {config} in the"},
     HelpLine{On::Both, "current directory, replacing both files. Answers may also be piped on"},
     HelpLine{On::Both, "standard input, one per line: CP437 bytes, or UTF-8 or UTF-16 text that"},
@@ -47,10 +51,10 @@ constexpr std::array kHelp{
     HelpLine{On::Both, "  --answers   print the current values as an answers file"},
     HelpLine{On::Both, "  --show      print the current settings, one per line"},
     HelpLine{On::Both, ""},
-    HelpLine{On::Posix, "Change one setting from a script (line 13, the activity log):"},
-    HelpLine{
-        On::Posix,
-        "  tavconfig --answers > a && sed -i '13s/.*/D:\\\\LOGS\\\\TAV.LOG/' a && tavconfig < a"},
+    HelpLine{On::Posix, "Change one setting from a script (line {log}, the activity log):"},
+    HelpLine{On::Posix,
+             "  tavconfig --answers > a && sed -i '{log}s/.*/D:\\\\LOGS\\\\TAV.LOG/' a && "
+             "tavconfig < a"},
     HelpLine{On::Windows, "Change one setting from a script: tavconfig --answers > a.txt, change"},
     HelpLine{On::Windows, "its line, then tavconfig < a.txt"},
     HelpLine{On::Both, ""},
@@ -100,9 +104,28 @@ std::string namedWithLines(std::string_view name, DoorFile file) {
     return std::string(name) + " (" + std::to_string(doorFileLayout(file).size()) + " lines)";
 }
 
-void replaceOnce(std::string& text, std::string_view placeholder, const std::string& by) {
-    const std::size_t at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), by);
+void replaceAll(std::string& text, std::string_view placeholder, const std::string& by) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + by.size())) {
+        text.replace(at, placeholder.size(), by);
+    }
+}
+
+// A count as the help's sentences say it: in words while it is small.
+std::string inWords(std::size_t count) {
+    constexpr std::array<std::string_view, 10> kWords{"no",   "one", "two",   "three", "four",
+                                                      "five", "six", "seven", "eight", "nine"};
+    return count < kWords.size() ? std::string(kWords[count]) : std::to_string(count);
+}
+
+// The line of an answers file that holds the activity log: answers come one
+// per prompt, in the order they are asked.
+std::size_t activityLogLine() {
+    const std::vector<PromptOnPage> prompts = dialoguePrompts();
+    for (std::size_t i = 0; i < prompts.size(); ++i) {
+        if (prompts[i].step->field == &field::activityLogPath) return i + 1;
+    }
+    return 0;
 }
 
 std::string usageLine(Platform platform) {
@@ -126,9 +149,10 @@ std::string helpText(Platform platform) {
         text += line.text;
         text += '\n';
     }
-    replaceOnce(text, "{data}", namedWithLines(DoorFileWriter::kDataFileName, DoorFile::Data));
-    replaceOnce(text, "{config}",
-                namedWithLines(DoorFileWriter::kConfigFileName, DoorFile::Config));
+    replaceAll(text, "{data}", namedWithLines(DoorFileWriter::kDataFileName, DoorFile::Data));
+    replaceAll(text, "{config}", namedWithLines(DoorFileWriter::kConfigFileName, DoorFile::Config));
+    replaceAll(text, "{pages}", inWords(dialoguePages().size()));
+    replaceAll(text, "{log}", std::to_string(activityLogLine()));
     return text;
 }
 

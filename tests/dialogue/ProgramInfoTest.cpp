@@ -99,6 +99,33 @@ TEST(ProgramInfo, TheHelpSpeaksThePlatformsLanguage) {
     }
 }
 
+// What the help counts comes from the dialogue itself: the number of pages,
+// and the line of an answers file (one answer per prompt, in the order they
+// are asked) that the script example changes, the activity log's.
+TEST(ProgramInfo, TheHelpCountsThePagesAndNamesTheActivityLogsLine) {
+    const test::DialogueFixture& fixture = test::dialogueFixture();
+    const std::vector<std::string> spelled{"no", "one", "two", "three", "four", "five"};
+    ASSERT_LT(fixture.pages.size(), spelled.size());
+    const std::vector<test::FixtureStep> prompts = fixture.promptsInOrder();
+    std::size_t logLine = 0;
+    for (std::size_t i = 0; i < prompts.size(); ++i) {
+        if (prompts[i].text == "Path to Activity log ") logLine = i + 1;
+    }
+    ASSERT_NE(logLine, 0u) << "no activity log prompt in the fixture";
+    const std::string line = std::to_string(logLine);
+    for (const Platform platform : {Platform::Posix, Platform::Windows}) {
+        const std::string help = helpText(platform);
+        const std::string pages = "settings on " + spelled[fixture.pages.size()] + "\npages ";
+        EXPECT_NE(help.find(pages), std::string::npos) << pages << " not in\n" << help;
+        EXPECT_EQ(help.find('{'), std::string::npos) << "a placeholder left in\n" << help;
+    }
+    const std::string posix = helpText(Platform::Posix);
+    for (const std::string& part :
+         {"(line " + line + ", the activity log):", "sed -i '" + line + "s/.*/"}) {
+        EXPECT_NE(posix.find(part), std::string::npos) << part << " not in\n" << posix;
+    }
+}
+
 TEST(ProgramInfo, TheVersionNamesTheLicence) {
     const std::string version = versionText();
     EXPECT_EQ(version.rfind("tavconfig 1.", 0), 0u) << version;

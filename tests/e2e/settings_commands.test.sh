@@ -41,10 +41,25 @@ cmp first/TAV.DAT second/TAV.DAT || fail "TAV.DAT differs after --answers"
 cmp first/TAV.CFG second/TAV.CFG || fail "TAV.CFG differs after --answers"
 expect_bytes first.answers 'GAMES.ZIP\n"Fun, games"\nC:\\FILES\nDOCS.ZIP\n"  two blanks  "\nC:\\FILES\\DOCS\n\n\x82t\xe9 \x01\n\nNO CHANGE\nCom1\nC:\\BBS\nC:\\BBS\\ACTIVITY.LOG\nC:\\BBS\nThe "Kel" BBS\nJo\nSmith\n'"$(pad_lines "$given")"
 
-# The script's way to change one value: only that line of the door file changes.
-(cd second && setsid -w "$TAV" --answers > a && sed -i '13s/.*/D:\\LOGS\\TAV.LOG/' a && run_piped a)
-diff <(sed -n '1,12p' first/TAV.DAT) <(sed -n '1,12p' second/TAV.DAT) >/dev/null || fail "lines 1-12 changed"
-[[ "$(sed -n 13p second/TAV.DAT)" == $'D:\\LOGS\\TAV.LOG\r' ]] || fail "line 13: $(sed -n 13p second/TAV.DAT | od -c)"
+# The script's way to change one value, as --help gives it: only the line of
+# the door file that holds the activity log changes.
+example=$(setsid -w "$TAV" --help | sed -n 's/^  tavconfig --answers > a && \(sed .*\) a && tavconfig < a$/\1/p')
+[[ -n $example ]] || fail "no script example in --help"
+# The README and the manual page give the same example, word for word.
+docs="$(dirname "$0")/../../doc"
+grep -qF -- "tavconfig --answers > a && $example a && tavconfig < a" "$docs/../README.md" ||
+    fail "README.md's script example is not --help's: $example"
+sed 's/\\-/-/g; s/\\e/\\/g' "$docs/tavconfig.1" | grep -qF -- "tavconfig --answers > a && $example a" ||
+    fail "tavconfig.1's script example is not --help's: $example"
+for log_answer in "${!FIXTURE_PROMPTS[@]}"; do
+    [[ $(cut -f4 <<< "${FIXTURE_PROMPTS[log_answer]}") == 'Path to Activity log ' ]] && break
+done
+log_line=$(printf '%s' "${FIXTURE_LAYOUT[TAV.DAT]}" | grep -nx "{$((log_answer + 1))}" | cut -d: -f1)
+[[ -n $log_line ]] || fail "the fixture's TAV.DAT has no line of the activity log alone"
+(cd second && setsid -w "$TAV" --answers > a && eval "$example a" && run_piped a)
+diff <(sed "${log_line}d" first/TAV.DAT) <(sed "${log_line}d" second/TAV.DAT) >/dev/null || fail "other lines of TAV.DAT changed"
+[[ "$(sed -n "${log_line}p" second/TAV.DAT)" == $'D:\\LOGS\\TAV.LOG\r' ]] ||
+    fail "line $log_line: $(sed -n "${log_line}p" second/TAV.DAT | od -c)"
 cmp first/TAV.CFG second/TAV.CFG || fail "TAV.CFG changed"
 
 # --show: labels from the pages, CP437 as UTF-8 glyphs.
