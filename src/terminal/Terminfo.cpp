@@ -132,14 +132,28 @@ private:
     bool failed_ = false;
 };
 
-// The NUL-terminated string at `offset` of a string table.
-std::optional<std::string> tableString(std::string_view table, int offset) {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= table.size()) return std::nullopt;
-    const auto end = table.find('\0', static_cast<std::size_t>(offset));
-    if (end == std::string_view::npos) return std::nullopt;
-    return std::string(
-        table.substr(static_cast<std::size_t>(offset), end - static_cast<std::size_t>(offset)));
-}
+// A string table whose strings are taken where they are: a string starts at
+// an offset inside the table and ends at a NUL, so an offset at or before the
+// table's last NUL is sound and any other is a corrupt file.
+class StringTable {
+public:
+    explicit StringTable(std::string_view bytes) : bytes_(bytes), lastNul_(bytes.rfind('\0')) {}
+
+    bool holds(int offset) const {
+        return offset >= 0 && lastNul_ != std::string_view::npos &&
+               static_cast<std::size_t>(offset) <= lastNul_;
+    }
+    // The string at a sound offset.
+    std::string_view at(int offset) const {
+        const auto from = static_cast<std::size_t>(offset);
+        return bytes_.substr(from, bytes_.find('\0', from) - from);
+    }
+    std::string_view bytes() const { return bytes_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t lastNul_;
+};
 
 std::vector<std::string> splitNames(std::string_view line) {
     std::vector<std::string> names;
@@ -161,6 +175,41 @@ std::optional<std::size_t> slotOf(const std::vector<std::string>& wanted, std::s
     return static_cast<std::size_t>(found - wanted.begin());
 }
 
+// The standard names of one kind sorted, each with its place in the file, so
+// a wanted name finds its place without a walk through all of them.
+template <std::size_t N>
+struct SortedNames {
+    std::array<std::string_view, N> names{};
+    std::array<std::uint16_t, N> places{};
+};
+
+template <std::size_t N>
+constexpr SortedNames<N> sortedNames(const std::array<std::string_view, N>& inFileOrder) {
+    std::array<std::uint16_t, N> order{};
+    for (std::size_t i = 0; i < N; ++i) order[i] = static_cast<std::uint16_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint16_t a, std::uint16_t b) { return inFileOrder[a] < inFileOrder[b]; });
+    SortedNames<N> sorted;
+    for (std::size_t i = 0; i < N; ++i) {
+        sorted.names[i] = inFileOrder[order[i]];
+        sorted.places[i] = order[i];
+    }
+    return sorted;
+}
+
+constexpr auto kSortedFlagNames = sortedNames(kFlagNames);
+constexpr auto kSortedNumberNames = sortedNames(kNumberNames);
+constexpr auto kSortedTextNames = sortedNames(kTextNames);
+
+// The place of a standard capability in its section; none for a name the
+// standard sections do not have (an extended one).
+template <std::size_t N>
+std::optional<std::size_t> standardPlace(const SortedNames<N>& sorted, std::string_view name) {
+    const auto found = std::lower_bound(sorted.names.begin(), sorted.names.end(), name);
+    if (found == sorted.names.end() || *found != name) return std::nullopt;
+    return sorted.places[static_cast<std::size_t>(found - sorted.names.begin())];
+}
+
 // Counts of one capability section, as its header gives them.
 struct SectionCounts {
     int flags = 0;
@@ -168,21 +217,45 @@ struct SectionCounts {
     int texts = 0;
 };
 
-// Values of one section before they are given names.
-struct SectionValues {
-    std::vector<int> flags;
-    std::vector<int> numbers;
-    std::vector<int> textOffsets;
-};
+// The values of one section as they lie in the file, read where they are.
+class SectionValues {
+public:
+    SectionValues(ByteReader& in, const SectionCounts& counts, int numberSize)
+        : numberSize_(numberSize) {
+        flags_ = in.block(counts.flags);
+        in.alignToEven();
+        numbers_ = in.block(counts.numbers * numberSize);
+        textOffsets_ = in.block(counts.texts * 2);
+    }
 
-SectionValues readValues(ByteReader& in, const SectionCounts& counts, int numberSize) {
-    SectionValues values;
-    for (int i = 0; i < counts.flags; ++i) values.flags.push_back(in.signedByte());
-    in.alignToEven();
-    for (int i = 0; i < counts.numbers; ++i) values.numbers.push_back(in.number(numberSize));
-    for (int i = 0; i < counts.texts; ++i) values.textOffsets.push_back(in.number(2));
-    return values;
-}
+    int flagCount() const { return static_cast<int>(flags_.size()); }
+    int numberCount() const { return static_cast<int>(numbers_.size()) / numberSize_; }
+    int textCount() const { return static_cast<int>(textOffsets_.size()) / 2; }
+
+    int flag(int i) const { return static_cast<std::int8_t>(flags_[static_cast<std::size_t>(i)]); }
+    int number(int i) const {
+        ByteReader value(numbers_.substr(static_cast<std::size_t>(i * numberSize_)));
+        return value.number(numberSize_);
+    }
+    int textOffset(int i) const {
+        ByteReader value(textOffsets_.substr(static_cast<std::size_t>(i) * 2));
+        return value.number(2);
+    }
+    // Every present string (not absent, not cancelled) lies in the table.
+    bool textsIn(const StringTable& table) const {
+        for (int i = 0; i < textCount(); ++i) {
+            const int offset = textOffset(i);
+            if (offset >= 0 && !table.holds(offset)) return false;
+        }
+        return true;
+    }
+
+private:
+    int numberSize_;
+    std::string_view flags_;
+    std::string_view numbers_;
+    std::string_view textOffsets_;
+};
 
 }  // namespace
 
@@ -207,6 +280,7 @@ public:
     }
 
 private:
+    // Only the wanted capabilities are looked up, each at its own place.
     bool readStandard() {
         const int namesSize = in_.count();
         const SectionCounts counts{in_.count(), in_.count(), in_.count()};
@@ -219,21 +293,26 @@ private:
         if (in_.failed() || namesLine.back() != '\0') return false;
         entry_.names_ = splitNames(namesLine.substr(0, namesLine.size() - 1));
 
-        const SectionValues values = readValues(in_, counts, numberSize_);
-        const std::string_view table = in_.block(tableSize);
-        if (in_.failed()) return false;
-        for (std::size_t i = 0; i < values.flags.size() && i < kFlagNames.size(); ++i) {
-            keepFlag(kFlagNames[i], values.flags[i]);
+        const SectionValues values(in_, counts, numberSize_);
+        const StringTable table(in_.block(tableSize));
+        if (in_.failed() || !values.textsIn(table)) return false;
+        for (std::size_t slot = 0; slot < wanted_.flags.size(); ++slot) {
+            const auto place = standardPlace(kSortedFlagNames, wanted_.flags[slot]);
+            if (place && static_cast<int>(*place) < values.flagCount()) {
+                entry_.flags_[slot] = values.flag(static_cast<int>(*place)) == 1;
+            }
         }
-        for (std::size_t i = 0; i < values.numbers.size() && i < kNumberNames.size(); ++i) {
-            keepNumber(kNumberNames[i], values.numbers[i]);
+        for (std::size_t slot = 0; slot < wanted_.numbers.size(); ++slot) {
+            const auto place = standardPlace(kSortedNumberNames, wanted_.numbers[slot]);
+            if (!place || static_cast<int>(*place) >= values.numberCount()) continue;
+            const int value = values.number(static_cast<int>(*place));
+            if (value >= 0) entry_.numbers_[slot] = value;
         }
-        for (std::size_t i = 0; i < values.textOffsets.size(); ++i) {
-            const int offset = values.textOffsets[i];
-            if (offset < 0) continue;  // absent or cancelled
-            auto text = tableString(table, offset);
-            if (!text) return false;
-            if (i < kTextNames.size()) keepText(kTextNames[i], std::move(*text));
+        for (std::size_t slot = 0; slot < wanted_.texts.size(); ++slot) {
+            const auto place = standardPlace(kSortedTextNames, wanted_.texts[slot]);
+            if (!place || static_cast<int>(*place) >= values.textCount()) continue;
+            const int offset = values.textOffset(static_cast<int>(*place));
+            if (offset >= 0) entry_.texts_[slot] = std::string(table.at(offset));
         }
         return true;
     }
@@ -246,8 +325,8 @@ private:
         const auto slot = slotOf(wanted_.numbers, name);
         if (slot && value >= 0) entry_.numbers_[*slot] = value;
     }
-    void keepText(std::string_view name, std::string text) {
-        if (const auto slot = slotOf(wanted_.texts, name)) entry_.texts_[*slot] = std::move(text);
+    void keepText(std::string_view name, std::string_view text) {
+        if (const auto slot = slotOf(wanted_.texts, name)) entry_.texts_[*slot] = std::string(text);
     }
 
     // After the standard strings: extended capabilities, named in the file
@@ -263,43 +342,38 @@ private:
         if (in_.failed() || nameCount > kMaxCount || offsetCount != counts.texts + nameCount) {
             return false;
         }
-        const SectionValues values = readValues(in_, counts, numberSize_);
-        std::vector<int> nameOffsets;
-        for (int i = 0; i < nameCount; ++i) nameOffsets.push_back(in_.number(2));
-        const std::string_view table = in_.block(tableSize);
-        if (in_.failed()) return false;
+        const SectionValues values(in_, counts, numberSize_);
+        const std::string_view nameOffsets = in_.block(nameCount * 2);
+        const StringTable table(in_.block(tableSize));
+        if (in_.failed() || !values.textsIn(table)) return false;
 
-        std::vector<std::optional<std::string>> texts;
         std::size_t namesStart = 0;
-        for (const int offset : values.textOffsets) {
-            if (offset < 0) {
-                texts.emplace_back();
-                continue;
-            }
-            auto text = tableString(table, offset);
-            if (!text) return false;
-            namesStart = std::max(namesStart, static_cast<std::size_t>(offset) + text->size() + 1);
-            texts.push_back(std::move(text));
+        for (int i = 0; i < values.textCount(); ++i) {
+            const int offset = values.textOffset(i);
+            if (offset < 0) continue;
+            namesStart = std::max(namesStart,
+                                  static_cast<std::size_t>(offset) + table.at(offset).size() + 1);
         }
-        const std::string_view namesTable = table.substr(std::min(namesStart, table.size()));
-        std::vector<std::string> names;
-        for (const int offset : nameOffsets) {
-            auto name = tableString(namesTable, offset);
-            if (!name || name->empty()) return false;
-            names.push_back(std::move(*name));
+        const StringTable names(table.bytes().substr(std::min(namesStart, table.bytes().size())));
+        const auto nameAt = [&](int i) {
+            ByteReader offset(nameOffsets.substr(static_cast<std::size_t>(i) * 2));
+            return names.at(offset.number(2));
+        };
+        for (int i = 0; i < nameCount; ++i) {
+            ByteReader offset(nameOffsets.substr(static_cast<std::size_t>(i) * 2));
+            const int at = offset.number(2);
+            if (!names.holds(at) || names.at(at).empty()) return false;
         }
-        std::size_t next = 0;
-        for (const int value : values.flags) {
-            if (value == 1) keepFlag(names[next], value);
-            ++next;
+        int next = 0;
+        for (int i = 0; i < values.flagCount(); ++i, ++next) {
+            if (values.flag(i) == 1) keepFlag(nameAt(next), 1);
         }
-        for (const int value : values.numbers) {
-            keepNumber(names[next], value);
-            ++next;
+        for (int i = 0; i < values.numberCount(); ++i, ++next) {
+            keepNumber(nameAt(next), values.number(i));
         }
-        for (auto& text : texts) {
-            if (text) keepText(names[next], std::move(*text));
-            ++next;
+        for (int i = 0; i < values.textCount(); ++i, ++next) {
+            const int offset = values.textOffset(i);
+            if (offset >= 0) keepText(nameAt(next), table.at(offset));
         }
         return true;
     }
