@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -216,8 +217,12 @@ std::string doorFile(const FakeFileHost& host, const std::string& name) {
 }
 
 // The dialogue with everything around it: the real screen model and line
-// input, scripted keys, the in-memory file system and the fake clock.
+// input, scripted keys, the in-memory file system and the fake clock; over
+// the program's page table or a test's own.
 struct DialogueRig {
+    explicit DialogueRig(std::span<const Page> pages = dialoguePages())
+        : dialogue{screen, input, writer, clock, pages} {}
+
     TextScreen screen;
     ScriptedKeys keys;
     FakeStandardOutput out;
@@ -228,7 +233,7 @@ struct DialogueRig {
     SeqFile files{whole};
     DoorFileWriter writer{files, whole};
     FakeClock clock;
-    ConfigDialogue dialogue{screen, input, writer, clock};
+    ConfigDialogue dialogue;
 };
 
 class ConfigDialogueRun : public ::testing::Test {
@@ -542,17 +547,11 @@ TEST(ConfigDialoguePages, EachPageDrawsInItsOwnColumnAndWritesWhatItNames) {
     const Page pages[] = {
         {7, first, std::nullopt}, {3, second, DoorFile::Config}, {41, third, DoorFile::Data}};
 
-    TextScreen screen;
-    ScriptedKeys keys;
-    FakeStandardOutput out;
-    ProgramText text{screen, out};
-    LineInput input{screen, keys, text};
-    FakeFileHost host;
-    WholeFileHost whole{host, host};
-    SeqFile files{whole};
-    DoorFileWriter writer{files, whole};
-    FakeClock clock;
-    ConfigDialogue dialogue{screen, input, writer, clock, pages};
+    DialogueRig rig(pages);
+    TextScreen& screen = rig.screen;
+    ScriptedKeys& keys = rig.keys;
+    const FakeFileHost& host = rig.host;
+    ConfigDialogue& dialogue = rig.dialogue;
 
     // Each prompt's row and the row below it as the prompt waits, and which
     // door files exist then.
