@@ -199,22 +199,34 @@ void TextScreen::releaseScreen() {
 }
 
 void TextScreen::clearDamage() {
-    dirty_.fill(false);
-    dirtyRows_.fill(false);
+    // Most presentations write a row or two: only those are cleared.
+    for (int row = 1; row <= kHeight; ++row) {
+        if (rowDirty(row)) {
+            std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(index(row, 1)), kWidth, false);
+        }
+    }
+    rowDamage_.fill(RowDamage{});
     anyDirty_ = false;
     cleared_ = false;
 }
 
 void TextScreen::damageAll() {
     dirty_.fill(true);
-    dirtyRows_.fill(true);
+    damageWholeRows(1, kHeight);
+}
+
+void TextScreen::damageWholeRows(int firstRow, int lastRow) {
+    std::fill(rowDamage_.begin() + firstRow - 1, rowDamage_.begin() + lastRow,
+              RowDamage{kWidth, 1, kWidth});
     anyDirty_ = true;
 }
 
-void TextScreen::beginOperation() {
-    if (batchDepth_++ == 0) {
-        cursorBeforeOperation_ = cursorState();
+bool TextScreen::beginOperation() {
+    if (batchDepth_++ != 0) {
+        return false;
     }
+    cursorBeforeOperation_ = cursorState();
+    return true;
 }
 
 void TextScreen::endOperation(bool unwinding) {
@@ -247,8 +259,13 @@ void TextScreen::touch(bool clearing) {
 void TextScreen::put(int row, int column, Cell value) {
     const std::size_t at = index(row, column);
     cells_[at] = value;
-    dirty_[at] = true;
-    dirtyRows_[static_cast<std::size_t>(row - 1)] = true;
+    if (!dirty_[at]) {
+        dirty_[at] = true;
+        RowDamage& damage = rowDamage_[static_cast<std::size_t>(row - 1)];
+        ++damage.count;
+        damage.first = std::min(damage.first, column);
+        damage.last = std::max(damage.last, column);
+    }
     anyDirty_ = true;
 }
 
@@ -257,15 +274,15 @@ void TextScreen::scrollUp() {
     const auto moved = static_cast<std::ptrdiff_t>(kWidth * (kScrollBottom - 1));
     std::copy_n(cells_.begin() + kWidth, moved, cells_.begin());
     std::fill_n(dirty_.begin(), moved, true);
-    std::fill_n(dirtyRows_.begin(), kScrollBottom - 1, true);
-    anyDirty_ = true;
+    damageWholeRows(1, kScrollBottom - 1);
     blankRow(kScrollBottom, attribute());
 }
 
 void TextScreen::blankRow(int row, std::uint8_t attr) {
-    for (int column = 1; column <= kWidth; ++column) {
-        put(row, column, Cell{kBlank, attr});
-    }
+    const auto first = static_cast<std::ptrdiff_t>(index(row, 1));
+    std::fill_n(cells_.begin() + first, kWidth, Cell{kBlank, attr});
+    std::fill_n(dirty_.begin() + first, kWidth, true);
+    damageWholeRows(row, row);
 }
 
 void TextScreen::drawBottomRow() {

@@ -103,7 +103,13 @@ public:
     bool isDirty(int row, int column) const { return dirty_[index(row, column)]; }
     bool anyDirty() const { return anyDirty_; }
     // Whether any cell of the row was written: a presenter skips the others.
-    bool rowDirty(int row) const { return dirtyRows_[static_cast<std::size_t>(row - 1)]; }
+    bool rowDirty(int row) const { return rowDamage(row).count != 0; }
+    // Whether every cell of the row was written (a scroll writes whole rows).
+    bool rowWhollyDirty(int row) const { return rowDamage(row).count == kWidth; }
+    // The first and last column written in the row (first > last: none), so
+    // that a presenter looks at a typed character's cells, not the whole row.
+    int firstDirtyColumn(int row) const { return rowDamage(row).first; }
+    int lastDirtyColumn(int row) const { return rowDamage(row).last; }
     // Whether clearScreen ran since the last clearDamage: a display can then
     // clear itself and draw only the cells that differ from a blank, instead
     // of all 2000. Every cell is dirty then.
@@ -118,20 +124,23 @@ public:
     // position, visibility or shape changed. When the Batch
     // ends because an exception passes through, the presenter is not called (it
     // may throw itself); the damage stays for the next presentation.
+    // Only the outermost Batch asks whether an exception passes: every
+    // character written opens one, and the question costs a thread-local look-up.
     class Batch {
     public:
         explicit Batch(TextScreen& screen)
-            : screen_(screen), exceptionsAtStart_(std::uncaught_exceptions()) {
-            screen_.beginOperation();
-        }
+            : screen_(screen),
+              outermost_(screen_.beginOperation()),
+              exceptionsAtStart_(outermost_ ? std::uncaught_exceptions() : 0) {}
         ~Batch() noexcept(false) {
-            screen_.endOperation(std::uncaught_exceptions() > exceptionsAtStart_);
+            screen_.endOperation(outermost_ && std::uncaught_exceptions() > exceptionsAtStart_);
         }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
     private:
         TextScreen& screen_;
+        bool outermost_;
         int exceptionsAtStart_;
     };
 
@@ -151,7 +160,8 @@ private:
         return {cursorRow_, cursorColumn_, cursorVisible_, cursorShape_};
     }
 
-    void beginOperation();
+    // True for the outermost operation.
+    bool beginOperation();
     void endOperation(bool unwinding);
     // The first screen operation hides the display's cursor and does the
     // scroll that a start in the key-label row left pending.
@@ -167,7 +177,17 @@ private:
 
     std::array<Cell, kWidth * kHeight> cells_{};
     std::array<bool, kWidth * kHeight> dirty_{};
-    std::array<bool, kHeight> dirtyRows_{};
+    // Per row: how many cells are dirty, and the columns they span.
+    struct RowDamage {
+        int count = 0;
+        int first = kWidth + 1;
+        int last = 0;
+    };
+    const RowDamage& rowDamage(int row) const {
+        return rowDamage_[static_cast<std::size_t>(row - 1)];
+    }
+    void damageWholeRows(int firstRow, int lastRow);
+    std::array<RowDamage, kHeight> rowDamage_{};
     bool anyDirty_ = false;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;

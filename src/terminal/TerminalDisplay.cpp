@@ -340,6 +340,12 @@ void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
 // A scroll writes every cell of the scroll area; most presentations write few.
 bool TerminalDisplay::wholeAreaWritten(const TextScreen& screen, int bottom) const {
     for (int row = 1; row <= bottom; ++row) {
+        if (screen.rowWhollyDirty(row)) {
+            continue;
+        }
+        if (!screen.rowDirty(row) || visibleColumns() == TextScreen::kWidth) {
+            return false;
+        }
         for (int column = 1; column <= visibleColumns(); ++column) {
             if (!screen.isDirty(row, column)) {
                 return false;
@@ -406,11 +412,11 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
     } else if (pen_) {
         incoming = ShownCell{blankIn(pen_->background), true};
     }
-    for (int row = 1; row <= bottom; ++row) {
-        for (int column = 1; column <= TextScreen::kWidth; ++column) {
-            shown(row, column) = row + lines <= bottom ? shown(row + lines, column) : incoming;
-        }
-    }
+    const auto moved = static_cast<std::ptrdiff_t>(TextScreen::kWidth * (bottom - lines));
+    const auto from = shown_.begin() + static_cast<std::ptrdiff_t>(gridIndex(1 + lines, 1));
+    std::copy(from, from + moved, shown_.begin());
+    std::fill(shown_.begin() + moved,
+              shown_.begin() + static_cast<std::ptrdiff_t>(gridIndex(bottom + 1, 1)), incoming);
 }
 
 bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column) const {
@@ -426,13 +432,15 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
         return;
     }
     const int lastColumn = visibleColumns();
+    // Outside the columns written nothing needs drawing.
+    const int lastDirty = std::min(lastColumn, screen.lastDirtyColumn(row));
     // The blank run last looked at: a run not worth erasing is drawn cell by
     // cell, and the cells right of the one drawn are not drawn yet, so the run
     // found from its first cell holds for the others.
     int runStart = 0;
     int runEnd = 0;
-    int column = 1;
-    while (column <= lastColumn) {
+    int column = screen.firstDirtyColumn(row);
+    while (column <= lastDirty) {
         if (!needsDrawing(screen, row, column)) {
             ++column;
             continue;
@@ -501,7 +509,9 @@ void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
 int TerminalDisplay::blankRunEnd(const TextScreen& screen, int row, int column) const {
     const int background = shownBackgroundOf(screen.cell(row, column).attr);
     int end = column;
-    for (int c = column; c <= visibleColumns(); ++c) {
+    // Past the last dirty column nothing needs drawing.
+    const int last = std::min(visibleColumns(), screen.lastDirtyColumn(row));
+    for (int c = column; c <= last; ++c) {
         const Cell& cell = screen.cell(row, c);
         if (!isBlank(cell.ch) || shownBackgroundOf(cell.attr) != background) {
             break;

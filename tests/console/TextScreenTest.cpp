@@ -426,6 +426,13 @@ TEST(TextScreenDamage, MarksWrittenCellsAndClears) {
     EXPECT_TRUE(screen.isDirty(3, 4));
     EXPECT_FALSE(screen.isDirty(3, 5));
     EXPECT_FALSE(screen.clearedSinceDamage());
+    screen.locate(3, 70);
+    screen.writeText("yz");
+    EXPECT_EQ(screen.firstDirtyColumn(3), 4);
+    EXPECT_EQ(screen.lastDirtyColumn(3), 71);
+    EXPECT_FALSE(screen.rowWhollyDirty(3));
+    EXPECT_FALSE(screen.rowDirty(2));
+    EXPECT_GT(screen.firstDirtyColumn(2), screen.lastDirtyColumn(2));
 
     screen.setColors(14, 1);
     screen.clearScreen();
@@ -434,10 +441,15 @@ TEST(TextScreenDamage, MarksWrittenCellsAndClears) {
     EXPECT_EQ(screen.cell(12, 40).attr, 0x1E);
     EXPECT_TRUE(screen.isDirty(25, 80));
 
+    EXPECT_TRUE(screen.rowWhollyDirty(3));
+    EXPECT_EQ(screen.firstDirtyColumn(3), 1);
+    EXPECT_EQ(screen.lastDirtyColumn(3), 80);
+
     screen.clearDamage();
     EXPECT_FALSE(screen.anyDirty());
     EXPECT_FALSE(screen.clearedSinceDamage());
     EXPECT_FALSE(screen.isDirty(3, 4));
+    EXPECT_FALSE(screen.rowDirty(3));
 
     screen.damageAll();
     EXPECT_TRUE(screen.isDirty(1, 1));
