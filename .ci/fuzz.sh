@@ -33,9 +33,7 @@ available=()
 for target in "${targets[@]}"; do
     [[ -e "fuzz/${source_of[$target]:-$target}.cpp" ]] && available+=("$target")
 done
-# Detecting a use of a stack frame after its return costs the dialogue
-# targets more than half their speed; every other check of the sanitizers stays.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0}"
+source .ci/fuzz-options.sh
 targets=("${available[@]}")
 
 fuzzer_runtime() {
@@ -72,8 +70,8 @@ for target in "${targets[@]}"; do
     echo "== $target: ${seconds}s"
     # A timeout or a leak counts as a finding too; a finding's input is kept
     # in the build's findings folder and printed, so it can become a regression case.
-    if "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" \
+    if "$build_dir/fuzz/$target" "${fuzz_flags[@]}" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" \
         >"$work/$target.log" 2>&1; then
         grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec)|DONE' "$work/$target.log" || true
     else
@@ -83,6 +81,7 @@ for target in "${targets[@]}"; do
             [[ -e "$artifact" ]] || continue
             echo "finding: $(basename "$artifact")"
             od -An -tx1 -v "$artifact" | head -n 20
+            fuzz_report "$build_dir/fuzz/$target" "$artifact"
         done
     fi
 done

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <source_location>
+#include <span>
 
 #include "base/Text.h"
 
@@ -85,6 +86,10 @@ public:
 
     // Observers.
     const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+    // A whole row's cells, column 1 first.
+    std::span<const Cell, kWidth> rowCells(int row) const {
+        return std::span<const Cell, kWidth>(cells_.data() + index(row, 1), kWidth);
+    }
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
     int foreground() const { return foreground_; }

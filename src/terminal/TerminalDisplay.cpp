@@ -216,6 +216,7 @@ void TerminalDisplay::present(TextScreen& screen) {
         takenOver_ = true;
     }
     if (screen.anyDirty()) {
+        inPlace_.fill(false);
         if (!cleared) {
             scrollLikeTheModel(screen);
         }
@@ -314,11 +315,11 @@ void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     }
     const Cell first = screen.cell(1, 1);
     const int lastRow = std::min(visibleRows(), TextScreen::kScrollBottom);
+    const int background = shownBackgroundOf(first.attr);
     for (int row = 1; row <= lastRow; ++row) {
-        for (int column = 1; column <= visibleColumns(); ++column) {
-            const Cell& cell = screen.cell(row, column);
-            if (!isBlank(cell.ch) ||
-                shownBackgroundOf(cell.attr) != shownBackgroundOf(first.attr)) {
+        for (const Cell& cell :
+             screen.rowCells(row).first(static_cast<std::size_t>(visibleColumns()))) {
+            if (!isBlank(cell.ch) || shownBackgroundOf(cell.attr) != background) {
                 return;
             }
         }
@@ -328,10 +329,9 @@ void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     }
     setPen(first.attr);
     frame_ += kEraseDisplay;
+    const auto columns = static_cast<std::ptrdiff_t>(visibleColumns());
     for (int row = 1; row <= visibleRows(); ++row) {
-        for (int column = 1; column <= visibleColumns(); ++column) {
-            shown(row, column) = ShownCell{Cell{' ', first.attr}, true};
-        }
+        std::fill_n(&shown(row, 1), columns, ShownCell{Cell{' ', first.attr}, true});
     }
 }
 
@@ -357,15 +357,20 @@ bool TerminalDisplay::wholeAreaWritten(const TextScreen& screen, int bottom) con
 
 // How many rows of the model's scroll area the terminal already shows
 // `lines` rows further down.
-int TerminalDisplay::rowsShownBelow(const TextScreen& screen, int lines, int bottom) const {
+int TerminalDisplay::rowsShownBelow(const TextScreen& screen, int lines, int bottom,
+                                    RowFlags& same) const {
     int matching = 0;
+    same.fill(false);
+    const auto columns = static_cast<std::size_t>(visibleColumns());
     for (int row = 1; row + lines <= bottom; ++row) {
-        bool same = true;
-        for (int column = 1; column <= visibleColumns() && same; ++column) {
-            const ShownCell& below = shown(row + lines, column);
-            same = below.known && looksAlike(below.cell, screen.cell(row, column));
+        const auto cells = screen.rowCells(row);
+        const ShownCell* below = &shown(row + lines, 1);
+        bool alike = true;
+        for (std::size_t i = 0; i < columns && alike; ++i) {
+            alike = below[i].known && looksAlike(below[i].cell, cells[i]);
         }
-        matching += same ? 1 : 0;
+        same[static_cast<std::size_t>(row - 1)] = alike;
+        matching += alike ? 1 : 0;
     }
     return matching;
 }
@@ -384,13 +389,15 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
         return;
     }
     int lines = 0;
-    int best = rowsShownBelow(screen, 0, bottom) + kRowsToPayForAScroll;
+    RowFlags same{};
+    int best = rowsShownBelow(screen, 0, bottom, same) + kRowsToPayForAScroll;
     // A scroll by k keeps at most bottom - k rows.
     for (int k = 1; k < bottom && bottom - k > best; ++k) {
-        const int matching = rowsShownBelow(screen, k, bottom);
+        const int matching = rowsShownBelow(screen, k, bottom, same);
         if (matching > best) {
             best = matching;
             lines = k;
+            inPlace_ = same;
         }
     }
     if (lines == 0) {
@@ -428,7 +435,7 @@ bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column
 }
 
 void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
-    if (!screen.rowDirty(row)) {
+    if (!screen.rowDirty(row) || inPlace_[static_cast<std::size_t>(row - 1)]) {
         return;
     }
     const int lastColumn = visibleColumns();

@@ -94,7 +94,9 @@ private:
     void blankWholeTerminal();
     void eraseUniformScreen(const TextScreen& screen);
     bool wholeAreaWritten(const TextScreen& screen, int bottom) const;
-    int rowsShownBelow(const TextScreen& screen, int lines, int bottom) const;
+    using RowFlags = std::array<bool, TextScreen::kHeight>;
+    // How many rows the terminal shows `lines` further down; `same` marks them.
+    int rowsShownBelow(const TextScreen& screen, int lines, int bottom, RowFlags& same) const;
     void scrollLikeTheModel(const TextScreen& screen);
     void drawRow(const TextScreen& screen, int row);
     void bridgeGap(const TextScreen& screen, int row, int column);
@@ -129,6 +131,8 @@ private:
     bool startShapeAsked_ = false;
 
     std::array<ShownCell, kCells> shown_{};
+    // Rows the last scroll brought to where the model has them: nothing to draw.
+    RowFlags inPlace_{};
     // The terminal cursor; a column is unknown after the last column was
     // written (terminals differ in where a pending wrap leaves it).
     std::optional<int> cursorRow_;

@@ -12,8 +12,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${TAV_MUTANT_FUZZ_SECONDS:-30}"
 jobs="${TAV_MUTANT_JOBS:-8}"
 cxx_fuzz=clang++-16
-# As in CI's fuzzing: every sanitizer check but the slow one for stack frames used after return.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0}"
+# The settings of CI's fuzzing.
+source "$root/.ci/fuzz-options.sh"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -53,7 +53,7 @@ fuzz_catches() {  # fuzz_catches <target>
     local corpus
     corpus="$(mktemp -d)"
     cp fuzz/corpus/"$1"/* "$corpus"/ 2>/dev/null || true
-    if ./build-fuzz/fuzz/"$1" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if ./build-fuzz/fuzz/"$1" "${fuzz_flags[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$corpus/" "$corpus" >"$corpus.log" 2>&1; then
         rm -rf "$corpus" "$corpus.log"
         return 1
