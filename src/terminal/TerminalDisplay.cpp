@@ -207,10 +207,12 @@ const TerminalDisplay::ShownCell& TerminalDisplay::shown(int row, int column) co
 void TerminalDisplay::present(TextScreen& screen) {
     frame_.clear();
     const bool cleared = screen.clearedSinceDamage();
+    // Rows above this one already show what the model holds.
+    int firstRowToDraw = 1;
     if (blankOutsideNext_ || (cleared && largerThanGrid() && !outsideBlanked_)) {
         blankWholeTerminal();
     } else if (cleared) {
-        eraseUniformScreen(screen);
+        firstRowToDraw = eraseUniformScreen(screen) + 1;
     }
     if (cleared) {
         takenOver_ = true;
@@ -220,7 +222,7 @@ void TerminalDisplay::present(TextScreen& screen) {
         if (!cleared) {
             scrollLikeTheModel(screen);
         }
-        for (int row = 1; row <= visibleRows(); ++row) {
+        for (int row = firstRowToDraw; row <= visibleRows(); ++row) {
             drawRow(screen, row);
         }
     }
@@ -308,24 +310,32 @@ void TerminalDisplay::blankWholeTerminal() {
 }
 
 // Where the terminal shows nothing but the grid and the scroll area is one
-// blank colour, a single erase of the display draws it.
-void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
+// blank colour, a single erase of the display draws it. The last row it
+// leaves showing what the model holds; 0 when it erased nothing.
+int TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     if (largerThanGrid() || visibleRows() == 0 || visibleColumns() == 0) {
-        return;
+        return 0;
     }
     const Cell first = screen.cell(1, 1);
-    const int lastRow = std::min(visibleRows(), TextScreen::kScrollBottom);
+    if (!isBlank(first.ch)) {
+        return 0;
+    }
     const int background = shownBackgroundOf(first.attr);
+    const int lastRow = std::min(visibleRows(), TextScreen::kScrollBottom);
     for (int row = 1; row <= lastRow; ++row) {
         for (const Cell& cell :
              screen.rowCells(row).first(static_cast<std::size_t>(visibleColumns()))) {
+            // A clear leaves every cell as the first: the common case, cheaply.
+            if (cell == first) {
+                continue;
+            }
             if (!isBlank(cell.ch) || shownBackgroundOf(cell.attr) != background) {
-                return;
+                return 0;
             }
         }
     }
     if (!canErase(first.attr)) {
-        return;
+        return 0;
     }
     setPen(first.attr);
     frame_ += kEraseDisplay;
@@ -333,6 +343,7 @@ void TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     for (int row = 1; row <= visibleRows(); ++row) {
         std::fill_n(&shown(row, 1), columns, ShownCell{Cell{' ', first.attr}, true});
     }
+    return lastRow;
 }
 
 // Only cells the model wrote are drawn: until the first clear the terminal

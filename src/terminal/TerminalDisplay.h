@@ -92,7 +92,7 @@ private:
 
     void forgetPicture();
     void blankWholeTerminal();
-    void eraseUniformScreen(const TextScreen& screen);
+    int eraseUniformScreen(const TextScreen& screen);
     bool wholeAreaWritten(const TextScreen& screen, int bottom) const;
     using RowFlags = std::array<bool, TextScreen::kHeight>;
     // How many rows the terminal shows `lines` further down; `same` marks them.
