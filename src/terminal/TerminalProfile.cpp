@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "terminal/ControlSequences.h"
 
@@ -114,12 +115,88 @@ constexpr std::string_view kCursorColorReset = "Cr";
 constexpr std::string_view kShapeSet = "Ss";
 constexpr std::string_view kShapeReset = "Se";
 
-std::string functionKeyName(int n) {
-    return "kf" + std::to_string(n);
+// A capability name put together at compile time ("kf12", "kUP5").
+struct CapabilityName {
+    std::array<char, 8> letters{};
+    std::size_t length = 0;
+
+    constexpr std::string_view view() const { return {letters.data(), length}; }
+};
+
+constexpr CapabilityName nameOf(std::string_view stem, int number = -1) {
+    CapabilityName name;
+    for (const char letter : stem) name.letters[name.length++] = letter;
+    if (number >= 10) name.letters[name.length++] = static_cast<char>('0' + number / 10);
+    if (number >= 0) name.letters[name.length++] = static_cast<char>('0' + number % 10);
+    return name;
 }
-std::string modifiedKeyName(std::string_view stem, int digit) {
-    return std::string(stem) + std::to_string(digit);
-}
+
+// Every key the description may name, in the order the profile takes them:
+// the plain ones, the function keys, then the keys with modifiers.
+struct NamedKey {
+    CapabilityName name;
+    Key key;
+};
+constexpr std::size_t kModifierDigits = kLastModifierDigit - kFirstModifierDigit + 1;
+constexpr std::size_t kNamedKeyCount = std::size(kKeyCapabilities) + kFunctionKeys +
+                                       std::size(kModifiedKeyCapabilities) * kModifierDigits;
+constexpr std::array<NamedKey, kNamedKeyCount> kNamedKeys = [] {
+    std::array<NamedKey, kNamedKeyCount> keys{};
+    std::size_t next = 0;
+    for (const auto& [name, key] : kKeyCapabilities) keys[next++] = {nameOf(name), key};
+    for (int n = 1; n <= kFunctionKeys; ++n) {
+        keys[next++] = {nameOf("kf", n), Key::function(static_cast<std::uint8_t>(n))};
+    }
+    for (const auto& [stem, code] : kModifiedKeyCapabilities) {
+        for (int digit = kFirstModifierDigit; digit <= kLastModifierDigit; ++digit) {
+            keys[next++] = {nameOf(stem, digit),
+                            Key::named(code, static_cast<std::uint8_t>(digit - 1))};
+        }
+    }
+    return keys;
+}();
+
+// The texts the profile reads, sorted, each once; `count` of them are used.
+constexpr std::array<std::string_view, 8> kOtherTexts = {
+    kCursorAddress,  kRepeat,           kKeypadOn, kKeypadOff,
+    kCursorColorSet, kCursorColorReset, kShapeSet, kShapeReset};
+struct WantedTexts {
+    std::array<std::string_view, kOtherTexts.size() + kNamedKeyCount> names{};
+    std::size_t count = 0;
+};
+constexpr WantedTexts kWantedTexts = [] {
+    WantedTexts wanted;
+    for (const auto name : kOtherTexts) wanted.names[wanted.count++] = name;
+    for (const auto& named : kNamedKeys) wanted.names[wanted.count++] = named.name.view();
+    std::sort(wanted.names.begin(), wanted.names.end());
+    wanted.count = static_cast<std::size_t>(std::unique(wanted.names.begin(), wanted.names.end()) -
+                                            wanted.names.begin());
+    return wanted;
+}();
+constexpr std::span<const std::string_view> kTextsRead(kWantedTexts.names.data(),
+                                                       kWantedTexts.count);
+constexpr std::array<std::string_view, 2> kFlagsRead = [] {
+    std::array<std::string_view, 2> flags = {kHardCopyFlag, kEraseInColorFlag};
+    std::sort(flags.begin(), flags.end());
+    return flags;
+}();
+
+// Where each key's text is kept in an entry read for the profile.
+constexpr std::array<std::size_t, kNamedKeyCount> kNamedKeySlots = [] {
+    std::array<std::size_t, kNamedKeyCount> slots{};
+    for (std::size_t i = 0; i < kNamedKeyCount; ++i) {
+        const auto name = kNamedKeys[i].name.view();
+        slots[i] = static_cast<std::size_t>(
+            std::lower_bound(kTextsRead.begin(), kTextsRead.end(), name) - kTextsRead.begin());
+    }
+    return slots;
+}();
+static_assert([] {
+    for (std::size_t i = 0; i < kNamedKeyCount; ++i) {
+        if (kTextsRead[kNamedKeySlots[i]] != kNamedKeys[i].name.view()) return false;
+    }
+    return true;
+}());
 
 // Only a sequence that starts with ESC can be told from typed characters.
 // One the built-in table knows is decided by it: a description may name one
@@ -133,15 +210,8 @@ void addKey(std::vector<KeyRow>& keys, const std::optional<std::string>& sequenc
 
 std::vector<KeyRow> keysOf(const TerminfoEntry& entry) {
     std::vector<KeyRow> keys;
-    for (const auto& [name, key] : kKeyCapabilities) addKey(keys, entry.text(name), key);
-    for (int n = 1; n <= kFunctionKeys; ++n) {
-        addKey(keys, entry.text(functionKeyName(n)), Key::function(static_cast<std::uint8_t>(n)));
-    }
-    for (const auto& [stem, code] : kModifiedKeyCapabilities) {
-        for (int digit = kFirstModifierDigit; digit <= kLastModifierDigit; ++digit) {
-            addKey(keys, entry.text(modifiedKeyName(stem, digit)),
-                   Key::named(code, static_cast<std::uint8_t>(digit - 1)));
-        }
+    for (std::size_t i = 0; i < kNamedKeyCount; ++i) {
+        addKey(keys, entry.textAt(kNamedKeySlots[i]), kNamedKeys[i].key);
     }
     return keys;
 }
@@ -218,26 +288,7 @@ bool wantsTrueColor(std::string_view colorTerm) {
 }  // namespace
 
 const TerminfoWanted& profileCapabilities() {
-    static const TerminfoWanted kWanted = [] {
-        TerminfoWanted wanted;
-        wanted.flags = {std::string(kHardCopyFlag), std::string(kEraseInColorFlag)};
-        for (const auto name : {kCursorAddress, kRepeat, kKeypadOn, kKeypadOff, kCursorColorSet,
-                                kCursorColorReset, kShapeSet, kShapeReset}) {
-            wanted.texts.emplace_back(name);
-        }
-        for (const auto& [name, key] : kKeyCapabilities) wanted.texts.emplace_back(name);
-        for (int n = 1; n <= kFunctionKeys; ++n) wanted.texts.push_back(functionKeyName(n));
-        for (const auto& [stem, code] : kModifiedKeyCapabilities) {
-            for (int digit = kFirstModifierDigit; digit <= kLastModifierDigit; ++digit) {
-                wanted.texts.push_back(modifiedKeyName(stem, digit));
-            }
-        }
-        std::sort(wanted.flags.begin(), wanted.flags.end());
-        std::sort(wanted.texts.begin(), wanted.texts.end());
-        wanted.texts.erase(std::unique(wanted.texts.begin(), wanted.texts.end()),
-                           wanted.texts.end());
-        return wanted;
-    }();
+    static constexpr TerminfoWanted kWanted{kFlagsRead, {}, kTextsRead};
     return kWanted;
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace tav {
 
@@ -166,20 +168,51 @@ std::vector<std::string> splitNames(std::string_view line) {
     }
 }
 
+// A name as one number, its first eight letters in their order, so that
+// names compare as numbers do (a prefix first, as in the names' own order):
+// a lookup compares numbers instead of strings.
+constexpr std::size_t kKeyLetters = 8;
+constexpr std::uint64_t keyOf(std::string_view name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < kKeyLetters; ++i) {
+        key = key << 8 | (i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0u);
+    }
+    return key;
+}
+
+// The keys of a sorted list of names, in the same order.
+std::vector<std::uint64_t> keysOf(std::span<const std::string_view> names) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(names.size());
+    for (const std::string_view name : names) keys.push_back(keyOf(name));
+    return keys;
+}
+
+// Where `name` is among `names` (sorted, `keys` theirs), if it is there.
+std::optional<std::size_t> placeAmong(const std::vector<std::uint64_t>& keys,
+                                      std::span<const std::string_view> names,
+                                      std::string_view name) {
+    const std::uint64_t key = keyOf(name);
+    for (auto at = std::lower_bound(keys.begin(), keys.end(), key); at != keys.end() && *at == key;
+         ++at) {
+        const auto place = static_cast<std::size_t>(at - keys.begin());
+        if (names[place] == name) return place;
+    }
+    return std::nullopt;
+}
+
 // Where `name` is kept among the wanted (a sorted list), if it is wanted.
-std::optional<std::size_t> slotOf(const std::vector<std::string>& wanted, std::string_view name) {
-    const auto found =
-        std::lower_bound(wanted.begin(), wanted.end(), name,
-                         [](const std::string& a, std::string_view b) { return a < b; });
+std::optional<std::size_t> slotOf(std::span<const std::string_view> wanted, std::string_view name) {
+    const auto found = std::lower_bound(wanted.begin(), wanted.end(), name);
     if (found == wanted.end() || *found != name) return std::nullopt;
     return static_cast<std::size_t>(found - wanted.begin());
 }
 
-// The standard names of one kind sorted, each with its place in the file, so
+// The standard names of one kind by key, each with its place in the file, so
 // a wanted name finds its place without a walk through all of them.
 template <std::size_t N>
 struct SortedNames {
-    std::array<std::string_view, N> names{};
+    std::array<std::uint64_t, N> keys{};
     std::array<std::uint16_t, N> places{};
 };
 
@@ -191,11 +224,19 @@ constexpr SortedNames<N> sortedNames(const std::array<std::string_view, N>& inFi
               [&](std::uint16_t a, std::uint16_t b) { return inFileOrder[a] < inFileOrder[b]; });
     SortedNames<N> sorted;
     for (std::size_t i = 0; i < N; ++i) {
-        sorted.names[i] = inFileOrder[order[i]];
+        sorted.keys[i] = keyOf(inFileOrder[order[i]]);
         sorted.places[i] = order[i];
     }
     return sorted;
 }
+
+// Every standard name fits in a key, so a key alone tells them apart.
+template <std::size_t N>
+constexpr bool allFitKeys(const std::array<std::string_view, N>& names) {
+    return std::all_of(names.begin(), names.end(),
+                       [](std::string_view name) { return name.size() <= kKeyLetters; });
+}
+static_assert(allFitKeys(kFlagNames) && allFitKeys(kNumberNames) && allFitKeys(kTextNames));
 
 constexpr auto kSortedFlagNames = sortedNames(kFlagNames);
 constexpr auto kSortedNumberNames = sortedNames(kNumberNames);
@@ -205,9 +246,17 @@ constexpr auto kSortedTextNames = sortedNames(kTextNames);
 // standard sections do not have (an extended one).
 template <std::size_t N>
 std::optional<std::size_t> standardPlace(const SortedNames<N>& sorted, std::string_view name) {
-    const auto found = std::lower_bound(sorted.names.begin(), sorted.names.end(), name);
-    if (found == sorted.names.end() || *found != name) return std::nullopt;
-    return sorted.places[static_cast<std::size_t>(found - sorted.names.begin())];
+    if (name.size() > kKeyLetters) return std::nullopt;
+    const std::uint64_t key = keyOf(name);
+    const auto found = std::lower_bound(sorted.keys.begin(), sorted.keys.end(), key);
+    if (found == sorted.keys.end() || *found != key) return std::nullopt;
+    return sorted.places[static_cast<std::size_t>(found - sorted.keys.begin())];
+}
+
+// A little-endian 16-bit number at `at` of `bytes`, which holds it.
+int number16(std::string_view bytes, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                     static_cast<std::uint8_t>(bytes[at + 1]) << 8);
 }
 
 // Counts of one capability section, as its header gives them.
@@ -237,10 +286,7 @@ public:
         ByteReader value(numbers_.substr(static_cast<std::size_t>(i * numberSize_)));
         return value.number(numberSize_);
     }
-    int textOffset(int i) const {
-        ByteReader value(textOffsets_.substr(static_cast<std::size_t>(i) * 2));
-        return value.number(2);
-    }
+    int textOffset(int i) const { return number16(textOffsets_, static_cast<std::size_t>(i) * 2); }
     // Every present string (not absent, not cancelled) lies in the table.
     bool textsIn(const StringTable& table) const {
         for (int i = 0; i < textCount(); ++i) {
@@ -319,15 +365,24 @@ private:
 
     // A later section's value wins, as the extended one overrides the standard.
     void keepFlag(std::string_view name, int value) {
-        if (const auto slot = slotOf(wanted_.flags, name)) entry_.flags_[*slot] = value == 1;
+        const auto slot = placeAmong(wantedKeys_.flags, wanted_.flags, name);
+        if (slot) entry_.flags_[*slot] = value == 1;
     }
     void keepNumber(std::string_view name, int value) {
-        const auto slot = slotOf(wanted_.numbers, name);
+        const auto slot = placeAmong(wantedKeys_.numbers, wanted_.numbers, name);
         if (slot && value >= 0) entry_.numbers_[*slot] = value;
     }
     void keepText(std::string_view name, std::string_view text) {
-        if (const auto slot = slotOf(wanted_.texts, name)) entry_.texts_[*slot] = std::string(text);
+        const auto slot = placeAmong(wantedKeys_.texts, wanted_.texts, name);
+        if (slot) entry_.texts_[*slot] = std::string(text);
     }
+
+    // The extended names are looked up among the wanted by their keys.
+    struct WantedKeys {
+        std::vector<std::uint64_t> flags;
+        std::vector<std::uint64_t> numbers;
+        std::vector<std::uint64_t> texts;
+    };
 
     // After the standard strings: extended capabilities, named in the file
     // itself. Their string table holds the values first, then the names.
@@ -356,13 +411,14 @@ private:
         }
         const StringTable names(table.bytes().substr(std::min(namesStart, table.bytes().size())));
         const auto nameAt = [&](int i) {
-            ByteReader offset(nameOffsets.substr(static_cast<std::size_t>(i) * 2));
-            return names.at(offset.number(2));
+            return names.at(number16(nameOffsets, static_cast<std::size_t>(i) * 2));
         };
         for (int i = 0; i < nameCount; ++i) {
-            ByteReader offset(nameOffsets.substr(static_cast<std::size_t>(i) * 2));
-            const int at = offset.number(2);
+            const int at = number16(nameOffsets, static_cast<std::size_t>(i) * 2);
             if (!names.holds(at) || names.at(at).empty()) return false;
+        }
+        if (nameCount > 0) {
+            wantedKeys_ = {keysOf(wanted_.flags), keysOf(wanted_.numbers), keysOf(wanted_.texts)};
         }
         int next = 0;
         for (int i = 0; i < values.flagCount(); ++i, ++next) {
@@ -380,6 +436,7 @@ private:
 
     ByteReader in_;
     const TerminfoWanted& wanted_;
+    WantedKeys wantedKeys_;
     int numberSize_ = 2;
     TerminfoEntry entry_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,12 +11,12 @@
 namespace tav {
 
 // The capabilities a reader keeps, each list sorted by name; every other
-// capability of an entry is skipped as it is read. It must outlive the
-// entries read with it.
+// capability of an entry is skipped as it is read. It and the names it
+// points to must outlive the entries read with it.
 struct TerminfoWanted {
-    std::vector<std::string> flags;
-    std::vector<std::string> numbers;
-    std::vector<std::string> texts;
+    std::span<const std::string_view> flags;
+    std::span<const std::string_view> numbers;
+    std::span<const std::string_view> texts;
 };
 
 // What this program reads of a description: the terminal profile's
@@ -39,6 +41,9 @@ public:
     bool flag(std::string_view name) const;
     std::optional<int> number(std::string_view name) const;
     std::optional<std::string> text(std::string_view name) const;
+    // The text of the wanted texts' `slot`th name, for a reader that knows
+    // its places in the list; nothing when the entry has none.
+    const std::optional<std::string>& textAt(std::size_t slot) const { return texts_[slot]; }
 
 private:
     friend class TerminfoReader;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -21,17 +23,32 @@ namespace {
 namespace fs = std::filesystem;
 
 // The reader keeps only what it is asked for: these tests ask for the
-// capabilities they look at.
-TerminfoWanted wanting(std::vector<std::string> flags, std::vector<std::string> numbers,
-                       std::vector<std::string> texts) {
-    for (auto* names : {&flags, &numbers, &texts}) std::sort(names->begin(), names->end());
-    return {std::move(flags), std::move(numbers), std::move(texts)};
-}
+// capabilities they look at. The names stay here, where the lists point.
+class Wanting {
+public:
+    Wanting(std::vector<std::string> flags, std::vector<std::string> numbers,
+            std::vector<std::string> texts)
+        : names_{std::move(flags), std::move(numbers), std::move(texts)} {
+        for (std::size_t kind = 0; kind < names_.size(); ++kind) {
+            std::sort(names_[kind].begin(), names_[kind].end());
+            views_[kind].assign(names_[kind].begin(), names_[kind].end());
+        }
+        wanted_ = {views_[0], views_[1], views_[2]};
+    }
+    Wanting(const Wanting&) = delete;
+    Wanting& operator=(const Wanting&) = delete;
+    const TerminfoWanted& wanted() const { return wanted_; }
+
+private:
+    std::array<std::vector<std::string>, 3> names_;
+    std::array<std::vector<std::string_view>, 3> views_;
+    TerminfoWanted wanted_;
+};
 const TerminfoWanted& looked() {
-    static const TerminfoWanted kLooked =
-        wanting({"am", "bce", "bw", "hc", "XT"}, {"colors", "cols", "it", "lines", "pairs", "U8"},
-                {"cbt", "cr", "cup", "kcuu1", "khome", "kUP5", "kDC5", "Cs", "Cr"});
-    return kLooked;
+    static const Wanting kLooked(
+        {"am", "bce", "bw", "hc", "XT"}, {"colors", "cols", "it", "lines", "pairs", "U8"},
+        {"cbt", "cr", "cup", "kcuu1", "khome", "kUP5", "kDC5", "Cs", "Cr"});
+    return kLooked.wanted();
 }
 
 // A compiled entry written the way the file format describes it, byte by
@@ -355,8 +372,8 @@ TEST(TerminfoReader, FindsEveryStandardCapabilityWhereTheCompilerPutsIt) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     fs::remove_all(dir);
-    const auto every = wanting(flags, numbers, texts);
-    const auto entry = TerminfoEntry::parse(bytes.str(), every);
+    const Wanting every(flags, numbers, texts);
+    const auto entry = TerminfoEntry::parse(bytes.str(), every.wanted());
     ASSERT_TRUE(entry);
     for (const auto& name : flags) EXPECT_TRUE(entry->flag(name)) << name;
     for (std::size_t i = 0; i < numbers.size(); ++i)
