@@ -484,7 +484,7 @@ Expected expectedRun(const std::string& input, bool atTerminal) {
     Typed typed;
     if (atTerminal) {
         typed = linesTyped(input);
-        lines = typed.lines;
+        lines = std::move(typed.lines);
     } else {
         for (const std::string& line : linesOf(input)) lines.push_back(editedText(line));
     }
@@ -576,6 +576,7 @@ std::vector<std::size_t> lineBytesOf(const std::string& file) {
 // and once more at its close.
 std::vector<StepCall> callsOfRun(const std::vector<DoorWrite>& doors) {
     std::vector<StepCall> calls;
+    calls.reserve(256);
     for (std::size_t door = 0; door < doors.size(); ++door) {
         const auto add = [&](HostCall call, Step step) { calls.push_back({call, step, door}); };
         const auto writeLine = [&](std::size_t bytes) {
@@ -747,17 +748,17 @@ constexpr std::array<Message, 16> kMessages{{{7, "Out of memory"},
 
 std::optional<std::uint16_t> numberOfReport(std::string_view line) {
     for (const Message& m : kMessages) {
-        if (line.starts_with(std::string(m.text) + " in ")) return m.number;
+        if (line.starts_with(m.text) && line.substr(m.text.size()).starts_with(" in ")) {
+            return m.number;
+        }
     }
     return std::nullopt;
 }
 
-std::optional<std::uint16_t> reportedNumber(const std::string& out) {
-    std::string last = out;
-    while (!last.empty() && (last.back() == '\r' || last.back() == '\n')) last.pop_back();
-    const std::size_t start = last.find_last_of("\r\n");
-    last = start == std::string::npos ? last : last.substr(start + 1);
-    return numberOfReport(last);
+std::optional<std::uint16_t> reportedNumber(std::string_view out) {
+    while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.remove_suffix(1);
+    const std::size_t start = out.find_last_of("\r\n");
+    return numberOfReport(start == std::string_view::npos ? out : out.substr(start + 1));
 }
 
 // At a terminal the report stands two rows above "Hit any key": its own line

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -89,7 +90,7 @@ public:
     }
 
     void refuse(Refusal refusal) { refusals_.push_back(refusal); }
-    int calls(HostCall call) const { return counts_.count(call) != 0 ? counts_.at(call) : 0; }
+    int calls(HostCall call) const { return counts_.at(static_cast<std::size_t>(call)); }
     std::size_t openHandles() const { return handles_.size(); }
 
     // ---- FileHost ---------------------------------------------------------------
@@ -213,7 +214,7 @@ public:
         if (beforeOpen) beforeOpen(target);
         const auto found = files.find(target);
         if (found != files.end() && !found->second.linkTo.empty()) {
-            ++counts_[HostCall::OpenExisting];
+            ++counts_.at(static_cast<std::size_t>(HostCall::OpenExisting));
             return HostFailure::OtherDiskFailure;  // as a link refused: a loop
         }
         return openFollowing(target, access);
@@ -400,7 +401,7 @@ private:
     // Every refusal waiting for this call comes one call nearer; the first
     // one due answers.
     std::optional<HostFailure> take(HostCall call) {
-        ++counts_[call];
+        ++counts_.at(static_cast<std::size_t>(call));
         for (Refusal& refusal : refusals_) {
             if (refusal.call == call) --refusal.nth;
         }
@@ -413,7 +414,8 @@ private:
     }
 
     std::vector<Refusal> refusals_;
-    std::map<HostCall, int> counts_;
+    // By call, without a map: the fuzzers count thousands of calls a second.
+    std::array<int, 32> counts_{};
     std::map<FileHandle, Open> handles_;
     FileHandle nextHandle_ = 3;
     std::optional<std::string> door_;
