@@ -15,8 +15,10 @@ struct KindNumber {
     std::uint16_t number;
 };
 
-// Disk-level failures raise the same number whatever step met them.
+// Disk-level failures raise the same number whatever step met them, and so
+// does a name the system cannot be given.
 constexpr std::array kDiskLevel{
+    KindNumber{K::BadName, err::kBadFileNameOrNumber},
     KindNumber{K::WriteProtected, err::kPermissionDenied},
     KindNumber{K::DriveNotReady, err::kDiskNotReady},
     KindNumber{K::UnknownMedium, err::kDiskMediaError},

@@ -25,6 +25,8 @@ enum class HostFailure : std::uint8_t {
     AlreadyExists,  // an exclusive create found something under the name
     NotPossible,    // not for this file (a position out of range, an argument it
                     // does not take): no failure of the disk, the step's own number
+    BadName,        // a name the system has no form of (not UTF-8 where it needs
+                    // UTF-16): a bad file name at whatever step meets it
 };
 
 // The host's own steps, named in the line that explains a failed run. A call

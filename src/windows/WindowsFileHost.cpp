@@ -114,13 +114,23 @@ HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess a
     return ::HandleToLong(file);
 }
 
-std::wstring widened(const std::string& utf8) {
-    if (utf8.empty()) return {};
+std::optional<std::wstring> widened(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
     const int size = static_cast<int>(utf8.size());
-    const int units = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    const int units =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (units <= 0) return std::nullopt;
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
+    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(),
+                              units) != units) {
+        return std::nullopt;
+    }
     return wide;
+}
+
+HostRefusal refusalOfName(HostStage stage) {
+    return HostRefusal{HostFailure::BadName, stage,
+                       "the name is not UTF-8 text, so no Windows file name stands for it"};
 }
 
 std::string narrowed(const std::wstring& utf16) {
@@ -146,11 +156,15 @@ HostResult<std::string> WindowsFileHost::currentDirectory() {
 }
 
 HostResult<FileHandle> WindowsFileHost::openExisting(const std::string& path, FileAccess access) {
-    return openFileForWriting(widened(path), access);
+    const auto wide = widened(path);
+    if (!wide) return refusalOfName();
+    return openFileForWriting(*wide, access);
 }
 
 HostStatus WindowsFileHost::create(const std::string& path) {
-    const HANDLE file = ::CreateFileW(widened(path).c_str(), GENERIC_WRITE, kSharing, nullptr,
+    const auto wide = widened(path);
+    if (!wide) return refusalOfName();
+    const HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_WRITE, kSharing, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return lastFailure();
     return close(::HandleToLong(file));

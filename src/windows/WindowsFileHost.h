@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "files/FileHost.h"
@@ -42,9 +43,12 @@ HostRefusal refusalOfSystemError(std::uint32_t code, HostStage stage = HostStage
 // writing; a directory or a file with the read-only attribute is refused.
 HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess access);
 
-// UTF-8 and the system's UTF-16, both ways; an invalid sequence becomes
-// U+FFFD.
-std::wstring widened(const std::string& utf8);
+// A name in the system's UTF-16; nothing for one that is not UTF-8, which
+// has no such form (never a different name in its place).
+std::optional<std::wstring> widened(const std::string& utf8);
+// The refusal of a name `widened` has no form of.
+HostRefusal refusalOfName(HostStage stage = HostStage::Unnamed);
+// The system's UTF-16 as UTF-8; an invalid sequence becomes U+FFFD.
 std::string narrowed(const std::wstring& utf16);
 
 }  // namespace tav

@@ -57,8 +57,10 @@ HostResult<std::string> WindowsReplaceHost::openDoorDirectory() {
 
 HostResult<WindowsReplaceHost::Held> WindowsReplaceHost::look(const std::string& name) {
     if (const auto opened = openDoorDirectory(); !opened) return opened.refusal();
+    const auto wideName = widened(name);
+    if (!wideName) return refusalOfName(HostStage::LookAtName);
     Held entry;
-    entry.path = doorPath_ + (doorPath_.back() == L'\\' ? L"" : L"\\") + widened(name);
+    entry.path = doorPath_ + (doorPath_.back() == L'\\' ? L"" : L"\\") + *wideName;
     entry.live = true;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(entry.path.c_str(), GetFileExInfoStandard, &data)) {

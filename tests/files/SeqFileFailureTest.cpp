@@ -36,9 +36,10 @@ const char* nameOf(Stage stage) {
 }
 
 const char* const kIndNames[] = {
-    "not found",      "path not found", "access denied",     "sharing violation", "no space",
-    "no free handle", "short write",    "write-protected",   "not ready",         "unknown medium",
-    "write fault",    "invalid unit",   "other disk failure"};
+    "not found",          "path not found", "access denied", "sharing violation",
+    "no space",           "no free handle", "short write",   "write-protected",
+    "not ready",          "unknown medium", "write fault",   "invalid unit",
+    "other disk failure", "already exists", "not possible",  "bad name"};
 
 const std::string kOldBytes = "OLD\r\n";
 
@@ -61,11 +62,12 @@ struct KindCodes {
     std::uint16_t forAppend;
 };
 
-// Disk-level failures give the same number at every step.
+// Disk-level failures give the same number at every step, and so does a
+// name the system has no form of: a bad file name.
 const std::vector<KindCodes> kDiskLevel = {
-    {K::WriteProtected, 70, 70},   {K::DriveNotReady, 71, 71}, {K::UnknownMedium, 72, 72},
-    {K::WriteFault, 25, 25},       {K::InvalidUnit, 68, 68},   {K::OtherDiskFailure, 57, 57},
-    {K::SharingViolation, 70, 70},
+    {K::BadName, 52, 52},          {K::WriteProtected, 70, 70},   {K::DriveNotReady, 71, 71},
+    {K::UnknownMedium, 72, 72},    {K::WriteFault, 25, 25},       {K::InvalidUnit, 68, 68},
+    {K::OtherDiskFailure, 57, 57}, {K::SharingViolation, 70, 70},
 };
 
 struct StepMatrix {

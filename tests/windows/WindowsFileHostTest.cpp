@@ -85,7 +85,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static void setReadOnly(const std::string& name, bool on) {
-        const std::wstring wide = widened((fs::current_path() / name).string());
+        const std::wstring wide = widened((fs::current_path() / name).string()).value();
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
         ::SetFileAttributesW(wide.c_str(), on ? (attributes | FILE_ATTRIBUTE_READONLY)
@@ -128,7 +128,7 @@ TEST_F(WindowsSeqFileTest, MissingFileIsCreatedEmptyAndWritable) {
     files_.closeAll();
     EXPECT_EQ(readFile("NEW.DAT"), "");
     const DWORD attributes =
-        ::GetFileAttributesW(widened((fs::current_path() / "NEW.DAT").string()).c_str());
+        ::GetFileAttributesW(widened((fs::current_path() / "NEW.DAT").string())->c_str());
     EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
@@ -166,6 +166,39 @@ TEST_F(WindowsSeqFileTest, NamesWithASeparatorAreRefused) {
               err::kBadFileNameOrNumber);
 }
 
+// A name that is not UTF-8 has no UTF-16 form: refused as a bad file name at
+// the open, with a reason that says so, never opened or made under another
+// name (a shortened or replaced one).
+TEST_F(WindowsSeqFileTest, ANameWithoutAUtf16FormIsABadFileName) {
+    const std::string names[] = {"TAV\xff.DAT", "TAV\xc3.DAT", "\xed\xa0\x80.DAT"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(widened(name));
+        const auto opened = host_.openExisting(name, FileAccess::WriteOnly);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.refusal().kind, HostFailure::BadName);
+        EXPECT_NE(opened.refusal().reason.find("not UTF-8"), std::string::npos)
+            << opened.refusal().reason;
+        const auto made = host_.create(name);
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.refusal().kind, HostFailure::BadName);
+        EXPECT_EQ(codeRaisedBy([&] { files_.openOutput(name, 1); }), err::kBadFileNameOrNumber);
+        EXPECT_EQ(codeRaisedBy([&] { files_.openAppend(name, 1); }), err::kBadFileNameOrNumber);
+
+        WindowsReplaceHost replace;
+        WholeFileHost whole(host_, replace);
+        SeqFile files(whole);
+        whole.replaceWhole(name);
+        EXPECT_EQ(codeRaisedBy([&] { files.openOutput(name, 1); }), err::kBadFileNameOrNumber);
+        whole.discard();
+        ASSERT_TRUE(whole.trouble());
+        EXPECT_EQ(whole.trouble()->stage, HostStage::LookAtName);
+        EXPECT_NE(whole.trouble()->reason.find("not UTF-8"), std::string::npos)
+            << whole.trouble()->reason;
+    }
+    EXPECT_TRUE(fs::is_empty(fs::current_path())) << "a file was made under another name";
+}
+
 TEST_F(WindowsSeqFileTest, FilesHoldHandlesOnlyWhileOpen) {
     files_.openOutput("TAV.DAT", 1);
     // Open for writing, the file can still be read by others.
@@ -183,7 +216,7 @@ TEST_F(WindowsSeqFileTest, FilesHoldHandlesOnlyWhileOpen) {
 // left beside it.
 TEST_F(WindowsSeqFileTest, ADoorFileIsReplacedWholeAndKeepsItsAttributes) {
     writeFile("TAV.DAT", "old\r\n");
-    const std::wstring wide = widened((fs::current_path() / "TAV.DAT").string());
+    const std::wstring wide = widened((fs::current_path() / "TAV.DAT").string()).value();
     ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN));
     WindowsReplaceHost replace;
     WholeFileHost whole(host_, replace);
