@@ -9,6 +9,7 @@
 #                           (expect_bytes), after the answers of the example,
 #                           after every answer left empty, or after the answers given
 #   fixture_lines <door file>  how many lines the door file has
+#   fixture_prompt <label>  the index (from 0) of the first prompt with that label
 FIXTURE_HOME=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 mapfile -t FIXTURE_ANSWERS < <(tr -d '\r' < "$FIXTURE_HOME/../../doc/answers.example")
 FIXTURE_PAGE_PROMPTS=()
@@ -36,6 +37,15 @@ while IFS= read -r fixture_row; do
 done < "$FIXTURE_HOME/dialogue.fixture"
 ((${#FIXTURE_ANSWERS[@]} == ${#FIXTURE_PROMPTS[@]})) ||
     { echo "doc/answers.example holds ${#FIXTURE_ANSWERS[@]} answers for ${#FIXTURE_PROMPTS[@]} prompts" >&2; exit 1; }
+
+fixture_prompt() {  # fixture_prompt <label>
+    local i
+    for i in "${!FIXTURE_PROMPTS[@]}"; do
+        [[ $(cut -f4 <<< "${FIXTURE_PROMPTS[i]}") == "$1" ]] && { echo "$i"; return; }
+    done
+    echo "dialogue.fixture: no prompt [$1]" >&2
+    return 1
+}
 
 fixture_lines() {  # fixture_lines <door file>
     printf '%s' "${FIXTURE_LAYOUT[$1]}" | grep -c ''
