@@ -3,8 +3,8 @@
 #
 #   bash sweep-row.sh <program> <pty_terminal> <scratch> <mode> <old> <call> <errno> <n>
 #
-# <mode> piped|pty, <n>: the n-th call of that name fails, <old> yes|no: good
-# door files from an earlier run are there before. Prints one line:
+# <mode> piped|pty, <n>: the n-th call of that name fails, <old> no|yes|owned:
+# good door files from an earlier run are there before (old_door_files). Prints one line:
 # "pass|FAIL <mode> <old> <call> <errno> <n> <role> want=<what> got=<what> [why]".
 # The expectations come from the failure rules and the README's exit table,
 # worked out here from what the failed call was doing, never from the
@@ -19,11 +19,7 @@ ROW="$MODE $OLD $CALL $ERRNO $NTH"
 row=$(mktemp -d "$SCRATCH/row.XXXXXX")
 door="$row/door"
 mkdir "$door"
-if [[ $OLD == yes ]]; then
-    printf '%b' "$OLD_DAT" > "$door/TAV.DAT"
-    printf '%b' "$OLD_CFG" > "$door/TAV.CFG"
-    chmod 640 "$door/TAV.DAT" "$door/TAV.CFG"
-fi
+old_door_files "$door" "$OLD"
 
 # A bound far beyond a run's few seconds: a row that reaches it hangs.
 bound=20
@@ -77,9 +73,9 @@ for name in TAV.DAT TAV.CFG; do
     if [[ -e $door/$name ]]; then
         got=$(od -An -tx1 -v "$door/$name" | tr -d ' \n')
         [[ $got == "$(printf '%b' "$new" | od -An -tx1 -v | tr -d ' \n')" ]] && continue
-        [[ $OLD == yes && $got == "$(printf '%b' "$old" | od -An -tx1 -v | tr -d ' \n')" ]] && continue
+        [[ $OLD != no && $got == "$(printf '%b' "$old" | od -An -tx1 -v | tr -d ' \n')" ]] && continue
         verdict FAIL "$role" "$want" "$status" "$name is neither the old file nor the new one whole: $(head -c 80 "$door/$name" | od -c | head -2 | tr -s ' \n' ' ')"
-    elif [[ $OLD == yes ]]; then
+    elif [[ $OLD != no ]]; then
         verdict FAIL "$role" "$want" "$status" "$name is gone"
     fi
 done
@@ -113,6 +109,19 @@ case $want in
                 "$(printf '%b' "$new" | od -An -tx1 -v | tr -d ' \n')" ]] ||
                 verdict FAIL "$role" "$want" "$status" "$name is not the new file after a run that ended well"
         done
+        # What the old files gave the door, kept, unless the call failed was
+        # one that carries it over and the file system could not hold it, or
+        # said that the old file is not there (then the new one is as any new file).
+        if [[ $OLD == owned && ! $role =~ ^(owner|perm|attr-set|attr-query)$ && $ERRNO != ENOENT ]]; then
+            for name in TAV.DAT TAV.CFG; do
+                [[ $(stat -c %U "$door/$name") == nobody ]] ||
+                    verdict FAIL "$role" "$want" "$status" "$name is not the door account's any more"
+                getfacl -c "$door/$name" 2>/dev/null | grep -qx 'user:nobody:rw-' ||
+                    verdict FAIL "$role" "$want" "$status" "$name lost its access list"
+                [[ $(getfattr --only-values -n user.door "$door/$name" 2>/dev/null) == tav ]] ||
+                    verdict FAIL "$role" "$want" "$status" "$name lost its user attribute"
+            done
+        fi
         verdict pass "$role" "$want" "$status"
         ;;
     setup)

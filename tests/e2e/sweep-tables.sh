@@ -15,6 +15,33 @@ FULL_CFG=$(fixture_file "${ANSWERS[@]}" TAV.CFG)
 OLD_DAT='OLD.ZIP\r\n\r\n\r\nOld one\r\n\r\n\r\nC:\\OLD.ZIP\r\n\\\r\n\\\r\n10\r\nCom2\r\n\\USERINFO.DAT\r\n\r\n'
 OLD_CFG='\\DOOR.SYS\r\nOld BBS\r\nAl\r\nOld\r\n'
 
+# The door files of an earlier run in <dir>, as <old> says: none (no), the
+# sysop's own (yes), or the door account's with an access list for it and a
+# user attribute (owned), which the new files must take over one call at a time.
+old_door_files() {  # old_door_files <dir> no|yes|owned
+    [[ $2 == no ]] && return 0
+    printf '%b' "$OLD_DAT" > "$1/TAV.DAT"
+    printf '%b' "$OLD_CFG" > "$1/TAV.CFG"
+    chmod 640 "$1/TAV.DAT" "$1/TAV.CFG"
+    [[ $2 == owned ]] || return 0
+    chown nobody:"$(id -gn nobody)" "$1/TAV.DAT" "$1/TAV.CFG"
+    setfacl -m u:nobody:rw "$1/TAV.DAT" "$1/TAV.CFG"
+    setfattr -n user.door -v tav "$1/TAV.DAT"
+    setfattr -n user.door -v tav "$1/TAV.CFG"
+}
+# Whether door files of another account can be laid here: root, the nobody
+# account, and a file system that keeps access lists and user attributes.
+can_own_door_files() {  # can_own_door_files <scratch dir>
+    [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1 && command -v setfacl >/dev/null &&
+        command -v setfattr >/dev/null || return 1
+    local probe
+    probe=$(mktemp -d "$1/probe.XXXXXX")
+    old_door_files "$probe" owned 2>/dev/null
+    local kept=$?
+    rm -rf "$probe"
+    return $kept
+}
+
 declare -A MESSAGE=(
     [53]="File not found" [57]="Device I/O error" [61]="Disk full" [62]="Input past end of file"
     [63]="Bad record number" [67]="Too many files" [68]="Device unavailable"

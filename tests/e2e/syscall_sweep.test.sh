@@ -13,6 +13,7 @@
 # TAV_SWEEP_JOBS sets how many rows run at once (6); TAV_SWEEP_ONLY, an
 # extended regular expression, keeps only the rows ("<mode> <old> <call>
 # <errno> <n>") it matches.
+# Old door files (<old>): none, the sysop's own, or the door account's (owned).
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 PTY=$(readlink -f "$3")
@@ -39,10 +40,7 @@ KNOWN=(
 record() {  # record <mode> <old>
     local dir="$WORK/record-$1-$2"
     mkdir -p "$dir/door"
-    if [[ $2 == yes ]]; then
-        printf '%b' "$OLD_DAT" > "$dir/door/TAV.DAT"
-        printf '%b' "$OLD_CFG" > "$dir/door/TAV.CFG"
-    fi
+    old_door_files "$dir/door" "$2"
     if [[ $1 == piped ]]; then
         (cd "$dir/door" && strace -f -qq -o "$dir/trace" "$TAV") < "$WORK/answers" > /dev/null 2>&1
     else
@@ -88,13 +86,27 @@ rows_of() {  # rows_of <mode> <old> quick|full
 
 record piped yes
 record pty yes
+# Old door files of the door's account: the calls that give the new files
+# its owner, access list and attribute are made only then.
+owned=no
+if can_own_door_files "$WORK"; then
+    owned=yes
+    record piped owned
+else
+    echo "SKIP: door files of another account (needs root, the nobody account, setfacl, setfattr and a file system that keeps both)"
+fi
 if [[ $full == full ]]; then
     record piped no
-    { rows_of piped yes full; rows_of pty yes full; rows_of piped no full; } > "$WORK/rows"
+    { rows_of piped yes full; rows_of pty yes full; rows_of piped no full
+      [[ $owned == no ]] || rows_of piped owned full
+    } > "$WORK/rows"
 else
-    # At a terminal, the calls on the terminal itself and those of the door files' first lines.
+    # At a terminal, the calls on the terminal itself and those of the door
+    # files' first lines; of the other account's files, the calls that carry
+    # over what the old file had.
     { rows_of piped yes quick
       rows_of pty yes quick | awk '$3 ~ /^(read|write|ioctl|poll|openat|rename|fsync)$/'
+      [[ $owned == no ]] || rows_of piped owned quick | awk '$3 ~ /^(fchown|fchmod|f[a-z]*xattr)$/'
     } > "$WORK/rows"
 fi
 
