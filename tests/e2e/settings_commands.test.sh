@@ -1,7 +1,7 @@
 # --answers and --show on real door files: those of a real run, missing ones,
-# hand-edited ones, unreadable ones and planted links. --answers piped back
-# into a run writes the same door files byte for byte; --show names each
-# setting by its label, in UTF-8.
+# hand-edited ones, unreadable ones, ones the disk fails to give back, and
+# planted links. --answers piped back into a run writes the same door files
+# byte for byte; --show names each setting by its label, in UTF-8.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/fixture.sh"
 PROMPTS=${#FIXTURE_PROMPTS[@]}
@@ -115,6 +115,40 @@ for option in --show --answers; do
 done
 expect_bytes TAV.CFG 'x\r\n'
 cd ..
+
+# The disk failing under the read-back (strace fails one call on the door
+# file's own descriptor): the same end as an unreadable file, with the
+# system's reason; never values taken from a file read in part. An
+# interrupted read is made again: the same answers as without it.
+# option | door file | call | error | its occurrence on that file | the system's reason ("" resumed)
+if command -v strace >/dev/null && strace -qq -o /dev/null -e inject=read:error=EIO:when=9 true 2>/dev/null; then
+    mkdir read-faults && cp -p first/TAV.DAT first/TAV.CFG read-faults/
+    for row in "--answers|TAV.DAT|read|EIO|1|Input/output error" \
+        "--answers|TAV.CFG|read|EIO|2|Input/output error" \
+        "--show|TAV.DAT|newfstatat|EACCES|1|Permission denied" \
+        "--answers|TAV.CFG|newfstatat|EIO|1|Input/output error" \
+        "--show|TAV.CFG|read|EIO|1|Input/output error" \
+        "--answers|TAV.DAT|read|EINTR|1|" "--answers|TAV.CFG|read|EINTR|2|"; do
+        IFS='|' read -r option name call errno nth reason <<< "$row"
+        CASE="$option, $call of $name failed ($errno, occurrence $nth)"
+        status=0
+        (cd read-faults && strace -qq -o /dev/null -P "$PWD/$name" -e trace="$call" \
+            -e inject="$call:error=$errno:when=$nth" "$TAV" "$option" > ../out.txt 2> ../err.txt) || status=$?
+        if [[ -n $reason ]]; then
+            [[ $status == 1 ]] || fail "[$CASE] status $status"
+            [[ ! -s out.txt ]] || fail "[$CASE] wrote: $(cat out.txt)"
+            [[ "$(cat err.txt)" == "tavconfig: cannot read $name: $reason" ]] || fail "[$CASE] $(cat err.txt)"
+        else
+            [[ $status == 0 && ! -s err.txt ]] || fail "[$CASE] status $status: $(cat err.txt)"
+            cmp -s out.txt first.answers || fail "[$CASE] other answers: $(cat out.txt)"
+        fi
+        cmp -s read-faults/TAV.DAT first/TAV.DAT && cmp -s read-faults/TAV.CFG first/TAV.CFG ||
+            fail "[$CASE] a door file changed"
+        [[ $(ls -A read-faults | wc -l) == 2 ]] || fail "[$CASE] files made: $(ls -A read-faults)"
+    done
+else
+    echo "SKIP: read-back faults (no strace that can inject an error)"
+fi
 
 # Output that cannot be written is a failure.
 status=0
