@@ -899,8 +899,9 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     std::vector<DoorWrite> doors;
     if (pageOne) doors.push_back({oldData.has_value(), lineBytesOf(data1)});
     if (pageTwo) doors.push_back({oldConfig.has_value(), lineBytesOf(data2)});
+    const std::vector<StepCall> calls = callsOfRun(doors);
     const std::optional<StepCall> refusedAt =
-        refusing ? refusedStep(callsOfRun(doors), call, nth) : std::nullopt;
+        refusing ? refusedStep(calls, call, nth) : std::nullopt;
     check(!refusing || refusedAt.has_value() == (host.calls(call) >= nth),
           "the refused call made more or fewer times than the run's steps make it");
     const std::optional<std::uint16_t> expected =
@@ -914,6 +915,13 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     }
     const std::optional<std::size_t> failedDoor = expected ? refusedAt->door : fullAt;
     if (!failedDoor) {
+        // Nothing failed: the run made exactly the calls its steps make.
+        for (const HostCall made : kCalls) {
+            check(host.calls(made) ==
+                      std::count_if(calls.begin(), calls.end(),
+                                    [&](const StepCall& c) { return c.call == made; }),
+                  "the run's calls not those of its steps");
+        }
         if (terminal) {
             // Every prompt asked was shown in its place, its answer after it.
             const std::size_t asked = e.answers.size() + (e.inputRanOut ? 1 : 0);
