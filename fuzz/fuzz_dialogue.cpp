@@ -650,6 +650,8 @@ std::optional<std::uint16_t> expectedNumber(Step step, Kind kind) {
     if (step == Step::CloseNew) return std::nullopt;
     // However it fails, a directory that cannot be had is unavailable.
     if (step == Step::DoorDirectory) return 68;
+    // A name the system has no form of is a bad name wherever it is met.
+    if (kind == Kind::BadName) return 52;
     if (const auto number = diskLevelNumber(kind)) return number;
     const bool full = kind == Kind::ShortWrite || kind == Kind::NoSpace;
     switch (step) {
@@ -713,11 +715,11 @@ constexpr std::array<HostCall, 20> kCalls{HostCall::CurrentDirectory,
                                           HostCall::Remove,
                                           HostCall::OpenDirectory,
                                           HostCall::FileKind};
-constexpr std::array<Kind, 15> kKinds{
+constexpr std::array<Kind, 16> kKinds{
     Kind::NotFound,         Kind::PathNotFound,  Kind::AccessDenied, Kind::SharingViolation,
     Kind::NoSpace,          Kind::NoFreeHandle,  Kind::ShortWrite,   Kind::WriteProtected,
     Kind::DriveNotReady,    Kind::UnknownMedium, Kind::WriteFault,   Kind::InvalidUnit,
-    Kind::OtherDiskFailure, Kind::AlreadyExists, Kind::NotPossible};
+    Kind::OtherDiskFailure, Kind::AlreadyExists, Kind::NotPossible,  Kind::BadName};
 
 const std::string kOldData = "OLD DATA\r\n" + std::string(300, 'd') + "\r\n";
 const std::string kOldConfig = "OLD CONFIG\r\n";
