@@ -116,6 +116,29 @@ done
 expect_bytes TAV.CFG 'x\r\n'
 cd ..
 
+# A file larger than any door file is not read in: refused as unreadable.
+mkdir too-large
+truncate -s 2M too-large/TAV.DAT
+status=0
+(cd too-large && setsid -w "$TAV" --answers > ../out.txt 2> ../err.txt) || status=$?
+[[ $status == 1 && ! -s out.txt && "$(cat err.txt)" == "tavconfig: cannot read TAV.DAT: "* ]] ||
+    fail "--answers on a 2 MB TAV.DAT: status $status, $(head -c 200 out.txt) $(cat err.txt)"
+[[ $(stat -c %s too-large/TAV.DAT) == $((2 << 20)) && $(ls -A too-large) == TAV.DAT ]] ||
+    fail "--answers on a 2 MB TAV.DAT changed the directory"
+
+# A pipe under a door name holds no lines and is not opened (no writer would
+# ever come): TAV.DAT's answers empty, TAV.CFG's as they are.
+mkdir pipe && mkfifo pipe/TAV.DAT && cp first/TAV.CFG pipe/
+status=0
+(cd pipe && timeout -s KILL 20 setsid -w "$TAV" --answers > ../out.txt 2> ../err.txt) || status=$?
+# Each prompt's line of first.answers, empty where TAV.DAT's layout holds it.
+for ((i = 1; i <= PROMPTS; i++)); do
+    if [[ ${FIXTURE_LAYOUT[TAV.DAT]} == *"{$i}"* ]]; then echo; else sed -n "${i}p" first.answers; fi
+done > pipe.answers
+[[ $status == 0 && ! -s err.txt ]] || fail "--answers over a pipe: status $status, $(cat err.txt)"
+cmp -s out.txt pipe.answers || fail "--answers over a pipe: $(cat out.txt)"
+[[ -p pipe/TAV.DAT ]] || fail "--answers over a pipe: the pipe is gone"
+
 # The disk failing under the read-back (strace fails one call on the door
 # file's own descriptor): the same end as an unreadable file, with the
 # system's reason; never values taken from a file read in part. An
