@@ -178,6 +178,9 @@ public:
     Key readKey() override;
     bool keyWaiting() override { return false; }
     void discardTypeAhead() override {}
+    // No key typed yet, or the last one was Enter: only then can a prompt
+    // have been drawn since (typed text may spell one at its place too).
+    bool lineBegins() const { return next_ == 0 || keys_[next_ - 1] == Key::control(13); }
     bool gaveUp = false;
 
 private:
@@ -222,7 +225,7 @@ public:
     void writeFrame(std::string_view bytes) override { vt.feed(bytes); }
     void flush() { display_->flush(); }
     // Called at each wait for a key, with what the terminal shows then.
-    void waiting();
+    void waiting(bool lineBegins);
     bool gaveUp() const { return keys_.gaveUp; }
 
     tav::test::VtEmulator vt{25, 80};
@@ -270,7 +273,7 @@ TypedKeys::TypedKeys(TerminalConsole& console, const std::string& input) : conso
 
 Key TypedKeys::readKey() {
     console_.flush();
-    console_.waiting();
+    console_.waiting(lineBegins());
     if (next_ < keys_.size()) return keys_[next_++];
     if (!gaveUp) {
         gaveUp = true;
@@ -298,11 +301,11 @@ void checkYellowOnBlue(const tav::test::VtEmulator& vt, int row, int column, std
     }
 }
 
-// A prompt counts as shown when the terminal shows it at its place with the
-// cursor right after its "? "; the answer to the one before it must stand
-// after that one's "? " by then.
-void TerminalConsole::waiting() {
-    if (promptsSeen >= prompts().size()) return;
+// A prompt counts as shown when, at the first wait of a line, the terminal
+// shows it at its place with the cursor right after its "? "; the answer to
+// the one before it must stand after that one's "? " by then.
+void TerminalConsole::waiting(bool lineBegins) {
+    if (!lineBegins || promptsSeen >= prompts().size()) return;
     const Prompt& prompt = prompts()[promptsSeen];
     const std::string label = std::string(prompt.text) + "? ";
     const int after = prompt.column + static_cast<int>(label.size());
