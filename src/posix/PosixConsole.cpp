@@ -94,7 +94,7 @@ PosixConsole::PosixConsole()
             profile_.keys),
       pipedKeys_(
           signals_, [this] { beforeWait(); }, [this] { keys_.serveSignals(); }) {
-    terminal_.giveUpWritesOn(signals_.stopFd());
+    terminal_.giveUpWritesOn([this] { return signals_.stopFd(); });
 }
 
 PosixConsole::~PosixConsole() {

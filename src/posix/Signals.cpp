@@ -26,6 +26,10 @@ struct SignalState {
     int stopRead = -1;
     int stopWrite = -1;
     int ttyFd = -1;
+    // Until the watch listens: the held signals, and the mask before them.
+    bool listening = false;
+    sigset_t held{};
+    sigset_t maskBefore{};
     bool haveSaved = false;
     termios saved{};
     // Room for the longest give-back a description can make reasonable.
@@ -174,6 +178,12 @@ void forEachRule(Visit visit) {
     for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) visit(signo, SignalRole::Ending);
 }
 
+// A crash cannot wait, and an ignored signal must be ignored from the first
+// write on; the others only record, so they can be held until a wait.
+bool setUpAtOnce(SignalRole role) {
+    return role == SignalRole::Crash || role == SignalRole::Ignored;
+}
+
 // Interrupted calls are resumed by the code that made them; SA_RESTART only
 // spares it the retry where the system can do it.
 void install(int signo, Handler handler) {
@@ -202,19 +212,59 @@ void closePipe(int& readEnd, int& writeEnd) {
 }  // namespace
 
 SignalWatch::SignalWatch(int ttyFd, const termios* saved, std::string_view restoreBytes) {
-    openPipe(state.pipeRead, state.pipeWrite);
-    openPipe(state.stopRead, state.stopWrite);
     state.ttyFd = ttyFd;
     state.haveSaved = saved != nullptr;
     if (saved) state.saved = *saved;
     setRestoreBytes(restoreBytes);
     state.active = true;
-    forEachRule([](int signo, SignalRole role) { install(signo, handlerFor(role)); });
+    state.listening = false;
+    sigemptyset(&state.held);
+    forEachRule([](int signo, SignalRole role) {
+        if (setUpAtOnce(role)) {
+            install(signo, handlerFor(role));
+        } else {
+            sigaddset(&state.held, signo);
+        }
+    });
+    // Not held, they are listened to at once.
+    if (::sigprocmask(SIG_BLOCK, &state.held, &state.maskBefore) != 0) listen();
+}
+
+void SignalWatch::listen() {
+    if (state.listening) return;
+    state.listening = true;
+    openPipe(state.pipeRead, state.pipeWrite);
+    openPipe(state.stopRead, state.stopWrite);
+    forEachRule([](int signo, SignalRole role) {
+        if (!setUpAtOnce(role)) install(signo, handlerFor(role));
+    });
+    ::sigprocmask(SIG_SETMASK, &state.maskBefore, nullptr);
+}
+
+// A signal that came while held is one that came: asking about it listens.
+// Where the system cannot say, it is as if one had come.
+void SignalWatch::takeHeld() {
+    if (state.listening) return;
+    sigset_t waiting;
+    if (::sigpending(&waiting) != 0) {
+        listen();
+        return;
+    }
+    for (int signo = 1; signo <= SIGRTMAX; ++signo) {
+        if (sigismember(&state.held, signo) == 1 && sigismember(&waiting, signo) == 1) {
+            listen();
+            return;
+        }
+    }
 }
 
 // Only what the handlers cannot put right themselves is taken down: an
-// ignored signal must be the process's default again.
+// ignored signal must be the process's default again. What is still held is
+// handled first, as it would have been had it come while the run went on.
 SignalWatch::~SignalWatch() {
+    takeHeld();
+    if (!state.listening) ::sigprocmask(SIG_SETMASK, &state.maskBefore, nullptr);
+    state.listening = false;
     state.active = false;
     forEachRule([](int signo, SignalRole role) {
         if (role == SignalRole::Ignored) ::signal(signo, SIG_DFL);
@@ -235,29 +285,35 @@ void SignalWatch::setRestoreBytes(std::string_view bytes) {
     state.restoreLength = length;
 }
 
-int SignalWatch::wakeFd() const {
+int SignalWatch::wakeFd() {
+    listen();
     return state.pipeRead;
 }
 
-int SignalWatch::stopFd() const {
+int SignalWatch::stopFd() {
+    listen();
     return state.stopRead;
 }
 
-std::optional<int> SignalWatch::pendingStop() const {
+std::optional<int> SignalWatch::pendingStop() {
+    takeHeld();
     const int signo = state.stopSignal.load();
     if (signo == 0) return std::nullopt;
     return signo;
 }
 
 bool SignalWatch::takeRepaint() {
+    takeHeld();
     return state.repaint.exchange(false);
 }
 
 bool SignalWatch::takeResumed() {
+    takeHeld();
     return state.resumed.exchange(false);
 }
 
 bool SignalWatch::takeSuspend() {
+    takeHeld();
     return state.suspend.exchange(false);
 }
 

@@ -13,6 +13,11 @@ namespace tav {
 // (an atomic flag and a byte on a self-pipe that every wait polls); the main
 // line acts on it. Crash signals restore the terminal async-signal-safely and
 // re-raise. There is one of these per process: signals are process-wide.
+//
+// Only the crash handlers and the ignored signals are set up at once. The
+// others are held (blocked) until the first wait, or until someone asks what
+// came: then their handlers go in and what was held is handled. So the start
+// to the first picture makes a few calls instead of dozens.
 class SignalWatch {
 public:
     // `ttyFd` and `saved` are what a crash handler needs to give the terminal
@@ -22,15 +27,21 @@ public:
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
 
+    // Once: the self-pipes, the held signals' handlers, and the signal mask
+    // as it was, so what came meanwhile is handled now. Every wait does it
+    // through wakeFd or stopFd.
+    void listen();
+
     // The read end of the self-pipe: readable whenever a signal was recorded.
-    int wakeFd() const;
+    int wakeFd();
     // Readable from the first signal that ends the run on, and never emptied:
     // a wait for the terminal to take output gives up on it.
-    int stopFd() const;
+    int stopFd();
 
     // The first signal that ends the run, if one came (SIGTERM, SIGHUP, SIGINT,
     // SIGQUIT, SIGUSR1 ... every one whose default action would end the process).
-    std::optional<int> pendingStop() const;
+    // This and the take* calls below count a held signal as come.
+    std::optional<int> pendingStop();
     // SIGWINCH or SIGCONT since the last call: the display must be repainted.
     bool takeRepaint();
     // SIGCONT since the last call: whatever stopped the process, the shell may
@@ -47,6 +58,10 @@ public:
 
     // Stops the process with the default action of SIGTSTP; returns on SIGCONT.
     static void suspendSelf();
+
+private:
+    // Listens if a held signal is waiting; nothing once listening.
+    void takeHeld();
 };
 
 }  // namespace tav

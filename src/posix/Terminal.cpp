@@ -123,8 +123,9 @@ void Terminal::writeFrame(std::string_view bytes) {
 }
 
 bool Terminal::waitForRoom() {
+    const int stopFd = stopFd_ ? stopFd_() : -1;
     for (;;) {
-        pollfd fds[2] = {{fd_, POLLOUT, 0}, {stopFd_, POLLIN, 0}};
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {stopFd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <termios.h>
 
@@ -51,10 +53,11 @@ public:
     // One frame, all of it, in as few writes as the terminal takes.
     // A terminal that can no longer be written is marked gone, not thrown
     // about: frames are sent from the screen model's destructors. Once
-    // `stopFd` is readable (the run is ending), a terminal that takes no
-    // more is not waited for: the rest of the frame is dropped.
+    // the descriptor `stopFd` gives is readable (the run is ending), a
+    // terminal that takes no more is not waited for: the rest of the frame
+    // is dropped. It is asked for when a write first has to wait.
     void writeFrame(std::string_view bytes) override;
-    void giveUpWritesOn(int stopFd) { stopFd_ = stopFd; }
+    void giveUpWritesOn(std::function<int()> stopFd) { stopFd_ = std::move(stopFd); }
     bool gone() const { return gone_; }
     // What a poll of fd() reported: a hang-up or an error means the terminal
     // is gone, so no wait goes on spinning on it.
@@ -76,7 +79,7 @@ private:
     bool waitForRoom();
 
     int fd_ = -1;
-    int stopFd_ = -1;
+    std::function<int()> stopFd_;
     termios saved_{};
     termios rawSettings_{};
     bool raw_ = false;

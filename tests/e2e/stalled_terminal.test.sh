@@ -48,4 +48,18 @@ for signal in TERM HUP INT QUIT USR1 RTMIN; do
     [[ -z $left ]] || fail "SIG$signal: temporary file left: $left"
     cd ..
 done
+
+# A terminal that takes nothing from the very start: the first picture finds
+# no room, and an ending signal during that first wait still ends the run.
+# The output is stopped first; then the terminal's buffer is filled to the
+# brim without blocking, and only then does the program start.
+rm -rf first && mkdir first && cd first
+start="while [ ! -e go ]; do :; done
+dd if=/dev/zero of=/dev/tty bs=65536 count=4 oflag=nonblock 2>/dev/null
+exec '$TAV'"
+"$PTY" --log out.log -- stall touch:go idle kill:15 end settings -- /bin/sh -c "$start" \
+    > out 2> err || fail "stalled from the start: $(cat err)"
+grep -qx 'status 143' out || fail "stalled from the start: $(grep status out)"
+grep -qx 'settings same' out || fail "stalled from the start: terminal settings not given back"
+cd ..
 echo PASS

@@ -74,6 +74,7 @@ declare -A ERRNOS=(
     [pipe2]="EMFILE ENFILE ENOSYS"
     [rt_sigaction]="EINVAL ENOSYS"
     [rt_sigprocmask]="EINVAL ENOSYS"
+    [rt_sigpending]="EFAULT ENOSYS"
     [brk]="ENOMEM"
     [mmap]="ENOMEM EAGAIN"
     [munmap]="EINVAL"

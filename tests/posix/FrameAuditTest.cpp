@@ -250,6 +250,8 @@ TEST(FrameAuditWrite, InterruptedAndShortWritesAreResumedWhereTheyStopped) {
             Terminal terminal;
             if (!terminal.attached()) return 10;
             SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
+            // Handled from the start, as every frame after the first is.
+            signals.listen();
             terminal.enterRawMode();
             itimerval every{{0, 1000}, {0, 1000}};
             ::setitimer(ITIMER_REAL, &every, nullptr);
