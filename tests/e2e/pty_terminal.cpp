@@ -16,7 +16,8 @@
 // (\r \n \e \xHH \\ understood), "kill:SIGNAL" (a number),
 // "settings" (prints "settings same" or "settings differ": the terminal's
 // settings against those before the program), "hangup" (closes the
-// terminal; prints "gone_ms" and "cpu_ms" once the program has ended),
+// terminal; once the program has ended prints "waits after hangup N": how
+// many times it slept in a poll again before it ended),
 // "end" (waits for the end, prints "status N": 128+n after a signal),
 // "stall" (the terminal stops taking output, as a paused one does, and
 // nothing more is read from it: the program's next write finds no room),
@@ -35,7 +36,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -241,14 +241,10 @@ private:
         close(slave_);
         [[maybe_unused]] auto w = write(report, &child, sizeof child);
         int status = 0;
-        rusage usage{};
-        while (wait4(child, &status, 0, &usage) < 0) {
+        while (waitpid(child, &status, 0) < 0) {
         }
-        const int code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        const long cpuMicros = usage.ru_utime.tv_sec * 1000000L + usage.ru_utime.tv_usec +
-                               usage.ru_stime.tv_sec * 1000000L + usage.ru_stime.tv_usec;
-        const long result[2] = {code, cpuMicros};
-        w = write(report, result, sizeof result);
+        const long code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        w = write(report, &code, sizeof code);
         _exit(0);
     }
 
@@ -382,7 +378,7 @@ private:
             if (Clock::now() >= until) fail("the program did not end");
             pumpOnce(Clock::now() + std::chrono::milliseconds(5));
         }
-        if (read(report_, result_, sizeof result_) != sizeof result_) fail("no report of the end");
+        if (read(report_, &status_, sizeof status_) != sizeof status_) fail("no report of the end");
         while (master_ >= 0) {
             const auto size = output_.size();
             pumpOnce(Clock::now() + std::chrono::milliseconds(20));
@@ -393,14 +389,25 @@ private:
         ended_ = true;
     }
 
+    // The terminal closed; until the program has ended, each time it is seen
+    // asleep in a poll again (not the sleep it may still be in) is counted.
     void hangup() {
         close(master_);
         master_ = -1;
-        const auto gone = Clock::now();
+        int waits = 0;
+        bool awake = false;
+        const auto until = Clock::now() + kStepLimit;
+        for (Place place = program_waits::placeOf(program_); place != Place::Gone;
+             place = program_waits::placeOf(program_)) {
+            const bool asleep = place == Place::TimedWait || place == Place::KeyWait;
+            if (asleep && awake) ++waits;
+            awake = !asleep;
+            if (Clock::now() >= until) fail("the program did not end");
+            pollfd fd{report_, POLLIN, 0};
+            poll(&fd, 1, 1);
+        }
         waitForEnd();
-        const std::chrono::duration<double, std::milli> took = Clock::now() - gone;
-        std::printf("gone_ms %.0f\ncpu_ms %.0f\n", took.count(),
-                    static_cast<double>(result_[1]) / 1000.0);
+        std::printf("waits after hangup %d\n", waits);
     }
 
     void dialogue(const std::string& file) {
@@ -432,7 +439,7 @@ private:
 
     void end() {
         waitForEnd();
-        std::printf("status %ld\n", result_[0]);
+        std::printf("status %ld\n", status_);
     }
 
     const Options& options_;
@@ -448,7 +455,7 @@ private:
     std::size_t growSearched_ = 0;
     std::size_t shapeSearched_ = 0;
     std::size_t expectFrom_ = 0;
-    long result_[2] = {0, 0};
+    long status_ = 0;
     bool ended_ = false;
     bool stalled_ = false;
     Place lastPlace_ = Place::Elsewhere;

@@ -67,13 +67,13 @@ perl -e 'open my $f, "<:raw", $ARGV[0]; local $/; $_ = <$f>; exit(/\e\[\d* q q/ 
     || fail "suspend: stray \" q\" when the terminal was given back for the stop"
 
 # The terminal goes away during the closing pause (its leader survives, so no
-# SIGHUP comes): the pause ends at once, not after its three seconds of polling.
+# SIGHUP comes): the run ends for that, with 129, not when the pause runs out
+# (0), and it goes to no wait again before it ends.
 rm -f TAV.DAT TAV.CFG
-"$PTY" --log hangup.log -- 'expect:From the Kel System' asleep hangup \
+"$PTY" --log hangup.log -- 'expect:From the Kel System' asleep hangup end \
     -- /bin/sh -c "exec '$TAV' < answers" > hangup.out || fail "hangup: the terminal script failed"
-gone=$(sed -n 's/^gone_ms //p' hangup.out); cpu=$(sed -n 's/^cpu_ms //p' hangup.out)
-((gone <= 500)) || fail "hangup: the program ended ${gone} ms after its terminal went away"
-((cpu <= 250)) || fail "hangup: the program used ${cpu} ms of CPU time"
+grep -qx 'status 129' hangup.out || fail "hangup: $(grep status hangup.out), expected 129: the run did not end for the hang-up"
+grep -qx 'waits after hangup 0' hangup.out || fail "hangup: the program went on waiting ($(grep 'waits after' hangup.out))"
 
 # Standard input closed at start, at a terminal: it ends like an empty answers
 # file (the page shown, "Input past end of file", status 1), nothing waits.
