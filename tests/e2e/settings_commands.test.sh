@@ -155,7 +155,9 @@ if command -v strace >/dev/null && strace -qq -o /dev/null -e inject=read:error=
         IFS='|' read -r option name call errno nth reason <<< "$row"
         CASE="$option, $call of $name failed ($errno, occurrence $nth)"
         status=0
-        (cd read-faults && strace -qq -o /dev/null -P "$PWD/$name" -e trace="$call" \
+        # LeakSanitizer cannot run under ptrace: its check is left to the untraced rows.
+        (cd read-faults && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+            strace -qq -o /dev/null -P "$PWD/$name" -e trace="$call" \
             -e inject="$call:error=$errno:when=$nth" "$TAV" "$option" > ../out.txt 2> ../err.txt) || status=$?
         if [[ -n $reason ]]; then
             [[ $status == 1 ]] || fail "[$CASE] status $status"
