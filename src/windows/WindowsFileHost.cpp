@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
@@ -143,16 +144,45 @@ std::string narrowed(const std::wstring& utf16) {
     return narrow;
 }
 
-HostResult<std::string> WindowsFileHost::currentDirectory() {
+std::optional<std::string> narrowedExactly(const std::wstring& utf16) {
+    if (utf16.empty()) return std::string();
+    const int size = static_cast<int>(utf16.size());
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), size,
+                                            nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return std::nullopt;
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16.data(), size, narrow.data(),
+                              bytes, nullptr, nullptr) != bytes) {
+        return std::nullopt;
+    }
+    return narrow;
+}
+
+HostResult<std::wstring> currentDirectoryWide(HostStage stage) {
     const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
-    if (needed == 0) return lastFailure();
+    if (needed == 0) return lastFailure(stage);
     std::wstring directory(needed, L'\0');
     const DWORD length = ::GetCurrentDirectoryW(needed, directory.data());
-    if (length == 0 || length >= needed) return lastFailure();
+    if (length == 0 || length >= needed) return lastFailure(stage);
     directory.resize(length);
-    // The root keeps its separator ("C:\"); any other directory has none at the end.
     if (directory.size() > 3 && directory.back() == L'\\') directory.pop_back();
-    return narrowed(directory);
+    return directory;
+}
+
+HostResult<std::string> nameOfDirectory(const std::wstring& directory, HostStage stage) {
+    auto name = narrowedExactly(directory);
+    if (!name) {
+        return HostRefusal{HostFailure::BadName, stage,
+                           "its name is not valid UTF-16 (it holds a lone surrogate), so no "
+                           "UTF-8 name stands for it"};
+    }
+    return std::move(*name);
+}
+
+HostResult<std::string> WindowsFileHost::currentDirectory() {
+    const auto directory = currentDirectoryWide(HostStage::Unnamed);
+    if (!directory) return directory.refusal();
+    return nameOfDirectory(*directory, HostStage::Unnamed);
 }
 
 HostResult<FileHandle> WindowsFileHost::openExisting(const std::string& path, FileAccess access) {

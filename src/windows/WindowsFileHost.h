@@ -48,7 +48,18 @@ HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess a
 std::optional<std::wstring> widened(const std::string& utf8);
 // The refusal of a name `widened` has no form of.
 HostRefusal refusalOfName(HostStage stage = HostStage::Unnamed);
-// The system's UTF-16 as UTF-8; an invalid sequence becomes U+FFFD.
+// The system's UTF-16 as UTF-8, for messages; an invalid sequence (a lone
+// surrogate) becomes U+FFFD.
 std::string narrowed(const std::wstring& utf16);
+// The same, for a name that reaches a file again: nothing for one that is not
+// valid UTF-16, whose U+FFFD would name another file.
+std::optional<std::string> narrowedExactly(const std::wstring& utf16);
+
+// The process's current directory, absolute, without a separator at its end
+// except at a drive's root ("C:\").
+HostResult<std::wstring> currentDirectoryWide(HostStage stage);
+// The UTF-8 name of a directory; one that is not valid UTF-16 is refused as a
+// bad name.
+HostResult<std::string> nameOfDirectory(const std::wstring& directory, HostStage stage);
 
 }  // namespace tav

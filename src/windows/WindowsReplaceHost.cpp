@@ -1,8 +1,12 @@
 #include "windows/WindowsReplaceHost.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 #include "windows/WindowsFileHost.h"
 
@@ -29,6 +33,92 @@ bool isUnsupported(DWORD code) {
            code == ERROR_INVALID_FUNCTION || code == ERROR_CALL_NOT_IMPLEMENTED;
 }
 
+// The refusals that mean this user may not give a file that owner or group.
+bool isNotPermitted(DWORD code) {
+    return code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_OWNER ||
+           code == ERROR_PRIVILEGE_NOT_HELD || code == ERROR_INVALID_PRIMARY_GROUP;
+}
+
+constexpr SECURITY_INFORMATION kOwnerAndGroup =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
+
+// The owner, group and access list of an open file, as one self-relative
+// security descriptor; nothing where the file system keeps none.
+HostResult<std::vector<unsigned char>> securityOf(HANDLE file) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD code =
+        ::GetSecurityInfo(file, SE_FILE_OBJECT, kOwnerAndGroup | DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, nullptr, nullptr, &descriptor);
+    if (code != ERROR_SUCCESS) {
+        if (isUnsupported(code)) return std::vector<unsigned char>{};
+        return refusalOfSystemError(code, HostStage::KeepAttributes);
+    }
+    const auto* bytes = static_cast<const unsigned char*>(descriptor);
+    std::vector<unsigned char> kept(bytes, bytes + ::GetSecurityDescriptorLength(descriptor));
+    ::LocalFree(descriptor);
+    return kept;
+}
+
+bool sameSid(PSID a, PSID b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return ::EqualSid(a, b) != 0;
+}
+
+// The old file's owner and group, where they differ and this user may give
+// them; the system decides who may, and a refusal for want of that right
+// leaves the new file the running user's.
+HostStatus giveOwner(HANDLE file, PSECURITY_DESCRIPTOR was) {
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    BOOL defaulted = FALSE;
+    if (!::GetSecurityDescriptorOwner(was, &owner, &defaulted) ||
+        !::GetSecurityDescriptorGroup(was, &group, &defaulted) || owner == nullptr) {
+        return Done{};
+    }
+    const auto now = securityOf(file);
+    if (!now) return now.refusal();
+    if (now->empty()) return Done{};
+    PSECURITY_DESCRIPTOR current = const_cast<unsigned char*>(now->data());
+    PSID newOwner = nullptr;
+    PSID newGroup = nullptr;
+    ::GetSecurityDescriptorOwner(current, &newOwner, &defaulted);
+    ::GetSecurityDescriptorGroup(current, &newGroup, &defaulted);
+    if (sameSid(owner, newOwner) && sameSid(group, newGroup)) return Done{};
+    const HANDLE owned = ::ReOpenFile(file, WRITE_OWNER, kSharing, 0);
+    if (owned == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        if (isNotPermitted(code) || isUnsupported(code)) return Done{};
+        return refusalOfSystemError(code, HostStage::KeepAttributes);
+    }
+    const DWORD code = ::SetSecurityInfo(
+        owned, SE_FILE_OBJECT, group != nullptr ? kOwnerAndGroup : OWNER_SECURITY_INFORMATION,
+        owner, group, nullptr, nullptr);
+    ::CloseHandle(owned);
+    if (code == ERROR_SUCCESS || isNotPermitted(code) || isUnsupported(code)) return Done{};
+    return refusalOfSystemError(code, HostStage::KeepAttributes);
+}
+
+// The old file's access list, protected from the directory's inheritance or
+// not as the old one was: where it was not, the directory's inherited entries
+// come again from the same directory.
+HostStatus giveAccessList(HANDLE file, PSECURITY_DESCRIPTOR was) {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL list = nullptr;
+    if (!::GetSecurityDescriptorDacl(was, &present, &list, &defaulted) || !present) return Done{};
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(was, &control, &revision);
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD code =
+        ::SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+    if (code == ERROR_SUCCESS || isUnsupported(code)) return Done{};
+    return refusalOfSystemError(code, HostStage::KeepAttributes);
+}
+
 }  // namespace
 
 WindowsReplaceHost::~WindowsReplaceHost() {
@@ -38,20 +128,20 @@ WindowsReplaceHost::~WindowsReplaceHost() {
 
 HostResult<std::string> WindowsReplaceHost::openDoorDirectory() {
     if (door_ != nullptr) return doorName_;
-    const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
-    if (needed == 0) return lastRefusal(HostStage::OpenDirectory);
-    std::wstring directory(needed, L'\0');
-    const DWORD length = ::GetCurrentDirectoryW(needed, directory.data());
-    if (length == 0 || length >= needed) return lastRefusal(HostStage::OpenDirectory);
-    directory.resize(length);
-    if (directory.size() > 3 && directory.back() == L'\\') directory.pop_back();
+    const auto current = currentDirectoryWide(HostStage::OpenDirectory);
+    if (!current) return current.refusal();
+    const std::wstring& directory = *current;
+    // Refused, not mended: the door paths are spelt from this name, and one
+    // with U+FFFD for a lone surrogate names another directory.
+    auto name = nameOfDirectory(directory, HostStage::OpenDirectory);
+    if (!name) return name.refusal();
     // Held without FILE_SHARE_DELETE: nobody renames or removes it meanwhile.
     const HANDLE handle = ::CreateFileW(directory.c_str(), FILE_READ_ATTRIBUTES, kSharing, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return lastRefusal(HostStage::OpenDirectory);
     door_ = handle;
     doorPath_ = directory;
-    doorName_ = narrowed(directory);
+    doorName_ = *name;
     return doorName_;
 }
 
@@ -85,19 +175,24 @@ WindowsReplaceHost::Held* WindowsReplaceHost::held(PlaceId place) {
 // The old file must be one this run could write: opened for writing once, as
 // the open in place would be.
 HostResult<Place> WindowsReplaceHost::findPlace(const std::string& name) {
-    auto found = look(name);
+    const auto found = look(name);
     if (!found) return found.refusal();
-    if (found->kind == PlaceKind::Regular) {
-        const auto probe = openFileForWriting(found->path, FileAccess::WriteOnly);
+    Held entry = *found;
+    if (entry.kind == PlaceKind::Regular) {
+        const auto probe = openFileForWriting(entry.path, FileAccess::WriteOnly);
         if (!probe) {
             HostRefusal refused = probe.refusal();
             refused.stage = HostStage::OpenOld;
             return refused;
         }
+        // Read from the file checked, as it is now: what the new file is to keep.
+        auto security = securityOf(systemHandle(*probe));
         ::CloseHandle(systemHandle(*probe));
+        if (!security) return security.refusal();
+        entry.security = *security;
     }
-    places_.push_back(*found);
-    return Place{static_cast<PlaceId>(places_.size() - 1), found->kind};
+    places_.push_back(std::move(entry));
+    return Place{static_cast<PlaceId>(places_.size() - 1), places_.back().kind};
 }
 
 HostResult<FileHandle> WindowsReplaceHost::openInPlace(PlaceId place, FileAccess access) {
@@ -119,8 +214,11 @@ HostResult<FileHandle> WindowsReplaceHost::makeNewFile(PlaceId place) {
                               std::to_wstring(::GetCurrentProcessId()) + L"-";
     for (int attempt = 0; attempt < kMaxNewNames; ++attempt) {
         const std::wstring path = stem + std::to_wstring(attempt) + L".tmp";
-        const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kSharing,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Leave to change its access list: the creator owns it, and an owner
+        // may always be given that.
+        const HANDLE file =
+            ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kSharing, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD code = ::GetLastError();
             if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
@@ -169,11 +267,19 @@ HostResult<FileHandle> WindowsReplaceHost::openNewFile(PlaceId place, FileAccess
 HostStatus WindowsReplaceHost::keepAttributes(PlaceId place, FileHandle handle) {
     Held* entry = held(place);
     if (entry == nullptr) return HostFailure::OtherDiskFailure;
+    if (entry->kind != PlaceKind::Regular) return Done{};
+    const HANDLE file = systemHandle(handle);
+    if (!entry->security.empty()) {
+        PSECURITY_DESCRIPTOR was = entry->security.data();
+        // The owner first: changing it leaves the access list as it is.
+        if (const auto owned = giveOwner(file, was); !owned) return owned;
+        if (const auto listed = giveAccessList(file, was); !listed) return listed;
+    }
     const DWORD kept = entry->attributes & kKeptAttributes;
-    if (entry->kind != PlaceKind::Regular || kept == 0) return Done{};
+    if (kept == 0) return Done{};
     FILE_BASIC_INFO info{};  // times of 0 are left as they are
     info.FileAttributes = kept;
-    if (!::SetFileInformationByHandle(systemHandle(handle), FileBasicInfo, &info, sizeof info)) {
+    if (!::SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info)) {
         const DWORD code = ::GetLastError();
         if (isUnsupported(code)) return Done{};
         return refusalOfSystemError(code, HostStage::KeepAttributes);

@@ -14,7 +14,8 @@ namespace tav {
 // replaced while the run goes on: the paths built from its name then keep
 // naming it. A name that is a directory, a device or a reparse point is opened
 // in place; links are not followed here. The new file takes the old one's
-// hidden, system and archive attributes.
+// hidden, system and archive attributes and its access list, and its owner and
+// group where this user may give them.
 class WindowsReplaceHost final : public ReplaceHost {
 public:
     WindowsReplaceHost() = default;
@@ -46,8 +47,9 @@ private:
     struct Held {
         std::wstring path;  // the door file
         PlaceKind kind = PlaceKind::Missing;
-        std::uint32_t attributes = 0;  // the old file's
-        std::wstring newPath;          // the new file, until put in place
+        std::uint32_t attributes = 0;         // the old file's
+        std::vector<unsigned char> security;  // the old file's owner, group and access list
+        std::wstring newPath;                 // the new file, until put in place
         Identity newFile;
         bool live = false;
     };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RuntimeError.h"
@@ -155,12 +156,23 @@ TEST(SeqFileCalls, OutOfOrderCallsRaiseTheirNumbers) {
     }
 }
 
+// A current directory the system cannot name is a bad name; any other
+// failure to read it is the device's.
 TEST(SeqFileCalls, UnreadableCurrentDirectoryComesBeforeTheChannelCheck) {
-    FakeFileHost host;
-    host.refuse({HostCall::CurrentDirectory, HostFailure::NotFound});
-    SeqFile files(host);
-    EXPECT_EQ(codeRaisedBy([&] { files.openOutput("TAV.DAT", 0); }), err::kDeviceUnavailable);
-    EXPECT_EQ(host.calls(HostCall::OpenExisting), 0);
+    const std::pair<HostFailure, std::uint16_t> cases[] = {
+        {HostFailure::NotFound, err::kDeviceUnavailable},
+        {HostFailure::AccessDenied, err::kDeviceUnavailable},
+        {HostFailure::BadName, err::kBadFileNameOrNumber},
+    };
+    for (const auto& [kind, number] : cases) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        FakeFileHost host;
+        host.refuse({HostCall::CurrentDirectory, kind});
+        SeqFile files(host);
+        EXPECT_EQ(codeRaisedBy([&] { files.openOutput("TAV.DAT", 0); }), number);
+        EXPECT_EQ(host.calls(HostCall::OpenExisting), 0);
+        EXPECT_EQ(host.calls(HostCall::Create), 0);
+    }
 }
 
 TEST(SeqFileCalls, ClosingWithNothingOpenAsksTheHostNothing) {

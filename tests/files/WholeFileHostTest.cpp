@@ -400,6 +400,18 @@ TEST(WholeFileDirectory, ADirectoryThatCannotBeOpenedIsTheCurrentDirectorysError
     EXPECT_EQ(describe(*rig.whole.trouble()), "cannot open the current directory");
 }
 
+// A directory whose name the system cannot spell for the paths built from it
+// fails as a bad name, before anything is made.
+TEST(WholeFileDirectory, ADirectoryWithoutAUsableNameIsABadName) {
+    Rig rig;
+    rig.host.refuse({HostCall::OpenDirectory, K::BadName});
+    EXPECT_EQ(rig.writeLinesAndEnd(), err::kBadFileNameOrNumber);
+    EXPECT_EQ(rig.host.calls(HostCall::CreateExclusive), 0);
+    EXPECT_FALSE(rig.host.has("TAV.DAT"));
+    ASSERT_TRUE(rig.whole.trouble());
+    EXPECT_EQ(rig.whole.trouble()->stage, HostStage::OpenDirectory);
+}
+
 struct RefusedCase {
     const char* title;
     std::function<void(FakeFileHost&)> plant;

@@ -10,6 +10,9 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "base/RuntimeError.h"
 #include "files/ScratchDirectory.h"
 #include "files/SeqFile.h"
@@ -199,6 +202,37 @@ TEST_F(WindowsSeqFileTest, ANameWithoutAUtf16FormIsABadFileName) {
     EXPECT_TRUE(fs::is_empty(fs::current_path())) << "a file was made under another name";
 }
 
+// A directory name that is not valid UTF-16 (a lone surrogate, which NTFS
+// allows) is refused as a bad name: its UTF-8 with U+FFFD in the surrogate's
+// place, widened again for the door paths, would be another directory's name.
+// Wine makes no such directory (its names are Unix ones, and invalid bytes
+// there read as U+FFFD), so the name is given at the seam.
+TEST(WindowsDirectoryNames, ANameThatIsNotUtf16IsRefusedNotMended) {
+    const std::wstring bad[] = {
+        L"C:\\BBS\\A\xD800",
+        L"C:\\BBS\\\xDC00Z",
+        L"C:\\\xDC00\xD800\\DOOR",
+        L"C:\\BBS\\\xD800\xD800\xDC00",
+    };
+    for (const std::wstring& directory : bad) {
+        SCOPED_TRACE(narrowed(directory));
+        EXPECT_FALSE(narrowedExactly(directory));
+        const auto name = nameOfDirectory(directory, HostStage::OpenDirectory);
+        ASSERT_FALSE(name);
+        EXPECT_EQ(name.refusal().kind, HostFailure::BadName);
+        EXPECT_EQ(name.refusal().stage, HostStage::OpenDirectory);
+        EXPECT_NE(name.refusal().reason.find("not valid UTF-16"), std::string::npos);
+    }
+    // A pair, and a name with no character outside the first plane, come
+    // back as they were.
+    const std::wstring good[] = {L"C:\\", L"C:\\BBS\\\xD83D\xDE00", L"D:\\T\x00C4V"};
+    for (const std::wstring& directory : good) {
+        const auto name = nameOfDirectory(directory, HostStage::OpenDirectory);
+        ASSERT_TRUE(name);
+        EXPECT_EQ(widened(*name), directory);
+    }
+}
+
 TEST_F(WindowsSeqFileTest, FilesHoldHandlesOnlyWhileOpen) {
     files_.openOutput("TAV.DAT", 1);
     // Open for writing, the file can still be read by others.
@@ -255,6 +289,91 @@ TEST_F(WindowsSeqFileTest, AReadOnlyDoorFileIsRefusedBeforeAnythingIsMade) {
     EXPECT_EQ(whole.trouble()->stage, HostStage::OpenOld);
     setReadOnly("TAV.DAT", false);
     EXPECT_EQ(readFile("TAV.DAT"), "keep\r\n");
+}
+
+// The access list of a file as text ("D:..."); empty where it has none.
+std::wstring accessListOf(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return L"";
+    }
+    wchar_t* text = nullptr;
+    std::wstring list;
+    if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        list = text;
+        ::LocalFree(text);
+    }
+    ::LocalFree(descriptor);
+    return list;
+}
+
+// The owner of a file, as a string security identifier.
+std::wstring ownerOf(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSID owner = nullptr;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return L"";
+    }
+    wchar_t* text = nullptr;
+    std::wstring sid;
+    if (::ConvertSidToStringSidW(owner, &text)) {
+        sid = text;
+        ::LocalFree(text);
+    }
+    ::LocalFree(descriptor);
+    return sid;
+}
+
+bool giveAccessList(const std::wstring& path, const std::wstring& list) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(list.c_str(), SDDL_REVISION_1,
+                                                                &descriptor, nullptr)) {
+        return false;
+    }
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL acl = nullptr;
+    ::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted);
+    const DWORD code =
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, acl, nullptr);
+    ::LocalFree(descriptor);
+    return code == ERROR_SUCCESS;
+}
+
+// The new door file is given the old one's access list before it takes the
+// old one's name: whoever the old file let in or kept out (the door, a
+// reader, the other accounts) finds the same. Wine keeps an access list as
+// the Unix file's mode and reads a mode back as a list without the entry that
+// keeps others out, so the list here is one that grants: everyone may write,
+// which a new file in the directory is not given.
+TEST_F(WindowsSeqFileTest, ADoorFileReplacedKeepsItsAccessList) {
+    writeFile("TAV.DAT", "old\r\n");
+    const std::wstring path = widened((fs::current_path() / "TAV.DAT").string()).value();
+    const std::wstring owner = ownerOf(path);
+    ASSERT_FALSE(owner.empty());
+    ASSERT_TRUE(giveAccessList(path, L"D:P(A;;FA;;;SY)(A;;FA;;;" + owner + L")(A;;FA;;;WD)"));
+    const std::wstring was = accessListOf(path);
+    ASSERT_FALSE(was.empty());
+    writeFile("MADE.TXT", "");
+    ASSERT_NE(accessListOf(widened((fs::current_path() / "MADE.TXT").string()).value()), was)
+        << "a new file would have it anyway";
+    fs::remove("MADE.TXT");
+
+    WindowsReplaceHost replace;
+    WholeFileHost whole(host_, replace);
+    SeqFile files(whole);
+    whole.replaceWhole("TAV.DAT");
+    files.openOutput("TAV.DAT", 1);
+    files.printLine(1, "NEW");
+    files.closeAll();
+    whole.commit();
+    EXPECT_EQ(readFile("TAV.DAT"), "NEW\r\n");
+    EXPECT_EQ(accessListOf(path), was);
 }
 
 TEST_F(WindowsSeqFileTest, ADoorFileIsReadWholeOrFoundMissing) {
