@@ -37,6 +37,9 @@ cmp -s before after || fail "terminal settings not given back"
 # nothing is echoed twice.
 tmux -L "$SOCKET" kill-server
 SOCKET="$SOCKET-fg"  # a server of its own: the old one may still be going away
+# The first part's files would pass the waits and checks below before this
+# part's shell has written its own.
+rm -f status before after
 start_pane 80 25 "PS1=\"\\$ \" exec bash --norc --noprofile -i"
 wait_text '$'
 typed "stty -g > before; $TAV"; keys Enter
