@@ -49,7 +49,7 @@ enter_through() {  # enter_through <first> <last>
 finish() {
     wait_file status 20
     [[ "$(cat status)" == 0 ]] || fail "status $(cat status)"
-    tmux -L "$SOCKET" kill-server 2>/dev/null || true
+    next_server
     rm -f status
 }
 
@@ -120,7 +120,7 @@ wait_file status
 [[ "$(cat err)" == "tavconfig: cannot read TAV.DAT: Is a directory" ]] || fail "unreadable: [$(cat err)]"
 [[ "$(row_text 1)" == "shell-text" ]] || fail "unreadable: the screen was drawn on: [$(row_text 1)]"
 cmp before.cfg TAV.CFG || fail "unreadable: TAV.CFG touched"
-tmux -L "$SOCKET" kill-server 2>/dev/null || true
+next_server
 rm -rf TAV.DAT status err
 mv saved.dat TAV.DAT
 

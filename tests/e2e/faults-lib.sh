@@ -102,10 +102,7 @@ expect_no_temporary() {  # expect_no_temporary <dir>...
 # Its pid, exit status and the terminal settings before and after land in $WORK.
 start_at_terminal() {  # start_at_terminal <dir> [shell prefix]
     rm -f "$WORK/before" "$WORK/after" "$WORK/status" "$WORK/pid"
-    # A fresh server each time: a new session on the socket of a server still
-    # going down can fail.
-    tmux -L "$SOCKET" kill-server 2>/dev/null || true
-    SOCKET="tav-faults-$$-$RANDOM"
+    next_server
     start_pane 80 25 "stty -g > $WORK/before; cd $1; (${2:-} exec $TAV) < /dev/tty & echo \$! > $WORK/pid; wait \$!; echo \$? > $WORK/status; stty -g > $WORK/after"
     wait_file "$WORK/pid"
     wait_text "File name #1 ?"

@@ -58,6 +58,15 @@ start_pane() {  # start_pane <columns> <rows> <command>
     tmux -L "$SOCKET" set-option -g status off >/dev/null
     tmux -L "$SOCKET" resize-window -t t -x "$1" -y "$2" >/dev/null 2>&1 || true
 }
+# Ends the pane's server and takes a socket of its own for the next pane: a
+# server told to end still takes a new session on its socket while it goes
+# down, and then ends with it.
+SERVERS=0
+next_server() {
+    tmux -L "$SOCKET" kill-server 2>/dev/null || true
+    SERVERS=$((SERVERS + 1))
+    SOCKET="${SOCKET%.*}.$SERVERS"
+}
 keys() { tmux -L "$SOCKET" send-keys -t t "$@"; }
 typed() { tmux -L "$SOCKET" send-keys -t t -l "$1"; }
 screen_text() { tmux -L "$SOCKET" capture-pane -p -t t; }

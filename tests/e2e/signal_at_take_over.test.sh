@@ -19,8 +19,7 @@ run_traced() {  # run_traced <extra strace options...>
 }
 run_traced
 wait_text "File name #1 ?"
-tmux -L "$SOCKET" kill-server
-SOCKET="$SOCKET-n"
+next_server
 grep '^ioctl(' trace > ioctls
 raw=$(grep -n -m1 -E ', (SNDCTL_TMR_START or )?TCSETS' ioctls | cut -d: -f1)
 [[ -n $raw ]] || { cat trace >&2; fail "no ioctl sets the terminal's settings"; }
@@ -37,7 +36,6 @@ for ((n = 1; n <= last; n++)); do
     # Nothing of the pages after the signal: only the give-back is written.
     ! sed -n '/--- SIGTERM/,$p' trace | grep -q 'File name' \
         || { cat trace >&2; fail "SIGTERM at ioctl $n: page 1 drawn after the signal"; }
-    tmux -L "$SOCKET" kill-server
-    SOCKET="$SOCKET-n"
+    next_server
 done
 echo "PASS ($last terminal calls)"

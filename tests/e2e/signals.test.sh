@@ -22,7 +22,6 @@ for signal in TERM HUP INT QUIT USR1 ALRM RTMIN RTMAX; do
     # Only resets may stand before what the shell wrote after the end.
     screen_ansi | grep -qE $'^(\e\[(0|39|49|39;49)?m)*AFTER' \
         || { screen_ansi | grep AFTER | cat -v >&2; fail "SIG$signal: colours left set"; }
-    tmux -L "$SOCKET" kill-server
-    SOCKET="$SOCKET-n"  # a fresh server: the old one may still be going away
+    next_server
 done
 echo PASS

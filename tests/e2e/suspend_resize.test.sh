@@ -35,8 +35,7 @@ cmp -s before after || fail "terminal settings not given back"
 # interactive shell: the shell put its own settings in place meanwhile, so the
 # program must put its raw mode back itself. Enter then finishes the answer and
 # nothing is echoed twice.
-tmux -L "$SOCKET" kill-server
-SOCKET="$SOCKET-fg"  # a server of its own: the old one may still be going away
+next_server
 # The first part's files would pass the waits and checks below before this
 # part's shell has written its own.
 rm -f status before after
@@ -66,8 +65,7 @@ cmp -s before after || fail "after fg: terminal settings not given back: [$(cat 
 
 # Answers from a pipe that is slow to come: SIGTSTP from outside is served
 # while the program waits on the pipe, not only at its next wait for a key.
-tmux -L "$SOCKET" kill-server
-SOCKET="$SOCKET-pipe"
+next_server
 rm -f status before after answers.fifo
 mkfifo answers.fifo
 exec 3<>answers.fifo  # held open here, so the answers just do not come

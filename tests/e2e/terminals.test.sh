@@ -5,11 +5,10 @@
 source "$(dirname "$0")/lib.sh"
 trap 'screen -S "tav-e2e-$$" -X quit >/dev/null 2>&1 || true; cleanup' EXIT
 
-# Ends the pane's server and waits until it is gone, so the next can start.
+# Ends the pane's servers, so that the next run starts afresh.
 end_server() {
     screen -S "tav-e2e-$$" -X quit >/dev/null 2>&1 || true
-    tmux -L "$SOCKET" kill-server 2>/dev/null || true
-    wait_for 10 "! tmux -L '$SOCKET' list-sessions >/dev/null 2>&1"
+    next_server
     rm -f status err TAV.DAT TAV.CFG
 }
 

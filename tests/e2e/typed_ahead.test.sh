@@ -29,8 +29,7 @@ expect_reference_files() {  # expect_reference_files <what>
     for name in TAV.DAT TAV.CFG; do
         cmp -s "$name" "reference/$name" || fail "$1: $name is [$(od -c "$name" | head -4)]"
     done
-    tmux -L "$SOCKET" kill-server
-    SOCKET="$SOCKET-n"
+    next_server
 }
 
 # Two answers and their Enters while the shell starts the program, the rest after.
