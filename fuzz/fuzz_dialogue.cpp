@@ -200,7 +200,7 @@ public:
     std::optional<std::string> sizeProblem() override { return std::nullopt; }
     void attach(tav::TextScreen& screen) override {
         screen_ = &screen;
-        screen.setPresenter(&*display_);
+        screen.setPresenter(&display_->presenter());
     }
     void detach() override {
         if (screen_ != nullptr) screen_->setPresenter(nullptr);

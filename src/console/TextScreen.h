@@ -150,8 +150,11 @@ public:
     };
 
 private:
+    // Worked out in unsigned arithmetic: small enough to be inlined into the
+    // presenter's cell-by-cell loops even where signed overflow is checked.
     static std::size_t index(int row, int column) {
-        return static_cast<std::size_t>((row - 1) * kWidth + (column - 1));
+        return static_cast<std::size_t>(row) * kWidth + static_cast<std::size_t>(column) -
+               (kWidth + 1);
     }
     // The visible state a presenter has to mirror besides the cells.
     struct CursorState {
@@ -189,7 +192,7 @@ private:
         int last = 0;
     };
     const RowDamage& rowDamage(int row) const {
-        return rowDamage_[static_cast<std::size_t>(row - 1)];
+        return rowDamage_[static_cast<std::size_t>(row) - 1];
     }
     void damageWholeRows(int firstRow, int lastRow);
     std::array<RowDamage, kHeight> rowDamage_{};

@@ -154,7 +154,7 @@ void PosixConsole::attach(TextScreen& screen) {
     options.askStartShape = [this] { return startShape(); };
     display_ = std::make_unique<TerminalDisplay>(terminal_, options);
     display_->queue(startBytes());
-    screen.setPresenter(display_.get());
+    screen.setPresenter(&display_->presenter());
 }
 
 // The bytes that start the terminal's use and those that end it, side by

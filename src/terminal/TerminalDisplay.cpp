@@ -53,8 +53,10 @@ constexpr std::string_view kResetRegion = "\x1b[r";
 // A scroll costs about as much as drawing this many rows that differ little.
 constexpr int kRowsToPayForAScroll = 1;
 
+// In unsigned arithmetic, so that it stays small enough to be inlined.
 std::size_t gridIndex(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * TextScreen::kWidth + (column - 1));
+    constexpr auto kWidth = static_cast<std::size_t>(TextScreen::kWidth);
+    return static_cast<std::size_t>(row) * kWidth + static_cast<std::size_t>(column) - (kWidth + 1);
 }
 
 bool isBlank(std::uint8_t byte) {

@@ -41,13 +41,23 @@ struct DisplayOptions {
 // of what the terminal shows (cells, cursor, colours, cursor visibility and
 // shape) and sends only the difference. Presentations are collected and go
 // out together, in one writeFrame, when the program is about to wait (flush).
-class TerminalDisplay : public ScreenPresenter {
+//
+// The display itself has no virtual functions; the screen reaches it through
+// presenter(). Where undefined behaviour is checked, every use of a member of
+// a class with virtual functions is checked against the object's dynamic
+// type, and the cell-by-cell loops here did little else.
+class TerminalDisplay {
 public:
     TerminalDisplay(TerminalOutput& out, DisplayOptions options);
+    TerminalDisplay(const TerminalDisplay&) = delete;
+    TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+    // What the text screen calls at the end of its operations: present().
+    ScreenPresenter& presenter() { return presenter_; }
 
     // Collects the net change since the last presentation, then takes the
     // model's damage.
-    void present(TextScreen& screen) override;
+    void present(TextScreen& screen);
 
     // Adds bytes of the caller's own (the start-up queries) to what is collected.
     void queue(std::string_view bytes);
@@ -69,6 +79,15 @@ public:
     std::string releaseBytes();
 
 private:
+    class Presenter : public ScreenPresenter {
+    public:
+        explicit Presenter(TerminalDisplay& display) : display_(display) {}
+        void present(TextScreen& screen) override { display_.present(screen); }
+
+    private:
+        TerminalDisplay& display_;
+    };
+
     // Colours as the terminal's SGR state holds them; kDefault after SGR 0.
     struct Pen {
         int foreground = kDefault;
@@ -124,6 +143,7 @@ private:
     ShownCell& shown(int row, int column);
     const ShownCell& shown(int row, int column) const;
 
+    Presenter presenter_{*this};
     TerminalOutput& out_;
     DisplayOptions options_;
     std::string frame_;

@@ -540,7 +540,7 @@ TEST(TerminalDisplayRepaint, AfterTheTerminalGrewTheNewlyVisibleCellsAreDrawn) {
     TerminalDisplay display(out, sized(24, 70));
     TextScreen screen;
     screen.initScreen(1, 1);
-    screen.setPresenter(&display);
+    screen.setPresenter(&display.presenter());
     screen.clearScreen();
     screen.writeText(Text(80, 'r'));
     screen.locate(25, 1);
