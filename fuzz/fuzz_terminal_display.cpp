@@ -361,14 +361,20 @@ struct Looks {
     }
 };
 
-// The rows the model wrote since `last` was taken; the others are as in `last`.
-void pictureOf(const ScreenModel& model, bool trueColor, const Picture& last, Picture& picture) {
+// The rows the model wrote since `last` was taken; the others are as in
+// `last`. `stale` marks the rows where `picture` may differ from `last`
+// (those written the step before): only they are copied; it is left marking
+// the rows written now.
+void pictureOf(const ScreenModel& model, bool trueColor, const Picture& last, Picture& picture,
+               std::array<bool, kHeight>& stale) {
     static const Looks kLooks;
     const auto& pens = kLooks.pens[trueColor ? 1 : 0];
     for (int row = 1; row <= kHeight; ++row) {
         const auto first = static_cast<std::ptrdiff_t>((row - 1) * kWidth);
         if (!model.touched[static_cast<std::size_t>(row - 1)]) {
-            std::copy_n(last.cells.begin() + first, kWidth, picture.cells.begin() + first);
+            if (stale[static_cast<std::size_t>(row - 1)]) {
+                std::copy_n(last.cells.begin() + first, kWidth, picture.cells.begin() + first);
+            }
             continue;
         }
         for (int column = 1; column <= kWidth; ++column) {
@@ -377,6 +383,7 @@ void pictureOf(const ScreenModel& model, bool trueColor, const Picture& last, Pi
                 Shown{cell.written, kLooks.glyphs[cell.ch], pens[cell.attr]};
         }
     }
+    stale = model.touched;
 }
 
 const Picture kNothingKnown{};
@@ -484,6 +491,28 @@ std::size_t stepBound(const Picture& before, const Picture& after, std::size_t u
     return bound + kCursor;
 }
 
+// The cells of a terminal, kept for comparing later.
+class OutsidePicture {
+public:
+    void copyOf(const VtEmulator& vt) {
+        columns_ = vt.columns();
+        cells_.resize(static_cast<std::size_t>(vt.rows() * vt.columns()));
+        for (int r = 1; r <= vt.rows(); ++r) {
+            for (int c = 1; c <= vt.columns(); ++c) cells_[index(r, c)] = vt.at(r, c);
+        }
+    }
+    // Every cell blank in the terminal's own colours, as a new terminal has them.
+    void blank() { std::fill(cells_.begin(), cells_.end(), VtEmulator::VtCell{}); }
+    const VtEmulator::VtCell& at(int row, int column) const { return cells_[index(row, column)]; }
+
+private:
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+    }
+    int columns_ = 0;
+    std::vector<VtEmulator::VtCell> cells_;
+};
+
 class Recorder : public tav::TerminalOutput {
 public:
     explicit Recorder(VtEmulator& vt) : vt_(vt) {}
@@ -548,7 +577,7 @@ struct Rig {
         vt.scribble();
         vt.setCursor(*options.startRow, *options.startColumn);
         if (!options.startShape.empty()) vt.feed("\x1b[" + options.startShape + " q");
-        outside = vt;
+        outside.copyOf(vt);
         display.emplace(recorder, options);
         screen.initScreen(*options.startRow, *options.startColumn);
         screen.setPresenter(&presenter);
@@ -566,11 +595,15 @@ struct Rig {
     // The cells beside and below the grid: blank in default colours once the
     // program has taken the terminal over, as they were before otherwise.
     void blankOutside() {
-        if (model.takenOver) outside = VtEmulator(outside.rows(), outside.columns());
+        if (model.takenOver) outside.blank();
+        wholeCheck = true;
     }
 
     // The terminal lost its picture: the next step draws it all afresh.
-    void forgetPicture() { repainted = true; }
+    void forgetPicture() {
+        repainted = true;
+        wholeCheck = true;
+    }
 
     void repaint() {
         model.writeAll();
@@ -581,7 +614,7 @@ struct Rig {
 
     void resize(Size size) {
         vt.resize(size.rows, size.columns);
-        outside = vt;
+        outside.copyOf(vt);
         blankOutside();
         options.terminalRows = size.rows;
         options.terminalColumns = size.columns;
@@ -591,9 +624,18 @@ struct Rig {
         display->flush();
     }
 
-    void checkGrid(const Picture& expected) const {
+    // Every cell of the terminal against `expected` and the cells outside the
+    // grid. The last check found them all right: a row that neither the model
+    // wrote since nor the emulator saw changed is right still, and is passed
+    // over unless something else changed what is expected (`wholeCheck`).
+    void checkGrid(const Picture& expected) {
         const Bounds b = bounds();
+        const auto mayDiffer = [&](int r) {
+            return wholeCheck || vt.rowChanged(r) ||
+                   (r <= kHeight && model.touched[static_cast<std::size_t>(r - 1)]);
+        };
         for (int r = 1; r <= b.rows; ++r) {
+            if (!mayDiffer(r)) continue;
             for (int c = 1; c <= b.columns; ++c) {
                 const VtEmulator::VtCell& shown = vt.at(r, c);
                 const Shown& wanted = expected.at(r, c);
@@ -607,17 +649,21 @@ struct Rig {
                     check(shown.pen == wanted.pen, "foreground or blink", r, c);
             }
         }
-        if (vt.rows() <= kHeight && vt.columns() <= kWidth) return;
-        for (int r = 1; r <= vt.rows(); ++r) {
-            for (int c = 1; c <= vt.columns(); ++c) {
-                if (r <= kHeight && c <= kWidth) continue;
-                const VtEmulator::VtCell& shown = vt.at(r, c);
-                const VtEmulator::VtCell& wanted = outside.at(r, c);
-                check(shown.glyph == wanted.glyph, "outside the grid: glyph", r, c);
-                check(shown.pen.background == wanted.pen.background, "outside the grid: background",
-                      r, c);
+        if (vt.rows() > kHeight || vt.columns() > kWidth) {
+            for (int r = 1; r <= vt.rows(); ++r) {
+                if (!mayDiffer(r)) continue;
+                for (int c = 1; c <= vt.columns(); ++c) {
+                    if (r <= kHeight && c <= kWidth) continue;
+                    const VtEmulator::VtCell& shown = vt.at(r, c);
+                    const VtEmulator::VtCell& wanted = outside.at(r, c);
+                    check(shown.glyph == wanted.glyph, "outside the grid: glyph", r, c);
+                    check(shown.pen.background == wanted.pen.background,
+                          "outside the grid: background", r, c);
+                }
             }
         }
+        vt.forgetChanges();
+        wholeCheck = false;
     }
 
     void checkCursor() const {
@@ -659,7 +705,7 @@ struct Rig {
         const std::size_t sent = recorder.sent - sentBefore;
         if (model.cleared) blankOutside();
         Picture& after = pictures[1 - current];
-        pictureOf(model, options.trueColor, pictures[current], after);
+        pictureOf(model, options.trueColor, pictures[current], after, stale);
         const Bounds b = bounds();
         if (repainted || model.cleared) {
             check(sent <= kClear + b.sgr + frameCost(kNothingKnown, after, 0, b) + kCursor,
@@ -698,7 +744,9 @@ struct Rig {
     }
 
     VtEmulator vt;
-    VtEmulator outside{1, 1};
+    // What the terminal showed beside and below the grid before the program
+    // took it over.
+    OutsidePicture outside;
     Recorder recorder;
     std::optional<tav::TerminalDisplay> display;
     FramingPresenter presenter;
@@ -708,14 +756,19 @@ struct Rig {
     // What the terminal showed after the last step, and the next step's.
     std::array<Picture, 2> pictures;
     int current = 0;
+    // The rows where the spare picture is behind the current one.
+    std::array<bool, kHeight> stale{};
     bool repainted = false;
+    // Whether the next grid check must look at every row: what is expected
+    // beside the grid, or of the whole picture, changed.
+    bool wholeCheck = true;
 };
 
 // The terminal lost its picture (a stop and continue, another program drew
 // on it): anything may be there, in any pen, with the cursor anywhere.
 void messUp(Rig& rig, Input& in) {
     if (in.byte() & 1) rig.vt.scribble();
-    rig.outside = rig.vt;
+    rig.outside.copyOf(rig.vt);
     const int row = 1 + in.upTo(rig.vt.rows() - 1);
     const int column = 1 + in.upTo(rig.vt.columns() - 1);
     rig.vt.feed("\x1b[?25l\x1b[3 q\x1b[5;31;46m\x1b[" + std::to_string(row) + ";" +

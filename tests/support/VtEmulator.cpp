@@ -22,8 +22,8 @@ bool isParameter(unsigned char c) {
 }
 
 // "1;;22" -> {1, 0, 22}; an empty list is one 0.
-std::vector<int> numbersOf(std::string_view parameters, bool& valid) {
-    std::vector<int> values{0};
+void numbersOf(std::string_view parameters, std::vector<int>& values, bool& valid) {
+    values.assign(1, 0);
     valid = true;
     for (const char c : parameters) {
         if (c == ';') {
@@ -34,7 +34,6 @@ std::vector<int> numbersOf(std::string_view parameters, bool& valid) {
             valid = false;
         }
     }
-    return values;
 }
 
 int atLeastOne(int value) {
@@ -47,10 +46,20 @@ VtEmulator::VtEmulator(int rows, int columns)
     : rows_(rows),
       columns_(columns),
       cells_(static_cast<std::size_t>(rows * columns)),
+      changedRows_(static_cast<std::size_t>(rows), 1),
       bottom_(rows) {}
 
 VtEmulator::VtCell& VtEmulator::cellAt(int row, int column) {
+    changedRows_[static_cast<std::size_t>(row - 1)] = 1;
     return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+}
+
+std::vector<VtEmulator::VtCell>::iterator VtEmulator::rowStart(int row) {
+    return cells_.begin() + static_cast<std::ptrdiff_t>((row - 1) * columns_);
+}
+
+void VtEmulator::changed(int firstRow, int lastRow) {
+    std::fill(changedRows_.begin() + firstRow - 1, changedRows_.begin() + lastRow, 1);
 }
 
 VtEmulator::VtCell VtEmulator::erased() const {
@@ -63,6 +72,7 @@ void VtEmulator::error(std::string what) {
 
 void VtEmulator::scribble() {
     std::fill(cells_.begin(), cells_.end(), scribbled());
+    changed(1, rows_);
 }
 
 void VtEmulator::setCursor(int row, int column) {
@@ -84,6 +94,7 @@ void VtEmulator::resize(int rows, int columns) {
         }
     }
     cells_ = std::move(cells);
+    changedRows_.assign(static_cast<std::size_t>(rows), 1);
     rows_ = rows;
     columns_ = columns;
     top_ = 1;
@@ -158,14 +169,16 @@ std::size_t VtEmulator::controlString(std::string_view bytes, std::size_t at) {
 
 // CSI: parameter bytes, intermediate bytes, one final byte.
 std::size_t VtEmulator::controlSequence(std::string_view bytes, std::size_t at) {
-    std::string parameters;
-    std::string intermediates;
+    const std::size_t parametersAt = at;
     while (at < bytes.size() && isParameter(static_cast<unsigned char>(bytes[at]))) {
-        parameters += bytes[at++];
+        ++at;
     }
+    const std::string_view parameters = bytes.substr(parametersAt, at - parametersAt);
+    const std::size_t intermediatesAt = at;
     while (at < bytes.size() && isIntermediate(static_cast<unsigned char>(bytes[at]))) {
-        intermediates += bytes[at++];
+        ++at;
     }
+    const std::string_view intermediates = bytes.substr(intermediatesAt, at - intermediatesAt);
     if (at >= bytes.size()) {
         error("control sequence cut off at the end of a write");
         return at;
@@ -281,24 +294,23 @@ void VtEmulator::lineFeed() {
     }
 }
 
+// The region's rows move as one block; the row that comes in is erased.
 void VtEmulator::scrollUp(int lines) {
     for (int k = 0; k < lines; ++k) {
         ++scrolls_;
         if (!regionSet_) ++screenScrolls_;
-        for (int r = top_; r < bottom_; ++r) {
-            for (int c = 1; c <= columns_; ++c) cellAt(r, c) = at(r + 1, c);
-        }
-        for (int c = 1; c <= columns_; ++c) cellAt(bottom_, c) = erased();
+        std::copy(rowStart(top_ + 1), rowStart(bottom_ + 1), rowStart(top_));
+        std::fill(rowStart(bottom_), rowStart(bottom_ + 1), erased());
     }
+    changed(top_, bottom_);
 }
 
 void VtEmulator::scrollDown(int lines) {
     for (int k = 0; k < lines; ++k) {
-        for (int r = bottom_; r > top_; --r) {
-            for (int c = 1; c <= columns_; ++c) cellAt(r, c) = at(r - 1, c);
-        }
-        for (int c = 1; c <= columns_; ++c) cellAt(top_, c) = erased();
+        std::copy_backward(rowStart(top_), rowStart(bottom_), rowStart(bottom_ + 1));
+        std::fill(rowStart(top_), rowStart(top_ + 1), erased());
     }
+    changed(top_, bottom_);
 }
 
 void VtEmulator::relativeMove(int rows, int columns) {
@@ -315,13 +327,19 @@ void VtEmulator::absoluteMove(int row, int column) {
 }
 
 void VtEmulator::eraseDisplay(int how) {
-    const VtCell blank = erased();
-    const int here = (row_ - 1) * columns_ + (column_ - 1);
-    for (int i = 0; i < rows_ * columns_; ++i) {
-        const bool inside = how == 2 || (how == 0 && i >= here) || (how == 1 && i <= here);
-        if (inside) cells_[static_cast<std::size_t>(i)] = blank;
+    const auto here = static_cast<std::ptrdiff_t>((row_ - 1) * columns_ + (column_ - 1));
+    if (how == 0) {
+        std::fill(cells_.begin() + here, cells_.end(), erased());
+        changed(row_, rows_);
+    } else if (how == 1) {
+        std::fill(cells_.begin(), cells_.begin() + here + 1, erased());
+        changed(1, row_);
+    } else if (how == 2) {
+        std::fill(cells_.begin(), cells_.end(), erased());
+        changed(1, rows_);
+    } else {
+        error("ED " + std::to_string(how));
     }
-    if (how > 2) error("ED " + std::to_string(how));
 }
 
 void VtEmulator::eraseLine(int how) {
@@ -332,21 +350,21 @@ void VtEmulator::eraseLine(int how) {
     if (how > 2) error("EL " + std::to_string(how));
 }
 
-void VtEmulator::csi(const std::string& parameters, const std::string& intermediates, char final) {
+void VtEmulator::csi(std::string_view parameters, std::string_view intermediates, char final) {
     const bool privateMarker = !parameters.empty() && parameters[0] == '?';
     bool valid = true;
-    const std::vector<int> p =
-        numbersOf(std::string_view(parameters).substr(privateMarker ? 1 : 0), valid);
+    numbersOf(parameters.substr(privateMarker ? 1 : 0), parameterValues_, valid);
+    const std::vector<int>& p = parameterValues_;
     if (!valid) {
-        error("unknown parameters " + parameters + final);
+        error("unknown parameters " + std::string(parameters) + final);
         return;
     }
     if (intermediates == " " && final == 'q' && !privateMarker) {
-        shape_ = parameters.empty() ? "0" : parameters;
+        shape_ = parameters.empty() ? std::string_view("0") : parameters;
         return;
     }
     if (!intermediates.empty()) {
-        error("unknown sequence " + parameters + intermediates + final);
+        error("unknown sequence " + std::string(parameters) + std::string(intermediates) + final);
         return;
     }
     if (privateMarker) {
@@ -425,12 +443,12 @@ void VtEmulator::csi(const std::string& parameters, const std::string& intermedi
             }
             top_ = top;
             bottom_ = bottom;
-            regionSet_ = parameters.find_first_not_of(';') != std::string::npos;
+            regionSet_ = parameters.find_first_not_of(';') != std::string_view::npos;
             absoluteMove(1, 1);
             return;
         }
         default:
-            error(std::string("unknown final ") + final + " after " + parameters);
+            error(std::string("unknown final ") + final + " after " + std::string(parameters));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -82,10 +83,19 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
     void clearErrors() { errors_.clear(); }
 
+    // Whether any cell of the row was written, erased, scrolled or blanked
+    // since the last forgetChanges (or since the start), so that a check of
+    // the whole picture may look again only at the rows that can differ.
+    bool rowChanged(int row) const { return changedRows_[static_cast<std::size_t>(row - 1)] != 0; }
+    void forgetChanges() { std::fill(changedRows_.begin(), changedRows_.end(), 0); }
+
 private:
     static constexpr int kRgbFlag = 0x1000000;
 
     VtCell& cellAt(int row, int column);
+    // The first cell of a row, for filling or moving whole rows.
+    std::vector<VtCell>::iterator rowStart(int row);
+    void changed(int firstRow, int lastRow);
     VtCell erased() const;
     void error(std::string what);
 
@@ -97,7 +107,7 @@ private:
     void control(unsigned char byte);
     void print(char32_t glyph);
 
-    void csi(const std::string& parameters, const std::string& intermediates, char final);
+    void csi(std::string_view parameters, std::string_view intermediates, char final);
     void privateCsi(const std::vector<int>& values, char final);
     void sgr(const std::vector<int>& values);
     void eraseDisplay(int how);
@@ -111,6 +121,10 @@ private:
     int rows_;
     int columns_;
     std::vector<VtCell> cells_;
+    std::vector<char> changedRows_;
+    // The parameters of the control sequence being read (kept to spare an
+    // allocation per sequence).
+    std::vector<int> parameterValues_;
     int row_ = 1;
     int column_ = 1;
     bool pending_ = false;
