@@ -100,7 +100,8 @@ HostRefusal refusalOfSystemError(std::uint32_t code, HostStage stage) {
     return HostRefusal{failureOfSystemError(code), stage, narrowed(message)};
 }
 
-HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess access) {
+HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess access,
+                                          Links links) {
     const auto refused = refusesWriting(path);
     if (!refused) return refused.refusal();
     if (*refused) {
@@ -109,8 +110,10 @@ HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess a
     }
     const DWORD rights =
         access == FileAccess::WriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
-    const HANDLE file = ::CreateFileW(path.c_str(), rights, kSharing, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD flags =
+        links == Links::Followed ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_OPEN_REPARSE_POINT;
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), rights, kSharing, nullptr, OPEN_EXISTING, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) return lastFailure();
     return ::HandleToLong(file);
 }

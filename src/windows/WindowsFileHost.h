@@ -41,7 +41,11 @@ HostRefusal refusalOfSystemError(std::uint32_t code, HostStage stage = HostStage
 
 // Opens an existing file (never creating it) for writing or for reading and
 // writing; a directory or a file with the read-only attribute is refused.
-HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess access);
+// With `Links::Opened`, a reparse point under the name is opened itself, not
+// what it leads to.
+enum class Links : std::uint8_t { Followed, Opened };
+HostResult<FileHandle> openFileForWriting(const std::wstring& path, FileAccess access,
+                                          Links links = Links::Followed);
 
 // A name in the system's UTF-16; nothing for one that is not UTF-8, which
 // has no such form (never a different name in its place).

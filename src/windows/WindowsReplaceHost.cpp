@@ -119,7 +119,81 @@ HostStatus giveAccessList(HANDLE file, PSECURITY_DESCRIPTOR was) {
     return refusalOfSystemError(code, HostStage::KeepAttributes);
 }
 
+// The path of an open directory as the system resolves it, every link and
+// junction on the way replaced by what it led to; by a volume's name where
+// the volume has no drive letter. Empty where the file system cannot say.
+HostResult<std::wstring> finalPathOf(HANDLE directory) {
+    DWORD code = ERROR_SUCCESS;
+    for (const DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
+        const DWORD flags = FILE_NAME_NORMALIZED | volume;
+        const DWORD needed = ::GetFinalPathNameByHandleW(directory, nullptr, 0, flags);
+        if (needed != 0) {
+            std::wstring path(needed, L'\0');
+            const DWORD length = ::GetFinalPathNameByHandleW(directory, path.data(), needed, flags);
+            if (length != 0 && length < needed) {
+                path.resize(length);
+                return path;
+            }
+        }
+        code = ::GetLastError();
+    }
+    if (isUnsupported(code)) return std::wstring();
+    return refusalOfSystemError(code, HostStage::OpenDirectory);
+}
+
+HostRefusal linkRefusal() {
+    return HostRefusal{HostFailure::AccessDenied, HostStage::LinkRefused,
+                       "no link or junction under a door name is followed on Windows"};
+}
+
+// The reparse tag of an open file, 0 where it is none.
+HostResult<std::uint32_t> reparseTagOf(HANDLE file, HostStage stage) {
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) {
+        // A file system without the query keeps no reparse points.
+        if (isUnsupported(::GetLastError())) return 0u;
+        return lastRefusal(stage);
+    }
+    return (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? info.ReparseTag : 0;
+}
+
+// The reparse tag of what is under a path, itself.
+HostResult<std::uint32_t> reparseTagAt(const std::wstring& path) {
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, kSharing | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastRefusal(HostStage::LookAtName);
+    auto tag = reparseTagOf(file, HostStage::LookAtName);
+    ::CloseHandle(file);
+    return tag;
+}
+
+// Opens, by `open`, what was looked at under a name, the name not followed:
+// a link put there since is refused, and a reparse point of another kind is
+// opened again through it, to reach its data. A device has no tag to ask.
+template <class Open>
+HostResult<FileHandle> openLooked(Open open, HostStage stage) {
+    auto opened = open(Links::Opened);
+    if (!opened || ::GetFileType(systemHandle(*opened)) != FILE_TYPE_DISK) return opened;
+    const auto tag = reparseTagOf(systemHandle(*opened), stage);
+    if (tag && *tag == 0) return opened;
+    ::CloseHandle(systemHandle(*opened));
+    if (!tag) return tag.refusal();
+    if (!placeKindOf(FILE_ATTRIBUTE_REPARSE_POINT, *tag)) return linkRefusal();
+    return open(Links::Followed);
+}
+
 }  // namespace
+
+std::optional<PlaceKind> placeKindOf(std::uint32_t attributes, std::uint32_t reparseTag) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(reparseTag)) {
+        return std::nullopt;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return PlaceKind::Other;
+    }
+    return PlaceKind::Regular;
+}
 
 WindowsReplaceHost::~WindowsReplaceHost() {
     for (PlaceId place = 0; place < static_cast<PlaceId>(places_.size()); ++place) release(place);
@@ -139,8 +213,16 @@ HostResult<std::string> WindowsReplaceHost::openDoorDirectory() {
     const HANDLE handle = ::CreateFileW(directory.c_str(), FILE_READ_ATTRIBUTES, kSharing, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return lastRefusal(HostStage::OpenDirectory);
+    // The door paths are spelt from the directory held, not from the name it
+    // was reached by: a link or a junction on the way, swapped meanwhile,
+    // then leads nowhere else. A file system that cannot say keeps the name.
+    const auto held = finalPathOf(handle);
+    if (!held) {
+        ::CloseHandle(handle);
+        return held.refusal();
+    }
     door_ = handle;
-    doorPath_ = directory;
+    doorPath_ = held->empty() ? directory : *held;
     doorName_ = *name;
     return doorName_;
 }
@@ -159,10 +241,15 @@ HostResult<WindowsReplaceHost::Held> WindowsReplaceHost::look(const std::string&
         return refusalOfSystemError(code, HostStage::LookAtName);
     }
     entry.attributes = data.dwFileAttributes;
-    const bool other =
-        (data.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0;
-    entry.kind = other ? PlaceKind::Other : PlaceKind::Regular;
+    std::uint32_t tag = 0;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        const auto looked = reparseTagAt(entry.path);
+        if (!looked) return looked.refusal();
+        tag = *looked;
+    }
+    const auto kind = placeKindOf(data.dwFileAttributes, tag);
+    if (!kind) return linkRefusal();
+    entry.kind = *kind;
     return entry;
 }
 
@@ -179,10 +266,14 @@ HostResult<Place> WindowsReplaceHost::findPlace(const std::string& name) {
     if (!found) return found.refusal();
     Held entry = *found;
     if (entry.kind == PlaceKind::Regular) {
-        const auto probe = openFileForWriting(entry.path, FileAccess::WriteOnly);
+        const auto probe = openLooked(
+            [&](Links links) {
+                return openFileForWriting(entry.path, FileAccess::WriteOnly, links);
+            },
+            HostStage::OpenOld);
         if (!probe) {
             HostRefusal refused = probe.refusal();
-            refused.stage = HostStage::OpenOld;
+            if (refused.stage != HostStage::LinkRefused) refused.stage = HostStage::OpenOld;
             return refused;
         }
         // Read from the file checked, as it is now: what the new file is to keep.
@@ -198,7 +289,9 @@ HostResult<Place> WindowsReplaceHost::findPlace(const std::string& name) {
 HostResult<FileHandle> WindowsReplaceHost::openInPlace(PlaceId place, FileAccess access) {
     Held* entry = held(place);
     if (entry == nullptr) return HostFailure::OtherDiskFailure;
-    auto opened = openFileForWriting(entry->path, access);
+    auto opened =
+        openLooked([&](Links links) { return openFileForWriting(entry->path, access, links); },
+                   HostStage::OpenInPlace);
     if (opened) return opened;
     HostRefusal refused = opened.refusal();
     if (refused.stage == HostStage::Unnamed) refused.stage = HostStage::OpenInPlace;
@@ -336,12 +429,21 @@ HostResult<std::optional<std::string>> WindowsReplaceHost::readDoorFile(const st
             return std::optional<std::string>{""};
         return HostRefusal{HostFailure::AccessDenied, HostStage::Read, "it is a directory"};
     }
-    const HANDLE file = ::CreateFileW(found->path.c_str(), GENERIC_READ, kSharing, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND) return std::optional<std::string>{};
-        return lastRefusal(HostStage::Read);
+    const auto opened = openLooked(
+        [&](Links links) -> HostResult<FileHandle> {
+            const HANDLE file = ::CreateFileW(
+                found->path.c_str(), GENERIC_READ, kSharing, nullptr, OPEN_EXISTING,
+                links == Links::Followed ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_OPEN_REPARSE_POINT,
+                nullptr);
+            if (file == INVALID_HANDLE_VALUE) return lastRefusal(HostStage::Read);
+            return ::HandleToLong(file);
+        },
+        HostStage::Read);
+    if (!opened) {
+        if (opened.failure() == HostFailure::NotFound) return std::optional<std::string>{};
+        return opened.refusal();
     }
+    const HANDLE file = systemHandle(*opened);
     std::string bytes;
     char chunk[4096];
     for (;;) {

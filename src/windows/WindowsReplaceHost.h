@@ -12,10 +12,17 @@ namespace tav {
 // The whole replacement on Windows. The door directory is opened once and held
 // without leave to delete it, which also keeps it from being renamed or
 // replaced while the run goes on: the paths built from its name then keep
-// naming it. A name that is a directory, a device or a reparse point is opened
-// in place; links are not followed here. The new file takes the old one's
+// naming it. A name that is a directory or a device is opened in place. A
+// link or a junction under a door name is refused, never followed: nothing
+// here tells who made it. The new file takes the old one's
 // hidden, system and archive attributes and its access list, and its owner and
 // group where this user may give them.
+// What a door name holds, from the attributes and the reparse tag of what is
+// under it, looked at without following it: nothing for a reparse point that
+// stands for another name (a symbolic link, a junction). Any other reparse
+// point (a file kept in the cloud, deduplicated or compressed) is the file.
+std::optional<PlaceKind> placeKindOf(std::uint32_t attributes, std::uint32_t reparseTag);
+
 class WindowsReplaceHost final : public ReplaceHost {
 public:
     WindowsReplaceHost() = default;

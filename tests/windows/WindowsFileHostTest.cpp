@@ -233,6 +233,45 @@ TEST(WindowsDirectoryNames, ANameThatIsNotUtf16IsRefusedNotMended) {
     }
 }
 
+// What a door name holds, as the replace host sorts it. A reparse point that
+// stands for another name is never followed (nothing tells who made it) nor
+// written through in place; any other reparse point is the file or directory
+// it is. Wine shows no reparse point under a file's name, so the attributes
+// and tags are given here.
+TEST(WindowsDoorNames, LinksAndJunctionsAreRefusedOtherReparsePointsAreWhatTheyAre) {
+    constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    constexpr DWORD kDirectory = FILE_ATTRIBUTE_DIRECTORY;
+    constexpr DWORD kLxSymlink = 0xA000001D;  // a link made by the Linux subsystem
+    const struct {
+        const char* title;
+        DWORD attributes;
+        DWORD tag;
+        std::optional<PlaceKind> kind;
+    } cases[] = {
+        {"a file", FILE_ATTRIBUTE_ARCHIVE, 0, PlaceKind::Regular},
+        {"a hidden read-only file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, 0,
+         PlaceKind::Regular},
+        {"a directory", kDirectory, 0, PlaceKind::Other},
+        {"a device", FILE_ATTRIBUTE_DEVICE, 0, PlaceKind::Other},
+        {"a symbolic link to a file", kReparse | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_SYMLINK,
+         std::nullopt},
+        {"a symbolic link to a directory", kReparse | kDirectory, IO_REPARSE_TAG_SYMLINK,
+         std::nullopt},
+        {"a junction", kReparse | kDirectory, IO_REPARSE_TAG_MOUNT_POINT, std::nullopt},
+        {"a Linux subsystem link", kReparse, kLxSymlink, std::nullopt},
+        {"a file kept in the cloud", kReparse | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_CLOUD,
+         PlaceKind::Regular},
+        {"a deduplicated file", kReparse, IO_REPARSE_TAG_DEDUP, PlaceKind::Regular},
+        {"a compressed file", kReparse, IO_REPARSE_TAG_WOF, PlaceKind::Regular},
+        {"a directory kept in the cloud", kReparse | kDirectory, IO_REPARSE_TAG_CLOUD,
+         PlaceKind::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(placeKindOf(c.attributes, c.tag), c.kind);
+    }
+}
+
 TEST_F(WindowsSeqFileTest, FilesHoldHandlesOnlyWhileOpen) {
     files_.openOutput("TAV.DAT", 1);
     // Open for writing, the file can still be read by others.
