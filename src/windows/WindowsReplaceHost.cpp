@@ -119,13 +119,14 @@ HostStatus giveAccessList(HANDLE file, PSECURITY_DESCRIPTOR was) {
     return refusalOfSystemError(code, HostStage::KeepAttributes);
 }
 
-// The path of an open directory as the system resolves it, every link and
-// junction on the way replaced by what it led to; by a volume's name where
-// the volume has no drive letter. Empty where the file system cannot say.
+// The path of an open directory as the system opened it, every link and
+// junction on the way replaced by what it led to (as opened, not spelt anew:
+// no directory on the way need be readable); by a volume's name where the
+// volume has no drive letter. Empty where the file system cannot say.
 HostResult<std::wstring> finalPathOf(HANDLE directory) {
     DWORD code = ERROR_SUCCESS;
     for (const DWORD volume : {VOLUME_NAME_DOS, VOLUME_NAME_GUID}) {
-        const DWORD flags = FILE_NAME_NORMALIZED | volume;
+        const DWORD flags = FILE_NAME_OPENED | volume;
         const DWORD needed = ::GetFinalPathNameByHandleW(directory, nullptr, 0, flags);
         if (needed != 0) {
             std::wstring path(needed, L'\0');
