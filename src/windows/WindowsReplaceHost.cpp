@@ -306,13 +306,15 @@ HostResult<FileHandle> WindowsReplaceHost::makeNewFile(PlaceId place) {
     const std::wstring stem = entry->path.substr(0, slash + 1) + L"." +
                               entry->path.substr(slash + 1) + L"." +
                               std::to_wstring(::GetCurrentProcessId()) + L"-";
+    // Over an old file, with leave to give it the old one's access list: the
+    // creator owns it, and an owner may always be given that. Else it is
+    // made as any new file.
+    const DWORD rights =
+        GENERIC_READ | GENERIC_WRITE | (entry->kind == PlaceKind::Regular ? WRITE_DAC : 0);
     for (int attempt = 0; attempt < kMaxNewNames; ++attempt) {
         const std::wstring path = stem + std::to_wstring(attempt) + L".tmp";
-        // Leave to change its access list: the creator owns it, and an owner
-        // may always be given that.
-        const HANDLE file =
-            ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, kSharing, nullptr,
-                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = ::CreateFileW(path.c_str(), rights, kSharing, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD code = ::GetLastError();
             if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
