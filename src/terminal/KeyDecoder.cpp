@@ -245,9 +245,18 @@ std::optional<Key> ss3Key(std::string_view body, char final) {
     return key ? std::optional(withMods(*key, *mods)) : std::nullopt;
 }
 
+// The longest of the fixed sequences: a longer one is none of them.
+constexpr std::size_t kLongestFixed = [] {
+    std::size_t longest = 0;
+    for (const auto& row : kFixedSequences) longest = std::max(longest, row.sequence.size());
+    return longest;
+}();
+
 std::optional<Key> sequenceKey(std::string_view sequence) {
-    for (const auto& row : kFixedSequences) {
-        if (sequence == row.sequence) return row.key;
+    if (sequence.size() <= kLongestFixed) {
+        for (const auto& row : kFixedSequences) {
+            if (sequence == row.sequence) return row.key;
+        }
     }
     if (sequence.size() < 3 || sequence[0] != kEsc) return std::nullopt;
     const std::string_view body = sequence.substr(2, sequence.size() - 3);

@@ -173,11 +173,11 @@ std::vector<std::string> splitNames(std::string_view line) {
 // a lookup compares numbers instead of strings.
 constexpr std::size_t kKeyLetters = 8;
 constexpr std::uint64_t keyOf(std::string_view name) {
+    const std::size_t letters = std::min(name.size(), kKeyLetters);
+    if (letters == 0) return 0;
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < kKeyLetters; ++i) {
-        key = key << 8 | (i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0u);
-    }
-    return key;
+    for (std::size_t i = 0; i < letters; ++i) key = key << 8 | static_cast<std::uint8_t>(name[i]);
+    return key << (8 * (kKeyLetters - letters));
 }
 
 // The keys of a sorted list of names, in the same order.
@@ -196,7 +196,11 @@ std::optional<std::size_t> placeAmong(const std::vector<std::uint64_t>& keys,
     for (auto at = std::lower_bound(keys.begin(), keys.end(), key); at != keys.end() && *at == key;
          ++at) {
         const auto place = static_cast<std::size_t>(at - keys.begin());
-        if (names[place] == name) return place;
+        // Names of one length that fit a key are alike when their keys are.
+        const std::string_view candidate = names[place];
+        if (candidate.size() == name.size() && (name.size() <= kKeyLetters || candidate == name)) {
+            return place;
+        }
     }
     return std::nullopt;
 }
@@ -242,16 +246,30 @@ constexpr auto kSortedFlagNames = sortedNames(kFlagNames);
 constexpr auto kSortedNumberNames = sortedNames(kNumberNames);
 constexpr auto kSortedTextNames = sortedNames(kTextNames);
 
-// The place of a standard capability in its section; none for a name the
-// standard sections do not have (an extended one).
+// The places of standard capabilities in their section, for names asked in
+// sorted order: one walk along the sorted standard names serves them all.
+// A name out of that order starts the walk again, so any order is answered.
 template <std::size_t N>
-std::optional<std::size_t> standardPlace(const SortedNames<N>& sorted, std::string_view name) {
-    if (name.size() > kKeyLetters) return std::nullopt;
-    const std::uint64_t key = keyOf(name);
-    const auto found = std::lower_bound(sorted.keys.begin(), sorted.keys.end(), key);
-    if (found == sorted.keys.end() || *found != key) return std::nullopt;
-    return sorted.places[static_cast<std::size_t>(found - sorted.keys.begin())];
-}
+class StandardPlaces {
+public:
+    explicit StandardPlaces(const SortedNames<N>& sorted) : sorted_(sorted) {}
+
+    // None for a name the standard section does not have (an extended one).
+    std::optional<std::size_t> of(std::string_view name) {
+        if (name.size() > kKeyLetters) return std::nullopt;
+        const std::uint64_t key = keyOf(name);
+        if (key < lastKey_) next_ = 0;
+        lastKey_ = key;
+        while (next_ < N && sorted_.keys[next_] < key) ++next_;
+        if (next_ == N || sorted_.keys[next_] != key) return std::nullopt;
+        return sorted_.places[next_];
+    }
+
+private:
+    const SortedNames<N>& sorted_;
+    std::size_t next_ = 0;
+    std::uint64_t lastKey_ = 0;
+};
 
 // A little-endian 16-bit number at `at` of `bytes`, which holds it.
 int number16(std::string_view bytes, std::size_t at) {
@@ -342,20 +360,23 @@ private:
         const SectionValues values(in_, counts, numberSize_);
         const StringTable table(in_.block(tableSize));
         if (in_.failed() || !values.textsIn(table)) return false;
+        StandardPlaces flagPlaces(kSortedFlagNames);
         for (std::size_t slot = 0; slot < wanted_.flags.size(); ++slot) {
-            const auto place = standardPlace(kSortedFlagNames, wanted_.flags[slot]);
+            const auto place = flagPlaces.of(wanted_.flags[slot]);
             if (place && static_cast<int>(*place) < values.flagCount()) {
                 entry_.flags_[slot] = values.flag(static_cast<int>(*place)) == 1;
             }
         }
+        StandardPlaces numberPlaces(kSortedNumberNames);
         for (std::size_t slot = 0; slot < wanted_.numbers.size(); ++slot) {
-            const auto place = standardPlace(kSortedNumberNames, wanted_.numbers[slot]);
+            const auto place = numberPlaces.of(wanted_.numbers[slot]);
             if (!place || static_cast<int>(*place) >= values.numberCount()) continue;
             const int value = values.number(static_cast<int>(*place));
             if (value >= 0) entry_.numbers_[slot] = value;
         }
+        StandardPlaces textPlaces(kSortedTextNames);
         for (std::size_t slot = 0; slot < wanted_.texts.size(); ++slot) {
-            const auto place = standardPlace(kSortedTextNames, wanted_.texts[slot]);
+            const auto place = textPlaces.of(wanted_.texts[slot]);
             if (!place || static_cast<int>(*place) >= values.textCount()) continue;
             const int offset = values.textOffset(static_cast<int>(*place));
             if (offset >= 0) entry_.texts_[slot] = std::string(table.at(offset));
@@ -372,9 +393,10 @@ private:
         const auto slot = placeAmong(wantedKeys_.numbers, wanted_.numbers, name);
         if (slot && value >= 0) entry_.numbers_[*slot] = value;
     }
-    void keepText(std::string_view name, std::string_view text) {
+    // The text is only looked at when its name is wanted.
+    void keepText(std::string_view name, const StringTable& table, int offset) {
         const auto slot = placeAmong(wantedKeys_.texts, wanted_.texts, name);
-        if (slot) entry_.texts_[*slot] = std::string(text);
+        if (slot) entry_.texts_[*slot] = std::string(table.at(offset));
     }
 
     // The extended names are looked up among the wanted by their keys.
@@ -402,20 +424,24 @@ private:
         const StringTable table(in_.block(tableSize));
         if (in_.failed() || !values.textsIn(table)) return false;
 
-        std::size_t namesStart = 0;
-        for (int i = 0; i < values.textCount(); ++i) {
-            const int offset = values.textOffset(i);
-            if (offset < 0) continue;
-            namesStart = std::max(namesStart,
-                                  static_cast<std::size_t>(offset) + table.at(offset).size() + 1);
-        }
+        // A string ends at the first NUL from its start, so the one that
+        // starts last ends last: the names begin after it.
+        int lastValue = -1;
+        for (int i = 0; i < values.textCount(); ++i)
+            lastValue = std::max(lastValue, values.textOffset(i));
+        const std::size_t namesStart =
+            lastValue < 0 ? 0
+                          : static_cast<std::size_t>(lastValue) + table.at(lastValue).size() + 1;
         const StringTable names(table.bytes().substr(std::min(namesStart, table.bytes().size())));
         const auto nameAt = [&](int i) {
             return names.at(number16(nameOffsets, static_cast<std::size_t>(i) * 2));
         };
         for (int i = 0; i < nameCount; ++i) {
             const int at = number16(nameOffsets, static_cast<std::size_t>(i) * 2);
-            if (!names.holds(at) || names.at(at).empty()) return false;
+            // A sound offset lies within the table; an empty name starts at a NUL.
+            if (!names.holds(at) || names.bytes()[static_cast<std::size_t>(at)] == '\0') {
+                return false;
+            }
         }
         if (nameCount > 0) {
             wantedKeys_ = {keysOf(wanted_.flags), keysOf(wanted_.numbers), keysOf(wanted_.texts)};
@@ -429,7 +455,7 @@ private:
         }
         for (int i = 0; i < values.textCount(); ++i, ++next) {
             const int offset = values.textOffset(i);
-            if (offset >= 0) keepText(nameAt(next), table.at(offset));
+            if (offset >= 0) keepText(nameAt(next), table, offset);
         }
         return true;
     }
