@@ -19,6 +19,7 @@ want /usr/lib/wine/wine64 wine64
 want tmux tmux
 want groff groff-base
 want /usr/src/googletest/CMakeLists.txt googletest
+want clang-tidy-16 clang-tidy-16
 install_wanted windows
 
 # A prefix of our own, without the optional runtimes Wine would offer to fetch.
@@ -37,16 +38,14 @@ cmake --build "$build" -j"$(nproc)"
 # native build never compiles: clang-tidy for the MinGW target, over the C++
 # and system headers of the cross compiler (not its own intrinsics headers,
 # which only g++ reads).
-if command -v clang-tidy-16 >/dev/null 2>&1; then
-    mapfile -t includes < <(echo | x86_64-w64-mingw32-g++-posix -xc++ -E -v - 2>&1 |
-        sed -n '/#include <...> search starts here/,/End of search list/p' | sed -n 's/^ \+//p' |
-        grep -vE 'gcc/x86_64-w64-mingw32/[^/]+/include(-fixed)?$' | sed 's/^/--extra-arg=-isystem/')
-    printf '%s\n' src/windows/*.cpp tests/windows/*.cpp |
-        xargs -P"$(nproc)" -n1 clang-tidy-16 -p "$build" --quiet \
-            --extra-arg=--target=x86_64-w64-mingw32 "${includes[@]}" \
-        || { echo "windows: names differ from the house rules (see above)" >&2; exit 1; }
-    echo "windows: names as the house rules say"
-fi
+mapfile -t includes < <(echo | x86_64-w64-mingw32-g++-posix -xc++ -E -v - 2>&1 |
+    sed -n '/#include <...> search starts here/,/End of search list/p' | sed -n 's/^ \+//p' |
+    grep -vE 'gcc/x86_64-w64-mingw32/[^/]+/include(-fixed)?$' | sed 's/^/--extra-arg=-isystem/')
+printf '%s\n' src/windows/*.cpp tests/windows/*.cpp |
+    xargs -P"$(nproc)" -n1 clang-tidy-16 -p "$build" --quiet \
+        --extra-arg=--target=x86_64-w64-mingw32 "${includes[@]}" \
+    || { echo "windows: names differ from the house rules (see above)" >&2; exit 1; }
+echo "windows: names as the house rules say"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
 
 # The package, from a release build; warnings are the test build's business

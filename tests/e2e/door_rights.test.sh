@@ -35,7 +35,7 @@ old_files() {  # old_files <dir>: door files from an earlier run, as the door re
     printf 'old\r\n' > "$1/TAV.DAT"; printf 'old\r\n' > "$1/TAV.CFG"
 }
 
-if command -v setfacl >/dev/null && setfacl -m u:nobody:r answers 2>/dev/null; then
+if have_tool setfacl getfacl && setfacl -m u:nobody:r answers 2>/dev/null; then
     setfacl -b answers
     # --- An access list that lets the door read TAV.DAT --------------------------
     CASE="access list kept"
@@ -68,7 +68,7 @@ else
 fi
 
 # --- A user attribute ---------------------------------------------------------
-if command -v setfattr >/dev/null && setfattr -n user.probe -v 1 answers 2>/dev/null; then
+if have_tool setfattr getfattr && setfattr -n user.probe -v 1 answers 2>/dev/null; then
     CASE="user attribute kept"
     old_files xattr
     setfattr -n user.door -v kept xattr/TAV.DAT
@@ -100,7 +100,7 @@ fi
 
 # --- A FAT file system, which holds no modes or owners --------------------------
 CASE="FAT through FUSE"
-if [[ -c /dev/fuse ]] && command -v fusefat >/dev/null && command -v mkfs.fat >/dev/null \
+if have_tool fusefat mkfs.fat && [[ -c /dev/fuse ]] \
     && truncate -s 4M fat.img && mkfs.fat fat.img >/dev/null && mkdir fat \
     && fusefat -o rw+ fat.img fat >/dev/null 2>&1; then
     unmount_fat() { fusermount -u "$WORK/fat" 2>/dev/null || fusermount3 -u "$WORK/fat" 2>/dev/null || true; }
@@ -136,7 +136,7 @@ deep=$(
 # again, with a directory of their own whose TAV.DAT is their link to a file of
 # root's. Each open is slowed (strace) so that swaps fall between the lines.
 CASE="door directory swapped during the runs"
-if command -v strace >/dev/null && strace -qq -o /dev/null -e trace=openat -e inject=openat:delay_exit=1 true 2>/dev/null; then
+if have_tool strace && strace -qq -o /dev/null -e trace=openat -e inject=openat:delay_exit=1 true 2>/dev/null; then
     mkdir -p swap/door swap/theirs victims
     printf 'root:x:0:0\n' > victims/passwd
     old_files swap/door

@@ -235,7 +235,7 @@ fi
 # sanitizer's start-up) make the same calls and do not resume them.
 if ldd "$TAV" >/dev/null 2>&1; then
     echo "SKIP: interrupted calls (the program is linked dynamically)"
-elif command -v strace >/dev/null && strace -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EINTR:when=2+2 true 2>/dev/null; then
+elif have_tool strace && strace -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EINTR:when=2+2 true 2>/dev/null; then
     for call in openat fsync ftruncate newfstatat renameat fchmod; do
         CASE="$call interrupted"
         dir=$(new_door_dir "eintr-$call")

@@ -23,6 +23,18 @@ cd "$WORK"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Whether every tool a part of a script needs is here; without one the part
+# is skipped. Where CI is set the script fails instead: .ci/run installs each
+# of them, and one it failed to give must not pass as a skipped part.
+have_tool() {  # have_tool <command>...
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 && continue
+        [[ -z ${CI:-} ]] || fail "no $tool here, which CI installs (a part would be skipped)"
+        return 1
+    done
+}
+
 # How long a wait for a state may take before the script fails (seconds): a
 # limit for a program that went wrong, never a pace the program must keep.
 WAIT_LIMIT=${WAIT_LIMIT:-10}

@@ -144,7 +144,7 @@ cmp -s out.txt pipe.answers || fail "--answers over a pipe: $(cat out.txt)"
 # system's reason; never values taken from a file read in part. An
 # interrupted read is made again: the same answers as without it.
 # option | door file | call | error | its occurrence on that file | the system's reason ("" resumed)
-if command -v strace >/dev/null && strace -qq -o /dev/null -e inject=read:error=EIO:when=9 true 2>/dev/null; then
+if have_tool strace && strace -qq -o /dev/null -e inject=read:error=EIO:when=9 true 2>/dev/null; then
     mkdir read-faults && cp -p first/TAV.DAT first/TAV.CFG read-faults/
     for row in "--answers|TAV.DAT|read|EIO|1|Input/output error" \
         "--answers|TAV.CFG|read|EIO|2|Input/output error" \

@@ -32,8 +32,8 @@ old_door_files() {  # old_door_files <dir> no|yes|owned
 # Whether door files of another account can be laid here: root, the nobody
 # account, and a file system that keeps access lists and user attributes.
 can_own_door_files() {  # can_own_door_files <scratch dir>
-    [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1 && command -v setfacl >/dev/null &&
-        command -v setfattr >/dev/null || return 1
+    [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1 && have_tool setfacl setfattr getfacl getfattr ||
+        return 1
     local probe
     probe=$(mktemp -d "$1/probe.XXXXXX")
     old_door_files "$probe" owned 2>/dev/null

@@ -123,7 +123,7 @@ check_end late.log 'From the Kel System' 2 || fail "late answers: wrong bytes at
 # A terminal that refuses raw mode (its settings call fails) would hand over
 # whole lines whose Enter never ends an answer: the run is refused at once
 # with a message, status 1, nothing drawn and the settings as they were.
-if command -v strace >/dev/null; then
+if have_tool strace; then
     rm -f TAV.DAT TAV.CFG
     "$PTY" --log traced.log -- 'expect:File name #1 ? ' 'send:\x03' 'expect:Hit any key' 'send: ' end \
         -- "$(command -v strace)" -f -o "$WORK/ioctls" -e trace=ioctl "$TAV" > traced.out \

@@ -96,7 +96,7 @@ wait_text "File description ?"
 end_server
 
 # GNU screen itself, run in the pane, with its own TERM for the program.
-if command -v screen >/dev/null; then
+if have_tool screen; then
     start_pane 80 25 "TERM=xterm-256color COLORTERM=truecolor screen -c /dev/null -S tav-e2e-$$ $TAV"
     wait_text "File name #1 ?"
     expect_blue_everywhere "GNU screen"

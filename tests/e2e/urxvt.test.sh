@@ -3,9 +3,7 @@
 # and the built-in rxvt form both say. The door file holds what was left.
 source "$(dirname "$0")/lib.sh"
 
-for tool in Xvfb urxvt xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: no $tool here"; exit 0; }
-done
+have_tool Xvfb urxvt xdotool || { echo "SKIP: no Xvfb, urxvt or xdotool here"; exit 0; }
 
 XVFB_PID=
 URXVT_PID=

@@ -5,9 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 REPLAY=$(readlink -f "$4")
 
-for tool in Xvfb xterm xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: no $tool here"; exit 0; }
-done
+have_tool Xvfb xterm xdotool || { echo "SKIP: no Xvfb, xterm or xdotool here"; exit 0; }
 
 XVFB_PID=
 XTERM_PID=
