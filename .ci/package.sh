@@ -49,6 +49,11 @@ echo "$deb_files"
 lintian_out=$(lintian --tag-display-limit 0 --display-info --show-overrides "$deb" 2>&1) || true
 echo "${lintian_out:-lintian: no tag}"
 if grep -qE '^[EW]: ' <<<"$lintian_out"; then complain "lintian reports errors or warnings on $deb"; fi
+# Its exit status says nothing either way, so that it really checked the
+# package is seen from each of our overrides shown as used.
+while read -r tag; do
+    grep -qxF "O: $tag" <<<"$lintian_out" || complain "lintian did not check $deb (override not shown: $tag)"
+done < <(grep -v '^#' packaging/lintian-overrides)
 
 echo "package: $rpm"
 rpm -qip "$rpm"
@@ -57,6 +62,7 @@ echo "$rpm_files"
 rpmlint_out=$(rpmlint --config packaging/rpmlint.toml "$rpm" 2>&1) || true
 echo "$rpmlint_out"
 if grep -qE '^[^ ]+: [EW]: ' <<<"$rpmlint_out"; then complain "rpmlint reports errors or warnings on $rpm"; fi
+grep -qE '^ *1 packages and 0 specfiles checked' <<<"$rpmlint_out" || complain "rpmlint did not check $rpm"
 
 # What each package must hold, and nothing else.
 shared=(/usr/bin/tavconfig /usr/share/man/man1/tavconfig.1.gz)
