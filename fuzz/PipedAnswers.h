@@ -34,6 +34,7 @@ public:
         return lineEnds_.endFinishesLine();
     }
     void discardTypeAhead() override {}
+    std::size_t size() const { return bytes_.size(); }
 
 private:
     std::string bytes_;

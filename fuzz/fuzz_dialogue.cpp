@@ -86,12 +86,16 @@ private:
 
 class PipedConsole : public tav::ConsoleHost {
 public:
-    explicit PipedConsole(std::string input) : answers_(std::move(input)) {}
+    // Room for the prompts and the answers echoed, taken once.
+    explicit PipedConsole(std::string input) : answers_(std::move(input)) {
+        out.text.reserve(answers_.size() + 4096);
+    }
     std::optional<int> takeOver() override { return std::nullopt; }
     std::optional<std::string> sizeProblem() override { return std::nullopt; }
     void attach(tav::TextScreen&) override {}
     void detach() override {}
     tav::StandardOutput& standardOutput() override { return out; }
+    void writeError(std::string_view line) override { errors.append(line); }
     tav::KeySource& keyboard() override { return keyboard_; }
     tav::PauseHost& pauseHost() override { return clock_; }
     tav::KeySource& answerKeys() override { return answers_; }
@@ -102,6 +106,7 @@ public:
     void releaseConsole() override {}
 
     CapturedOutput out;
+    std::string errors;
 
 private:
     tav::fuzz::PipedAnswers answers_;
@@ -207,6 +212,7 @@ public:
         screen_ = nullptr;
     }
     tav::StandardOutput& standardOutput() override { return out_; }
+    void writeError(std::string_view line) override { errors.append(line); }
     tav::KeySource& keyboard() override { return keys_; }
     tav::PauseHost& pauseHost() override { return clock_; }
     tav::KeySource& answerKeys() override { return keys_; }
@@ -234,6 +240,7 @@ public:
     std::size_t promptsSeen = 0;
     long beeps = 0;
     std::vector<EchoCheck> echoes;
+    std::string errors;
 
 private:
     // Reports and "*Break*" go to the terminal after what the screen collected.
@@ -351,46 +358,43 @@ std::string answersFrom(const std::uint8_t* data, std::size_t size) {
 // ---- The oracle ---------------------------------------------------------------
 
 // CR, LF and CR LF end a line; input that ends inside a line ends it too.
-std::vector<std::string> linesOf(const std::string& input) {
-    std::vector<std::string> lines;
-    std::string line;
-    bool begun = false;
+// The lines are views into the input.
+std::vector<std::string_view> linesOf(std::string_view input) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
     for (std::size_t i = 0; i < input.size(); ++i) {
         const char c = input[i];
         if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            begun = false;
+            lines.push_back(input.substr(start, i - start));
             if (c == '\r' && i + 1 < input.size() && input[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-            begun = true;
+            start = i + 1;
         }
     }
-    if (begun) lines.push_back(line);
+    if (start < input.size()) lines.push_back(input.substr(start));
     return lines;
 }
 
 // What the editor holds after the line's keys: every byte arrives at once, so
 // the bytes go in in groups of 16, each whole or not at all within 255 bytes;
 // 253 is no character and ends a group.
-std::string editedText(const std::string& line) {
-    std::string text;
-    std::string group;
-    const auto enter = [&] {
+// Into `text`, whose storage is kept from line to line.
+void editLine(std::string_view line, std::string& text) {
+    text.clear();
+    std::size_t groupStart = 0;  // the group: the bytes from here to the current one
+    const auto enter = [&](std::size_t end) {
+        const std::string_view group = line.substr(groupStart, end - groupStart);
         if (text.size() + group.size() <= 255) text += group;
-        group.clear();
     };
-    for (const char c : line) {
-        if (static_cast<std::uint8_t>(c) == 253) {
-            enter();
-            continue;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (static_cast<std::uint8_t>(line[i]) == 253) {
+            enter(i);
+            groupStart = i + 1;
+        } else if (i + 1 - groupStart == 16) {
+            enter(i + 1);
+            groupStart = i + 1;
         }
-        group += c;
-        if (group.size() == 16) enter();
     }
-    enter();
-    return text;
+    enter(line.size());
 }
 
 // The one-item rule read as a scan over the line: blanks before the item;
@@ -483,14 +487,18 @@ struct Expected {
 
 Expected expectedRun(const std::string& input, bool atTerminal) {
     Expected e;
+    // Piped, each line is edited only once the dialogue comes to it.
     std::vector<std::string> lines;
+    std::vector<std::string_view> piped;
+    std::string edited;
     Typed typed;
     if (atTerminal) {
         typed = linesTyped(input);
         lines = std::move(typed.lines);
     } else {
-        for (const std::string& line : linesOf(input)) lines.push_back(editedText(line));
+        piped = linesOf(input);
     }
+    const std::size_t lineCount = atTerminal ? lines.size() : piped.size();
     std::size_t next = 0;
     bool pageMoved = false;
     for (std::size_t prompt = 0; prompt < prompts().size(); ++prompt) {
@@ -498,13 +506,15 @@ Expected expectedRun(const std::string& input, bool atTerminal) {
         std::optional<std::string> item;
         bool first = true;
         while (!item) {
-            if (next == lines.size()) {
+            if (next == lineCount) {
                 e.inputRanOut = true;
                 e.beeps += typed.beepsUnfinished;
                 return e;
             }
             if (atTerminal) e.beeps += typed.beeps[next];
-            const std::string& line = lines[next++];
+            if (!atTerminal) editLine(piped[next], edited);
+            const std::string& line = atTerminal ? lines[next] : edited;
+            ++next;
             item = itemOf(line);
             if (!item) {
                 ++e.refusals;
@@ -514,7 +524,7 @@ Expected expectedRun(const std::string& input, bool atTerminal) {
             }
             const std::size_t end = static_cast<std::size_t>(prompts()[prompt].column) +
                                     prompts()[prompt].text.size() + 2 + line.size();
-            e.echoes.push_back({first && !pageMoved && end <= 81, line});
+            if (atTerminal) e.echoes.push_back({first && !pageMoved && end <= 81, line});
         }
         e.answers.push_back(prompts()[prompt].upperCased ? upper(*item) : *item);
     }
@@ -866,6 +876,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     const Expected e = expectedRun(input, atTerminal);
     int status = 0;
     std::string out;
+    std::string errors;
     std::optional<std::uint16_t> number;
     std::optional<TerminalConsole> terminal;
     if (atTerminal) {
@@ -878,11 +889,13 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
         check(vt.errors().empty(), vt.errors().empty() ? "" : vt.errors().front().c_str());
         check(vt.marginsReset() && vt.visible() && vt.pen() == tav::test::VtEmulator::Pen{},
               "the terminal not given back");
+        errors = terminal->errors;
     } else {
         PipedConsole console(input);
         status = tav::runDialogue(console, host, host);
         out = console.out.text;
         number = reportedNumber(out);
+        errors = console.errors;
     }
     if (std::getenv("TAV_FUZZ_SHOW_OUTPUT") != nullptr) {
         std::fprintf(stderr, "status %d, standard output:\n%s\n", status, out.c_str());
@@ -920,6 +933,7 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     }
     const std::optional<std::size_t> failedDoor = expected ? refusedAt->door : fullAt;
     if (!failedDoor) {
+        check(errors.empty(), "standard error written with nothing failed");
         // Nothing failed: the run made exactly the calls its steps make.
         for (const HostCall made : kCalls) {
             check(host.calls(made) ==
@@ -972,6 +986,9 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     }
 
     check(number.has_value(), "a failure went unreported");
+    // Which door file failed, as one line on the run's standard error.
+    check(errors.starts_with("tavconfig: ") && errors.find('\n') == errors.size() - 1,
+          "a refused door file not told in one line on standard error");
     check(status == 1, "exit status after an error");
     const std::uint16_t wanted = expected ? *expected : 61;
     if (*number != wanted) {

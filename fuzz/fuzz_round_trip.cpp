@@ -72,6 +72,7 @@ public:
     void attach(tav::TextScreen&) override {}
     void detach() override {}
     tav::StandardOutput& standardOutput() override { return out_; }
+    void writeError(std::string_view line) override { errors_.append(line); }
     tav::KeySource& keyboard() override { return keyboard_; }
     tav::PauseHost& pauseHost() override { return clock_; }
     tav::KeySource& answerKeys() override { return answers_; }
@@ -81,9 +82,11 @@ public:
     bool inputIsConsole() override { return false; }
     void releaseConsole() override {}
     const std::string& said() const { return out_.text; }
+    const std::string& errors() const { return errors_; }
 
 private:
     CapturedOutput out_;
+    std::string errors_;
     tav::fuzz::PipedAnswers answers_;
     tav::fuzz::PipedAnswers keyboard_;
     NoClock clock_;
@@ -102,6 +105,7 @@ DoorFiles run(const std::string& input, const tav::DoorSettings* current = nullp
     if (status != 0)
         std::fprintf(stderr, "status %d, output [%s]\n", status, console.said().c_str());
     check(status == 0, "a run did not end normally");
+    check(console.errors().empty(), "a whole run wrote to standard error");
     check(host.has("TAV.DAT") && host.has("TAV.CFG"), "a door file is missing after a run");
     return {host.bytesOf("TAV.DAT"), host.bytesOf("TAV.CFG")};
 }

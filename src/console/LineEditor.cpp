@@ -185,11 +185,11 @@ std::optional<std::uint8_t> LineEditor::byteEnteredBy(const Key& key) {
     return meaning.byte;
 }
 
-Text LineEditor::readLine(const std::source_location& where) {
+const Text& LineEditor::readLine(const std::source_location& where) {
     return readLine(Text(), where);
 }
 
-Text LineEditor::readLine(const Text& preTyped, const std::source_location& where) {
+const Text& LineEditor::readLine(const Text& preTyped, const std::source_location& where) {
     {
         TextScreen::Batch frame(screen_);
         start(preTyped);
@@ -200,6 +200,7 @@ Text LineEditor::readLine(const Text& preTyped, const std::source_location& wher
     const OwedBeeps owed(*this);
     while (!finished_) {
         const Key key = readNextKey();
+        if (joinsGroup(key)) continue;
         {
             TextScreen::Batch frame(screen_);
             // Hidden while the key acts (and after a key that ends the line).
@@ -354,16 +355,30 @@ void LineEditor::perform(Action action, const std::source_location& where) {
     }
 }
 
+// A character typed ahead joins the group being collected and changes
+// nothing on the screen: it needs no frame, and no hiding and showing of the
+// cursor. The character that completes the group, or that comes last, takes
+// the ordinary way.
+bool LineEditor::joinsGroup(const Key& key) {
+    const Meaning meaning = meaningOf(key);
+    if (meaning.action != Action::Character || pending_.size() + 1 >= kMaxGroup ||
+        !keys_.keyWaiting()) {
+        return false;
+    }
+    pending_.push_back(static_cast<char>(meaning.byte));
+    return true;
+}
+
 void LineEditor::addPending(std::uint8_t byte) {
     pending_.push_back(static_cast<char>(byte));
     if (pending_.size() >= kMaxGroup || !keys_.keyWaiting()) enterPending();
 }
 
+// The group's storage stays with the editor for the next group.
 void LineEditor::enterPending() {
     if (pending_.empty()) return;
-    const Text group = std::move(pending_);
+    enterGroup(pending_);
     pending_.clear();
-    enterGroup(group);
 }
 
 // The whole group goes in, or none of it with one beep.
@@ -455,7 +470,7 @@ void LineEditor::redraw(std::size_t from, std::size_t oldLength) {
     const std::size_t end = std::max(text_.size(), oldLength);
     if (from < end) {
         goTo(from);
-        if (from < text_.size()) screen_.writeText(text_.substr(from));
+        if (from < text_.size()) screen_.writeText(std::string_view(text_).substr(from));
         for (std::size_t i = std::max(from, text_.size()); i < oldLength; ++i)
             screen_.writeChar(' ');
         followScroll(end);

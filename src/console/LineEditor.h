@@ -34,12 +34,14 @@ public:
 
     // Reads one line. Ctrl-C / Ctrl-Break throws BreakRequest; input running out
     // raises err::InputPastEndOfFile at `where`. The cursor is hidden afterwards
-    // and stands after the last byte of the text.
-    Text readLine(const std::source_location& where = std::source_location::current());
+    // and stands after the last byte of the text. The line returned is the
+    // editor's own, as `text()`, until the next readLine.
+    const Text& readLine(const std::source_location& where = std::source_location::current());
     // The same, with `preTyped` (cut at kMaxLength) already in the line as if
     // typed: shown after the prompt, the cursor at its end, overwrite mode.
-    Text readLine(const Text& preTyped,
-                  const std::source_location& where = std::source_location::current());
+    // `preTyped` must not be the editor's own line.
+    const Text& readLine(const Text& preTyped,
+                         const std::source_location& where = std::source_location::current());
 
     // The byte that `key` enters into the line as a character, if it is one.
     static std::optional<std::uint8_t> byteEnteredBy(const Key& key);
@@ -84,6 +86,7 @@ private:
     void act(const Key& key, const std::source_location& where);
     void perform(Action action, const std::source_location& where);
 
+    bool joinsGroup(const Key& key);
     void addPending(std::uint8_t byte);
     void enterPending();
     void enterGroup(const Text& group);

@@ -22,14 +22,16 @@ Text LineInput::inputLine(const Text& prompt, const std::source_location& where)
 
 Text LineInput::inputLine(const Text& prompt, const Text& preTyped,
                           const std::source_location& where) {
-    Text line = preTyped;
+    // Only the first line is pre-typed; a line refused is typed anew.
+    const Text none;
+    const Text* typedBefore = &preTyped;
     for (;;) {
         writePrompt(prompt);
-        line = editor_.readLine(line, where);
+        const Text& line = editor_.readLine(*typedBefore, where);
         finishLine(line);
         Text item;
         if (convert(line, item)) return item;
-        line.clear();
+        typedBefore = &none;
     }
 }
 

@@ -34,7 +34,7 @@ void ProgramText::write(Voice voice, std::string_view text) {
             for (const char byte : text)
                 screen_.writeCharInCellColors(static_cast<std::uint8_t>(byte));
         } else {
-            screen_.writeText(Text(text));
+            screen_.writeText(text);
         }
     });
 }

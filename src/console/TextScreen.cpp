@@ -125,6 +125,11 @@ void TextScreen::writeCharInCellColors(std::uint8_t byte) {
 void TextScreen::putAtCursor(std::uint8_t byte, bool inCellColors) {
     Batch operation(*this);
     touch();
+    putInPlace(byte, inCellColors);
+}
+
+// The byte at the cursor, after the wrap a full row left pending.
+void TextScreen::putInPlace(std::uint8_t byte, bool inCellColors) {
     if (cursorColumn_ == kWidth + 1) {
         newLine();
     }
@@ -133,11 +138,12 @@ void TextScreen::putAtCursor(std::uint8_t byte, bool inCellColors) {
     ++cursorColumn_;
 }
 
-void TextScreen::writeText(const Text& text) {
+// One operation for the whole text, not one per byte.
+void TextScreen::writeText(std::string_view text) {
     Batch operation(*this);
     touch();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        writeChar(byteAt(text, i));
+    for (const char byte : text) {
+        putInPlace(static_cast<std::uint8_t>(byte), false);
     }
 }
 
@@ -229,8 +235,8 @@ bool TextScreen::beginOperation() {
     return true;
 }
 
-void TextScreen::endOperation(bool unwinding) {
-    if (--batchDepth_ != 0 || unwinding || presenter_ == nullptr) {
+void TextScreen::endOperation(bool quiet) {
+    if (--batchDepth_ != 0 || quiet || presenter_ == nullptr) {
         return;
     }
     const bool changed = anyDirty_ || cleared_ || cursorState() != cursorBeforeOperation_;

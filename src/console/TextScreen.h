@@ -6,6 +6,7 @@
 #include <functional>
 #include <source_location>
 #include <span>
+#include <string_view>
 
 #include "base/Text.h"
 
@@ -75,7 +76,7 @@ public:
     void writeChar(std::uint8_t byte);
     // Like writeChar, but the byte takes the colours its cell already has.
     void writeCharInCellColors(std::uint8_t byte);
-    void writeText(const Text& text);
+    void writeText(std::string_view text);
     void newLine();
 
     void toggleKeyLabels();
@@ -129,16 +130,18 @@ public:
     // position, visibility or shape changed. When the Batch
     // ends because an exception passes through, the presenter is not called (it
     // may throw itself); the damage stays for the next presentation.
-    // Only the outermost Batch asks whether an exception passes: every
-    // character written opens one, and the question costs a thread-local look-up.
+    // Only the outermost Batch asks whether an exception passes, and only
+    // when a presenter is there to be called: every key and every operation
+    // opens one, and the question costs a thread-local look-up.
     class Batch {
     public:
         explicit Batch(TextScreen& screen)
             : screen_(screen),
               outermost_(screen_.beginOperation()),
-              exceptionsAtStart_(outermost_ ? std::uncaught_exceptions() : 0) {}
+              presenting_(outermost_ && screen_.shown()),
+              exceptionsAtStart_(presenting_ ? std::uncaught_exceptions() : 0) {}
         ~Batch() noexcept(false) {
-            screen_.endOperation(outermost_ && std::uncaught_exceptions() > exceptionsAtStart_);
+            screen_.endOperation(!presenting_ || std::uncaught_exceptions() > exceptionsAtStart_);
         }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -146,6 +149,8 @@ public:
     private:
         TextScreen& screen_;
         bool outermost_;
+        // Outermost, with a presenter at its start: only such a Batch presents.
+        bool presenting_;
         int exceptionsAtStart_;
     };
 
@@ -170,13 +175,16 @@ private:
 
     // True for the outermost operation.
     bool beginOperation();
-    void endOperation(bool unwinding);
+    // `quiet`: an inner operation, one that began with nobody presenting, or
+    // one ended by an exception passing through.
+    void endOperation(bool quiet);
     // The first screen operation hides the display's cursor and does the
     // scroll that a start in the key-label row left pending.
     void touch(bool clearing = false);
     void placeAtStart(int cursorRow, int cursorColumn);
     void put(int row, int column, Cell value);
     void putAtCursor(std::uint8_t byte, bool inCellColors);
+    void putInPlace(std::uint8_t byte, bool inCellColors);
     void scrollUp();
     void blankRow(int row, std::uint8_t attr);
     // Row 25: the key labels while they are shown, else blank.

@@ -1,7 +1,5 @@
 #include "dialogue/ProgramMain.h"
 
-#include <cstdio>
-
 #include "console/LineInput.h"
 #include "console/ProgramText.h"
 #include "console/TextScreen.h"
@@ -36,7 +34,7 @@ int runDialogue(ConsoleHost& console, FileHost& files, ReplaceHost& replace,
     if (const auto stop = console.takeOver()) return exitStatus::afterSignal(*stop);
     if (const auto problem = console.sizeProblem()) {
         console.releaseConsole();
-        std::fputs(problem->c_str(), stderr);
+        console.writeError(*problem);
         return exitStatus::kAfterError;
     }
     TextScreen screen;
@@ -58,7 +56,7 @@ int runDialogue(ConsoleHost& console, FileHost& files, ReplaceHost& replace,
     });
     // The report names only the error; the console is the shell's again now.
     if (runtime.recordedError() != 0 && wholeFiles.trouble()) {
-        std::fprintf(stderr, "tavconfig: %s\n", describe(*wholeFiles.trouble()).c_str());
+        console.writeError("tavconfig: " + describe(*wholeFiles.trouble()) + "\n");
     }
     return status;
 }

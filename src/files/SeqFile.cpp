@@ -76,8 +76,7 @@ bool SeqFile::isOpen(int channel) const {
 }
 
 std::size_t SeqFile::openCount() const {
-    return static_cast<std::size_t>(std::count_if(channels_.begin(), channels_.end(),
-                                                  [](const auto& c) { return c != nullptr; }));
+    return open_;
 }
 
 void SeqFile::open(const Text& name, int channel, OpenMode mode) {
@@ -88,7 +87,7 @@ void SeqFile::open(const Text& name, int channel, OpenMode mode) {
     const FileHandle handle = openHandle(path, mode);
     std::unique_ptr<Channel> record;
     try {
-        record = std::make_unique<Channel>();
+        record = reusedRecord();
     } catch (const std::bad_alloc&) {
         abandon(handle);
         refuse(err::kOutOfMemory);
@@ -111,6 +110,7 @@ void SeqFile::open(const Text& name, int channel, OpenMode mode) {
         positionForAppend(*record);
     }
     channels_[static_cast<std::size_t>(channel)] = std::move(record);
+    ++open_;
 }
 
 std::string SeqFile::resolve(const Text& name) {
@@ -239,7 +239,7 @@ void SeqFile::spill(int channel) {
 
 void SeqFile::closeAll(const std::source_location& where) {
     atCallSite(where, [&] {
-        for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+        for (int channel = kFirstChannel; channel <= kLastChannel && open_ > 0; ++channel) {
             if (isOpen(channel)) closeChannel(channel);
         }
     });
@@ -247,19 +247,36 @@ void SeqFile::closeAll(const std::source_location& where) {
 
 // The channel is free before any error of its closing is raised.
 void SeqFile::closeChannel(int channel) {
-    const std::unique_ptr<Channel> record = std::move(channels_[static_cast<std::size_t>(channel)]);
+    std::unique_ptr<Channel> record = take(channel);
     const auto written = writeOut(*record);
     HostStatus flushed = Done{};
     if (written && record->regular) flushed = host_.sync(record->handle);
     const auto closed = host_.close(record->handle);
-    if (!written) refuse(errorNumberFor(FileStep::WriteOut, record->mode, written.failure()));
-    if (!flushed) refuse(errorNumberFor(FileStep::Close, record->mode, flushed.failure()));
-    if (!closed) refuse(errorNumberFor(FileStep::Close, record->mode, closed.failure()));
+    const OpenMode mode = record->mode;
+    spare_ = std::move(record);
+    if (!written) refuse(errorNumberFor(FileStep::WriteOut, mode, written.failure()));
+    if (!flushed) refuse(errorNumberFor(FileStep::Close, mode, flushed.failure()));
+    if (!closed) refuse(errorNumberFor(FileStep::Close, mode, closed.failure()));
 }
 
 void SeqFile::release(int channel) {
-    const std::unique_ptr<Channel> record = std::move(channels_[static_cast<std::size_t>(channel)]);
+    std::unique_ptr<Channel> record = take(channel);
     abandon(record->handle);
+    spare_ = std::move(record);
+}
+
+// A door file opens its channel again for every line: the record of the last
+// channel closed is taken again, fresh, rather than a new one allocated.
+std::unique_ptr<SeqFile::Channel> SeqFile::reusedRecord() {
+    if (!spare_) return std::make_unique<Channel>();
+    std::unique_ptr<Channel> record = std::move(spare_);
+    *record = Channel{};
+    return record;
+}
+
+std::unique_ptr<SeqFile::Channel> SeqFile::take(int channel) {
+    --open_;
+    return std::move(channels_[static_cast<std::size_t>(channel)]);
 }
 
 void SeqFile::abandon(FileHandle handle) {
@@ -267,6 +284,7 @@ void SeqFile::abandon(FileHandle handle) {
 }
 
 bool SeqFile::pathIsOpen(const std::string& path) const {
+    if (open_ == 0) return false;
     return std::any_of(channels_.begin(), channels_.end(), [&](const auto& channel) {
         return channel && samePath(channel->path, path, host_.namesIgnoreCase());
     });

@@ -80,11 +80,18 @@ private:
     void spill(int channel);
     void closeChannel(int channel);
     void release(int channel);
+    // The open channel's record, the channel free from now on.
+    std::unique_ptr<Channel> take(int channel);
+    std::unique_ptr<Channel> reusedRecord();
     void abandon(FileHandle handle);
     bool pathIsOpen(const std::string& path) const;
 
     FileHost& host_;
     std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels_;
+    // How many channels are open: the scans over all of them stop early.
+    std::size_t open_ = 0;
+    // The record of the channel closed last, kept for the next open.
+    std::unique_ptr<Channel> spare_;
 };
 
 }  // namespace tav

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -112,6 +113,11 @@ std::optional<int> PosixConsole::takeOver() {
     // feed: no answer could ever end. Told as a problem, as a small one is.
     rawRefused_ = !terminal_.enterRawMode();
     return signals_.pendingStop();
+}
+
+// Through the C library's standard error, as the program's other messages go.
+void PosixConsole::writeError(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::optional<std::string> PosixConsole::sizeProblem() {

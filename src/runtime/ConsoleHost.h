@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/Key.h"
 #include "console/Pause.h"
@@ -32,6 +33,9 @@ public:
     virtual void detach() = 0;
 
     virtual StandardOutput& standardOutput() = 0;
+    // Standard error: the run's one line of trouble (a display too small, a
+    // door file refused), written once the console is given back.
+    virtual void writeError(std::string_view line) = 0;
     // The keyboard: where the "Hit any key" wait looks.
     virtual KeySource& keyboard() = 0;
     // The timer and key-downs for the closing pause.

@@ -1,6 +1,7 @@
 #include "windows/WindowsConsole.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <windows.h>
 
@@ -157,6 +158,11 @@ void WindowsConsole::releaseConsole() {
     const CONSOLE_CURSOR_INFO cursor{settings.cursorSize, settings.cursorVisible ? TRUE : FALSE};
     ::SetConsoleCursorInfo(output_, &cursor);
     ::SetConsoleTextAttribute(output_, settings.attributes);
+}
+
+// Through the C library's standard error, as the program's other messages go.
+void WindowsConsole::writeError(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void WindowsConsole::repaint() {

@@ -55,6 +55,7 @@ public:
     void attach(TextScreen& screen) override;
     void detach() override;
     StandardOutput& standardOutput() override { return stdout_; }
+    void writeError(std::string_view line) override;
     KeySource& keyboard() override { return keys_; }
     PauseHost& pauseHost() override { return keys_; }
     KeySource& answerKeys() override;

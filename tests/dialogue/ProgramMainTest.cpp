@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/FakeStandardOutput.h"
@@ -42,6 +44,7 @@ public:
     std::optional<int> stopAtTakeOver;
     std::optional<std::string> tooSmall;
     std::vector<std::string> log;
+    std::string errors;  // what the run wrote to standard error
     ScriptedKeys keys;
     FakeStandardOutput out;
     InstantClock clock;
@@ -61,6 +64,10 @@ public:
         attached = nullptr;
     }
     StandardOutput& standardOutput() override { return out; }
+    void writeError(std::string_view line) override {
+        log.push_back("writeError");
+        errors += line;
+    }
     KeySource& keyboard() override { return keys; }
     PauseHost& pauseHost() override { return clock; }
     KeySource& answerKeys() override { return keys; }
@@ -96,9 +103,10 @@ TEST(ProgramMain, ATooSmallDisplayIsToldOnStandardErrorAndNothingIsDrawnOrWritte
 
     ::testing::internal::CaptureStderr();
     const int status = runDialogue(console, files, files);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tavconfig: too small\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(console.errors, "tavconfig: too small\n");
     EXPECT_EQ(status, exitStatus::kAfterError);
-    EXPECT_EQ(console.log, (std::vector<std::string>{"takeOver", "releaseConsole"}));
+    EXPECT_EQ(console.log, (std::vector<std::string>{"takeOver", "releaseConsole", "writeError"}));
     EXPECT_FALSE(files.has("TAV.DAT"));
     EXPECT_EQ(console.out.written(), "");
 }
@@ -124,9 +132,18 @@ TEST(ProgramMain, AFailingDataFileIsReportedAndTheConsoleStillGivenBack) {
         console.keys.typed("x").typed({kEnter});
     }
 
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(runDialogue(console, files, files), exitStatus::kAfterError);
     EXPECT_NE(console.out.written().find("\r\nDisk not ready in module DAVAVEDA at address "),
               std::string::npos);
+    // Which file failed goes to the console's standard error, as one line,
+    // once the console is given back; nothing around it to the process's own.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(console.errors.starts_with("tavconfig: ")) << console.errors;
+    EXPECT_NE(console.errors.find("TAV.DAT"), std::string::npos) << console.errors;
+    EXPECT_EQ(console.errors.find('\n'), console.errors.size() - 1) << console.errors;
+    const auto released = std::find(console.log.begin(), console.log.end(), "releaseConsole");
+    EXPECT_LT(released, std::find(console.log.begin(), console.log.end(), "writeError"));
     EXPECT_EQ(console.log.back(), "detach");
     EXPECT_EQ(files.openHandles(), 0u);
     EXPECT_EQ(files.hiddenFiles(), std::vector<std::string>{});

@@ -135,7 +135,8 @@ std::string DialogueFixture::doorFile(const std::string& name,
                 at = close + 1;
             }
             line.erase(std::remove(line.begin(), line.end(), '\x1a'), line.end());
-            bytes += line + "\r\n";
+            bytes += line;
+            bytes += "\r\n";
         }
     }
     return bytes;
