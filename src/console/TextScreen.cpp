@@ -205,23 +205,18 @@ void TextScreen::releaseScreen() {
 }
 
 void TextScreen::clearDamage() {
-    // Most presentations write a row or two: only those are cleared.
-    for (int row = 1; row <= kHeight; ++row) {
-        if (rowDirty(row)) {
-            std::fill_n(dirty_.begin() + static_cast<std::ptrdiff_t>(index(row, 1)), kWidth, false);
-        }
-    }
+    dirty_.fill(ColumnBits{});
     rowDamage_.fill(RowDamage{});
     anyDirty_ = false;
     cleared_ = false;
 }
 
 void TextScreen::damageAll() {
-    dirty_.fill(true);
     damageWholeRows(1, kHeight);
 }
 
 void TextScreen::damageWholeRows(int firstRow, int lastRow) {
+    std::fill(dirty_.begin() + firstRow - 1, dirty_.begin() + lastRow, ColumnBits{}.set());
     std::fill(rowDamage_.begin() + firstRow - 1, rowDamage_.begin() + lastRow,
               RowDamage{kWidth, 1, kWidth});
     anyDirty_ = true;
@@ -263,10 +258,11 @@ void TextScreen::touch(bool clearing) {
 }
 
 void TextScreen::put(int row, int column, Cell value) {
-    const std::size_t at = index(row, column);
-    cells_[at] = value;
-    if (!dirty_[at]) {
-        dirty_[at] = true;
+    cells_[index(row, column)] = value;
+    ColumnBits& dirty = dirty_[static_cast<std::size_t>(row) - 1];
+    const auto bit = static_cast<std::size_t>(column) - 1;
+    if (!dirty[bit]) {
+        dirty[bit] = true;
         RowDamage& damage = rowDamage_[static_cast<std::size_t>(row - 1)];
         ++damage.count;
         damage.first = std::min(damage.first, column);
@@ -279,7 +275,6 @@ void TextScreen::put(int row, int column, Cell value) {
 void TextScreen::scrollUp() {
     const auto moved = static_cast<std::ptrdiff_t>(kWidth * (kScrollBottom - 1));
     std::copy_n(cells_.begin() + kWidth, moved, cells_.begin());
-    std::fill_n(dirty_.begin(), moved, true);
     damageWholeRows(1, kScrollBottom - 1);
     blankRow(kScrollBottom, attribute());
 }
@@ -287,7 +282,6 @@ void TextScreen::scrollUp() {
 void TextScreen::blankRow(int row, std::uint8_t attr) {
     const auto first = static_cast<std::ptrdiff_t>(index(row, 1));
     std::fill_n(cells_.begin() + first, kWidth, Cell{kBlank, attr});
-    std::fill_n(dirty_.begin() + first, kWidth, true);
     damageWholeRows(row, row);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -106,7 +107,9 @@ public:
     // Damage: cells written since the presenter last took it. A cell counts as
     // written even when its value stayed the same, because at start the display
     // shows things the model never saw.
-    bool isDirty(int row, int column) const { return dirty_[index(row, column)]; }
+    bool isDirty(int row, int column) const {
+        return dirtyColumns(row)[static_cast<std::size_t>(column) - 1];
+    }
     bool anyDirty() const { return anyDirty_; }
     // Whether any cell of the row was written: a presenter skips the others.
     bool rowDirty(int row) const { return rowDamage(row).count != 0; }
@@ -192,7 +195,13 @@ private:
     void drawKeyLabelRow();
 
     std::array<Cell, kWidth * kHeight> cells_{};
-    std::array<bool, kWidth * kHeight> dirty_{};
+    // Per row, a bit for each cell written: a presentation clears all 25 at
+    // the cost of a few words.
+    using ColumnBits = std::bitset<kWidth>;
+    const ColumnBits& dirtyColumns(int row) const {
+        return dirty_[static_cast<std::size_t>(row) - 1];
+    }
+    std::array<ColumnBits, kHeight> dirty_{};
     // Per row: how many cells are dirty, and the columns they span.
     struct RowDamage {
         int count = 0;

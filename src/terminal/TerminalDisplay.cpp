@@ -1,6 +1,8 @@
 #include "terminal/TerminalDisplay.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "base/Cp437.h"
@@ -54,6 +56,11 @@ constexpr std::string_view kResetRegion = "\x1b[r";
 constexpr int kRowsToPayForAScroll = 1;
 
 // In unsigned arithmetic, so that it stays small enough to be inlined.
+// Bits 0 .. count - 1: the first `count` columns.
+std::bitset<TextScreen::kWidth> firstColumns(int count) {
+    return std::bitset<TextScreen::kWidth>{}.set() >> (TextScreen::kWidth - count);
+}
+
 std::size_t gridIndex(int row, int column) {
     constexpr auto kWidth = static_cast<std::size_t>(TextScreen::kWidth);
     return static_cast<std::size_t>(row) * kWidth + static_cast<std::size_t>(column) - (kWidth + 1);
@@ -76,6 +83,9 @@ bool blinkOf(std::uint8_t attr) {
 int shownBackgroundOf(std::uint8_t attr) {
     return attr == kDefaultAttribute ? -1 : backgroundOf(attr);
 }
+
+// Equal cells are equal bytes: rows compare with memcmp.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 // Two cells look alike: a blank shows only its background.
 bool looksAlike(const Cell& a, const Cell& b) {
@@ -198,12 +208,21 @@ bool TerminalDisplay::largerThanGrid() const {
            options_.terminalColumns > TextScreen::kWidth;
 }
 
-TerminalDisplay::ShownCell& TerminalDisplay::shown(int row, int column) {
-    return shown_[gridIndex(row, column)];
+const Cell& TerminalDisplay::shown(int row, int column) const {
+    return shownCells_[gridIndex(row, column)];
 }
 
-const TerminalDisplay::ShownCell& TerminalDisplay::shown(int row, int column) const {
-    return shown_[gridIndex(row, column)];
+void TerminalDisplay::setShown(int row, int column, int count, const Cell& cell) {
+    const std::size_t first = gridIndex(row, column);
+    ColumnBits& known = known_[static_cast<std::size_t>(row) - 1];
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        shownCells_[first + i] = cell;
+        known[static_cast<std::size_t>(column) - 1 + i] = true;
+    }
+}
+
+void TerminalDisplay::forgetCells() {
+    known_.fill(ColumnBits{});
 }
 
 void TerminalDisplay::present(TextScreen& screen) {
@@ -291,7 +310,7 @@ std::string TerminalDisplay::releaseBytes() {
 }
 
 void TerminalDisplay::forgetPicture() {
-    shown_.fill(ShownCell{});
+    forgetCells();
     cursorRow_.reset();
     cursorColumn_.reset();
     pen_.reset();
@@ -306,7 +325,7 @@ void TerminalDisplay::blankWholeTerminal() {
     frame_ += kResetColors;
     frame_ += kEraseDisplay;
     pen_ = Pen{};
-    shown_.fill(ShownCell{});
+    forgetCells();
     outsideBlanked_ = true;
     blankOutsideNext_ = false;
 }
@@ -341,9 +360,9 @@ int TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     }
     setPen(first.attr);
     frame_ += kEraseDisplay;
-    const auto columns = static_cast<std::ptrdiff_t>(visibleColumns());
+    const int columns = visibleColumns();
     for (int row = 1; row <= visibleRows(); ++row) {
-        std::fill_n(&shown(row, 1), columns, ShownCell{Cell{' ', first.attr}, true});
+        setShown(row, 1, columns, Cell{' ', first.attr});
     }
     return lastRow;
 }
@@ -375,12 +394,16 @@ int TerminalDisplay::rowsShownBelow(const TextScreen& screen, int lines, int bot
     int matching = 0;
     same.fill(false);
     const auto columns = static_cast<std::size_t>(visibleColumns());
+    const ColumnBits visible = firstColumns(visibleColumns());
     for (int row = 1; row + lines <= bottom; ++row) {
-        const auto cells = screen.rowCells(row);
-        const ShownCell* below = &shown(row + lines, 1);
-        bool alike = true;
-        for (std::size_t i = 0; i < columns && alike; ++i) {
-            alike = below[i].known && looksAlike(below[i].cell, cells[i]);
+        const Cell* cells = screen.rowCells(row).data();
+        const Cell* below = &shown(row + lines, 1);
+        bool alike = (known_[static_cast<std::size_t>(row + lines - 1)] & visible) == visible;
+        // Mostly the very same cells: compared as one block before cell by cell.
+        if (alike && std::memcmp(cells, below, columns * sizeof(Cell)) != 0) {
+            for (std::size_t i = 0; i < columns && alike; ++i) {
+                alike = looksAlike(below[i], cells[i]);
+            }
         }
         same[static_cast<std::size_t>(row - 1)] = alike;
         matching += alike ? 1 : 0;
@@ -424,27 +447,48 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
     frame_ += kResetRegion;
     cursorRow_.reset();
     cursorColumn_.reset();
+    const auto moved = static_cast<std::ptrdiff_t>(TextScreen::kWidth * (bottom - lines));
+    const auto from = shownCells_.begin() + static_cast<std::ptrdiff_t>(gridIndex(1 + lines, 1));
+    std::copy(from, from + moved, shownCells_.begin());
+    std::copy(known_.begin() + lines, known_.begin() + bottom, known_.begin());
     // The rows that come in are blank in the background set (where known),
     // or in the terminal's own where it does not erase in colour.
-    ShownCell incoming{};
+    std::optional<Cell> incoming;
     if (!options_.eraseInColor) {
-        incoming = ShownCell{blankIn(kDefault), true};
+        incoming = blankIn(kDefault);
     } else if (pen_) {
-        incoming = ShownCell{blankIn(pen_->background), true};
+        incoming = blankIn(pen_->background);
     }
-    const auto moved = static_cast<std::ptrdiff_t>(TextScreen::kWidth * (bottom - lines));
-    const auto from = shown_.begin() + static_cast<std::ptrdiff_t>(gridIndex(1 + lines, 1));
-    std::copy(from, from + moved, shown_.begin());
-    std::fill(shown_.begin() + moved,
-              shown_.begin() + static_cast<std::ptrdiff_t>(gridIndex(bottom + 1, 1)), incoming);
+    for (int row = bottom - lines + 1; row <= bottom; ++row) {
+        known_[static_cast<std::size_t>(row) - 1].reset();
+        if (incoming) {
+            setShown(row, 1, TextScreen::kWidth, *incoming);
+        }
+    }
+}
+
+// Whether the terminal is known to show the very cells the model has from
+// `first` to `last`: then none of them needs drawing. A row the model wrote
+// again as it was (a scroll the terminal made too, a redrawn line) is passed
+// over as one block instead of cell by cell.
+bool TerminalDisplay::showsAlready(const TextScreen& screen, int row, int first, int last) const {
+    if (first > last) {
+        return true;
+    }
+    const int count = last - first + 1;
+    const ColumnBits wanted = firstColumns(count) << (first - 1);
+    if ((known_[static_cast<std::size_t>(row) - 1] & wanted) != wanted) {
+        return false;
+    }
+    return std::memcmp(&screen.cell(row, first), &shown(row, first),
+                       static_cast<std::size_t>(count) * sizeof(Cell)) == 0;
 }
 
 bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column) const {
     if (!screen.isDirty(row, column)) {
         return false;
     }
-    const ShownCell& s = shown(row, column);
-    return !s.known || !looksAlike(s.cell, screen.cell(row, column));
+    return !known(row, column) || !looksAlike(shown(row, column), screen.cell(row, column));
 }
 
 void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
@@ -454,6 +498,9 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
     const int lastColumn = visibleColumns();
     // Outside the columns written nothing needs drawing.
     const int lastDirty = std::min(lastColumn, screen.lastDirtyColumn(row));
+    if (showsAlready(screen, row, screen.firstDirtyColumn(row), lastDirty)) {
+        return;
+    }
     // The blank run last looked at: a run not worth erasing is drawn cell by
     // cell, and the cells right of the one drawn are not drawn yet, so the run
     // found from its first cell holds for the others.
@@ -510,7 +557,7 @@ void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
         const Cell& cell = screen.cell(row, c);
         // Only what the terminal is known to show may be written again: a cell
         // the model never wrote still shows what was there at start.
-        if (!shown(row, c).known) {
+        if (!known(row, c)) {
             return;
         }
         const bool oneByte = isBlank(cell.ch) || (cell.ch > 0x20 && cell.ch < 0x7F);
@@ -538,7 +585,7 @@ int TerminalDisplay::blankRunEnd(const TextScreen& screen, int row, int column) 
         }
         if (needsDrawing(screen, row, c)) {
             end = c;
-        } else if (!shown(row, c).known) {
+        } else if (!known(row, c)) {
             break;  // never written: it still shows what was there at start
         }
     }
@@ -566,9 +613,7 @@ void TerminalDisplay::repeatRun(int row, int column, int count, const std::strin
         setPen(attr);
     }
     frame_ += repeat;
-    for (int c = column; c < column + count; ++c) {
-        shown(row, c) = ShownCell{Cell{' ', attr}, true};
-    }
+    setShown(row, column, count, Cell{' ', attr});
     const int end = column + count - 1;
     if (end >= options_.terminalColumns) {
         cursorColumn_.reset();
@@ -583,9 +628,7 @@ void TerminalDisplay::eraseRun(int row, int column, int count, std::uint8_t attr
         setPen(attr);
     }
     frame_ += withParameter(count, 'X');
-    for (int c = column; c < column + count; ++c) {
-        shown(row, c) = ShownCell{Cell{' ', attr}, true};
-    }
+    setShown(row, column, count, Cell{' ', attr});
 }
 
 void TerminalDisplay::drawCell(int row, int column, const Cell& cell) {
@@ -595,7 +638,7 @@ void TerminalDisplay::drawCell(int row, int column, const Cell& cell) {
         setPen(cell.attr);
     }
     appendGlyph(frame_, cell.ch);
-    shown(row, column) = ShownCell{cell, true};
+    setShown(row, column, 1, cell);
     if (column >= options_.terminalColumns) {
         cursorColumn_.reset();  // pending wrap: where the cursor is differs by terminal
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -95,11 +96,6 @@ private:
         bool blink = false;
         friend bool operator==(const Pen&, const Pen&) = default;
     };
-    // What the terminal is known to show in one grid cell.
-    struct ShownCell {
-        Cell cell;
-        bool known = false;
-    };
     static constexpr int kDefault = -1;
     // The shape the terminal had before we set one, whatever it is.
     static constexpr std::string_view kTerminalsOwnShape = "";
@@ -139,9 +135,15 @@ private:
     std::string startShapeSequence();
     void updateCursorColor(const TextScreen& screen);
 
+    bool showsAlready(const TextScreen& screen, int row, int first, int last) const;
     bool needsDrawing(const TextScreen& screen, int row, int column) const;
-    ShownCell& shown(int row, int column);
-    const ShownCell& shown(int row, int column) const;
+    bool known(int row, int column) const {
+        return known_[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(column) - 1];
+    }
+    const Cell& shown(int row, int column) const;
+    // The terminal shows `cell` in `count` cells from `column` on.
+    void setShown(int row, int column, int count, const Cell& cell);
+    void forgetCells();
 
     Presenter presenter_{*this};
     TerminalOutput& out_;
@@ -150,7 +152,12 @@ private:
     std::string collected_;
     bool startShapeAsked_ = false;
 
-    std::array<ShownCell, kCells> shown_{};
+    // What the terminal shows in each grid cell, and per row a bit for each
+    // cell it is known to show (the others are never looked at). Kept apart,
+    // so that a row of the model and a row shown compare as one block.
+    using ColumnBits = std::bitset<TextScreen::kWidth>;
+    std::array<Cell, kCells> shownCells_{};
+    std::array<ColumnBits, TextScreen::kHeight> known_{};
     // Rows the last scroll brought to where the model has them: nothing to draw.
     RowFlags inPlace_{};
     // The terminal cursor; a column is unknown after the last column was
