@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@ class PipedAnswers : public KeySource {
 public:
     explicit PipedAnswers(std::string bytes) : bytes_(std::move(bytes)) {}
     Key readKey() override {
+        if (const std::optional<Key> key = std::exchange(waiting_, std::nullopt)) return *key;
         while (next_ < bytes_.size()) {
             if (const auto key = lineEnds_.keyFor(static_cast<std::uint8_t>(bytes_[next_++]))) {
                 return *key;
@@ -24,14 +26,12 @@ public:
         }
         return lineEnds_.atEnd();
     }
+    // The key found is kept for readKey: each byte is decoded once.
     bool keyWaiting() override {
-        while (next_ < bytes_.size()) {
-            PipedLineEnds probe = lineEnds_;
-            if (probe.keyFor(static_cast<std::uint8_t>(bytes_[next_]))) return true;
-            lineEnds_ = probe;
-            ++next_;
+        while (!waiting_ && next_ < bytes_.size()) {
+            waiting_ = lineEnds_.keyFor(static_cast<std::uint8_t>(bytes_[next_++]));
         }
-        return lineEnds_.endFinishesLine();
+        return waiting_ || lineEnds_.endFinishesLine();
     }
     void discardTypeAhead() override {}
     std::size_t size() const { return bytes_.size(); }
@@ -40,6 +40,7 @@ private:
     std::string bytes_;
     std::size_t next_ = 0;
     PipedLineEnds lineEnds_;
+    std::optional<Key> waiting_;
 };
 
 }  // namespace tav::fuzz

@@ -897,7 +897,8 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
         number = reportedNumber(out);
         errors = console.errors;
     }
-    if (std::getenv("TAV_FUZZ_SHOW_OUTPUT") != nullptr) {
+    static const bool kShowOutput = std::getenv("TAV_FUZZ_SHOW_OUTPUT") != nullptr;
+    if (kShowOutput) {
         std::fprintf(stderr, "status %d, standard output:\n%s\n", status, out.c_str());
         if (terminal) {
             for (int row = 1; row <= terminal->vt.rows(); ++row) {

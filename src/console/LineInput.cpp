@@ -16,11 +16,11 @@ constexpr std::string_view kQuestionMark = "? ";
 LineInput::LineInput(TextScreen& screen, KeySource& keys, ProgramText& text)
     : screen_(screen), text_(text), editor_(screen, keys, text.standardOutput()) {}
 
-Text LineInput::inputLine(const Text& prompt, const std::source_location& where) {
+Text LineInput::inputLine(std::string_view prompt, const std::source_location& where) {
     return inputLine(prompt, Text(), where);
 }
 
-Text LineInput::inputLine(const Text& prompt, const Text& preTyped,
+Text LineInput::inputLine(std::string_view prompt, const Text& preTyped,
                           const std::source_location& where) {
     // Only the first line is pre-typed; a line refused is typed anew.
     const Text none;
@@ -45,7 +45,7 @@ Text LineInput::toUpper(const Text& text, const std::source_location& where) {
     }
 }
 
-void LineInput::writePrompt(const Text& prompt) {
+void LineInput::writePrompt(std::string_view prompt) {
     TextScreen::Batch frame(screen_);
     say(prompt);
     say(kQuestionMark);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <source_location>
+#include <string_view>
 #include <utility>
 
 #include "base/Text.h"
@@ -23,11 +24,11 @@ public:
 
     // Ctrl-C / Ctrl-Break throws BreakRequest; standard input running out raises
     // err::InputPastEndOfFile at `where`.
-    Text inputLine(const Text& prompt,
+    Text inputLine(std::string_view prompt,
                    const std::source_location& where = std::source_location::current());
     // The same with the first line pre-typed (a line asked again after
     // "Redo from start" starts empty, as always).
-    Text inputLine(const Text& prompt, const Text& preTyped,
+    Text inputLine(std::string_view prompt, const Text& preTyped,
                    const std::source_location& where = std::source_location::current());
 
     // a..z to A..Z, every other byte unchanged. Lack of storage for the new
@@ -42,7 +43,7 @@ public:
     LineEditor& editor() { return editor_; }
 
 private:
-    void writePrompt(const Text& prompt);
+    void writePrompt(std::string_view prompt);
     void finishLine(const Text& line);
     // True with `item` set, or false after the refusal has been written.
     bool convert(const Text& line, Text& item);

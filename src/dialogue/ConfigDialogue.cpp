@@ -39,7 +39,7 @@ void ConfigDialogue::askPage(const Page& page) {
     for (const PageStep& step : page.steps) {
         if (step.isPrompt()) {
             const Text preTyped = current_ ? typedLineFor(answerIn(*current_, step)).line : Text();
-            answerIn(settings_, step) = askAnswer(step.row, page.column, Text(step.text), preTyped,
+            answerIn(settings_, step) = askAnswer(step.row, page.column, step.text, preTyped,
                                                   step.letterCase == LetterCase::Upper);
         } else {
             showHint(step.row, page.column, Text(step.text));
@@ -54,11 +54,12 @@ void ConfigDialogue::showTitle() {
     screen_.printText("TAV Configuration");
 }
 
-Text ConfigDialogue::askAnswer(int row, int column, const Text& prompt, const Text& preTyped,
+Text ConfigDialogue::askAnswer(int row, int column, std::string_view prompt, const Text& preTyped,
                                bool upperCased) {
     screen_.locate(row, column);
     Text answer = input_.inputLine(prompt, preTyped);
-    return upperCased ? LineInput::toUpper(answer) : answer;
+    if (upperCased) return LineInput::toUpper(answer);
+    return answer;
 }
 
 void ConfigDialogue::showHint(int row, int column, const Text& text) {

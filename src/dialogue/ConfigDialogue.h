@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "base/Text.h"
 #include "dialogue/DialoguePages.h"
@@ -35,7 +36,8 @@ public:
 
 private:
     void showTitle();
-    Text askAnswer(int row, int column, const Text& prompt, const Text& preTyped, bool upperCased);
+    Text askAnswer(int row, int column, std::string_view prompt, const Text& preTyped,
+                   bool upperCased);
     void showHint(int row, int column, const Text& text);
     void showClosing();
     void askPage(const Page& page);

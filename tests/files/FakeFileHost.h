@@ -7,7 +7,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/FileHost.h"
@@ -264,7 +266,7 @@ public:
     HostStatus putInPlace(PlaceId place) override {
         if (auto refused = take(HostCall::Rename)) return *refused;
         FakePlace& at = places_.at(static_cast<std::size_t>(place));
-        File moved = files.at(at.temporary);
+        File moved = std::move(files.at(at.temporary));
         moved.links = 1;
         files.erase(at.temporary);
         files[at.target] = std::move(moved);
@@ -386,7 +388,7 @@ private:
 
     FileHandle newHandle(const std::string& path) {
         const FileHandle handle = nextHandle_++;
-        handles_[handle] = Open{path, 0};
+        handles_.add(handle, Open{path, 0});
         mostOpenAtOnce = std::max(mostOpenAtOnce, handles_.size());
         return handle;
     }
@@ -397,6 +399,32 @@ private:
     };
 
     File& fileOf(FileHandle handle) { return files.at(handles_.at(handle).path); }
+
+    // The open handles, a few at a time: a list, not a tree of nodes, as the
+    // fuzzers open and close thousands a second. A handle not open throws.
+    class Handles {
+    public:
+        void add(FileHandle handle, Open open) { open_.emplace_back(handle, std::move(open)); }
+        Open& at(FileHandle handle) {
+            const auto found = find(handle);
+            if (found == open_.end()) throw std::out_of_range("no such handle");
+            return found->second;
+        }
+        void erase(FileHandle handle) {
+            const auto found = find(handle);
+            if (found != open_.end()) open_.erase(found);
+        }
+        std::size_t size() const { return open_.size(); }
+        std::vector<std::pair<FileHandle, Open>>::iterator begin() { return open_.begin(); }
+        std::vector<std::pair<FileHandle, Open>>::iterator end() { return open_.end(); }
+
+    private:
+        std::vector<std::pair<FileHandle, Open>>::iterator find(FileHandle handle) {
+            return std::find_if(open_.begin(), open_.end(),
+                                [&](const auto& entry) { return entry.first == handle; });
+        }
+        std::vector<std::pair<FileHandle, Open>> open_;
+    };
 
     // Every refusal waiting for this call comes one call nearer; the first
     // one due answers.
@@ -416,7 +444,7 @@ private:
     std::vector<Refusal> refusals_;
     // By call, without a map: the fuzzers count thousands of calls a second.
     std::array<int, 32> counts_{};
-    std::map<FileHandle, Open> handles_;
+    Handles handles_;
     FileHandle nextHandle_ = 3;
     std::optional<std::string> door_;
     std::vector<FakePlace> places_;
