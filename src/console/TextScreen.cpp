@@ -205,8 +205,11 @@ void TextScreen::releaseScreen() {
 }
 
 void TextScreen::clearDamage() {
-    dirty_.fill(ColumnBits{});
-    rowDamage_.fill(RowDamage{});
+    // Nothing written since the last time (a cursor move): nothing to clear.
+    if (anyDirty_) {
+        dirty_.fill(ColumnBits{});
+        rowDamage_.fill(RowDamage{});
+    }
     anyDirty_ = false;
     cleared_ = false;
 }

@@ -262,8 +262,9 @@ void TerminalDisplay::flush() {
         return;
     }
     // Cleared first: a terminal that is gone does not get the same bytes again.
-    const std::string bytes = std::exchange(collected_, {});
-    out_.writeFrame(bytes);
+    sending_.swap(collected_);
+    collected_.clear();
+    out_.writeFrame(sending_);
 }
 
 std::string TerminalDisplay::takeCollected() {

@@ -150,6 +150,8 @@ private:
     DisplayOptions options_;
     std::string frame_;
     std::string collected_;
+    // The frame being sent: its buffer kept from frame to frame.
+    std::string sending_;
     bool startShapeAsked_ = false;
 
     // What the terminal shows in each grid cell, and per row a bit for each
