@@ -661,10 +661,11 @@ std::optional<std::uint16_t> diskLevelNumber(Kind kind) {
 // access refused 75, no room 61, anything else the device's, 57.
 std::optional<std::uint16_t> expectedNumber(Step step, Kind kind) {
     if (step == Step::CloseNew) return std::nullopt;
-    // However it fails, a directory that cannot be had is unavailable.
-    if (step == Step::DoorDirectory) return 68;
-    // A name the system has no form of is a bad name wherever it is met.
+    // A name the system has no form of is a bad name wherever it is met, the
+    // directory's own name too.
     if (kind == Kind::BadName) return 52;
+    // However else it fails, a directory that cannot be had is unavailable.
+    if (step == Step::DoorDirectory) return 68;
     if (const auto number = diskLevelNumber(kind)) return number;
     const bool full = kind == Kind::ShortWrite || kind == Kind::NoSpace;
     switch (step) {
