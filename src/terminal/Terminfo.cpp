@@ -254,10 +254,10 @@ class StandardPlaces {
 public:
     explicit StandardPlaces(const SortedNames<N>& sorted) : sorted_(sorted) {}
 
-    // None for a name the standard section does not have (an extended one).
-    std::optional<std::size_t> of(std::string_view name) {
+    // None for a name the standard section does not have (an extended one);
+    // `key` is the name's.
+    std::optional<std::size_t> of(std::string_view name, std::uint64_t key) {
         if (name.size() > kKeyLetters) return std::nullopt;
-        const std::uint64_t key = keyOf(name);
         if (key < lastKey_) next_ = 0;
         lastKey_ = key;
         while (next_ < N && sorted_.keys[next_] < key) ++next_;
@@ -307,8 +307,8 @@ public:
     int textOffset(int i) const { return number16(textOffsets_, static_cast<std::size_t>(i) * 2); }
     // Every present string (not absent, not cancelled) lies in the table.
     bool textsIn(const StringTable& table) const {
-        for (int i = 0; i < textCount(); ++i) {
-            const int offset = textOffset(i);
+        for (std::size_t at = 0; at + 1 < textOffsets_.size(); at += 2) {
+            const int offset = number16(textOffsets_, at);
             if (offset >= 0 && !table.holds(offset)) return false;
         }
         return true;
@@ -328,7 +328,10 @@ private:
 class TerminfoReader {
 public:
     TerminfoReader(std::string_view bytes, const TerminfoWanted& wanted)
-        : in_(bytes), wanted_(wanted), entry_(wanted) {}
+        : in_(bytes),
+          wanted_(wanted),
+          wantedKeys_{keysOf(wanted.flags), keysOf(wanted.numbers), keysOf(wanted.texts)},
+          entry_(wanted) {}
 
     std::optional<TerminfoEntry> read() {
         const int magic = in_.number(2);
@@ -362,21 +365,21 @@ private:
         if (in_.failed() || !values.textsIn(table)) return false;
         StandardPlaces flagPlaces(kSortedFlagNames);
         for (std::size_t slot = 0; slot < wanted_.flags.size(); ++slot) {
-            const auto place = flagPlaces.of(wanted_.flags[slot]);
+            const auto place = flagPlaces.of(wanted_.flags[slot], wantedKeys_.flags[slot]);
             if (place && static_cast<int>(*place) < values.flagCount()) {
                 entry_.flags_[slot] = values.flag(static_cast<int>(*place)) == 1;
             }
         }
         StandardPlaces numberPlaces(kSortedNumberNames);
         for (std::size_t slot = 0; slot < wanted_.numbers.size(); ++slot) {
-            const auto place = numberPlaces.of(wanted_.numbers[slot]);
+            const auto place = numberPlaces.of(wanted_.numbers[slot], wantedKeys_.numbers[slot]);
             if (!place || static_cast<int>(*place) >= values.numberCount()) continue;
             const int value = values.number(static_cast<int>(*place));
             if (value >= 0) entry_.numbers_[slot] = value;
         }
         StandardPlaces textPlaces(kSortedTextNames);
         for (std::size_t slot = 0; slot < wanted_.texts.size(); ++slot) {
-            const auto place = textPlaces.of(wanted_.texts[slot]);
+            const auto place = textPlaces.of(wanted_.texts[slot], wantedKeys_.texts[slot]);
             if (!place || static_cast<int>(*place) >= values.textCount()) continue;
             const int offset = values.textOffset(static_cast<int>(*place));
             if (offset >= 0) entry_.texts_[slot] = std::string(table.at(offset));
@@ -399,7 +402,8 @@ private:
         if (slot) entry_.texts_[*slot] = std::string(table.at(offset));
     }
 
-    // The extended names are looked up among the wanted by their keys.
+    // The wanted names' keys: the standard places are found by them, and the
+    // extended names looked up among them.
     struct WantedKeys {
         std::vector<std::uint64_t> flags;
         std::vector<std::uint64_t> numbers;
@@ -442,9 +446,6 @@ private:
             if (!names.holds(at) || names.bytes()[static_cast<std::size_t>(at)] == '\0') {
                 return false;
             }
-        }
-        if (nameCount > 0) {
-            wantedKeys_ = {keysOf(wanted_.flags), keysOf(wanted_.numbers), keysOf(wanted_.texts)};
         }
         int next = 0;
         for (int i = 0; i < values.flagCount(); ++i, ++next) {
