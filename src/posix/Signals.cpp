@@ -251,7 +251,8 @@ void SignalWatch::takeHeld() {
         return;
     }
     for (int signo = 1; signo <= SIGRTMAX; ++signo) {
-        if (sigismember(&state.held, signo) == 1 && sigismember(&waiting, signo) == 1) {
+        // Hardly any is waiting: that is asked first.
+        if (sigismember(&waiting, signo) == 1 && sigismember(&state.held, signo) == 1) {
             listen();
             return;
         }

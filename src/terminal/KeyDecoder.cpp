@@ -253,9 +253,10 @@ constexpr std::size_t kLongestFixed = [] {
 }();
 
 std::optional<Key> sequenceKey(std::string_view sequence) {
-    if (sequence.size() <= kLongestFixed) {
+    if (sequence.size() <= kLongestFixed && !sequence.empty()) {
+        // The last byte first: it tells most rows apart without a compare.
         for (const auto& row : kFixedSequences) {
-            if (sequence == row.sequence) return row.key;
+            if (sequence.back() == row.sequence.back() && sequence == row.sequence) return row.key;
         }
     }
     if (sequence.size() < 3 || sequence[0] != kEsc) return std::nullopt;
