@@ -61,9 +61,7 @@ void TextScreen::placeAtStart(int cursorRow, int cursorColumn) {
 void TextScreen::clearScreen() {
     Batch operation(*this);
     touch(true);
-    for (int row = 1; row <= kScrollBottom; ++row) {
-        blankRow(row, attribute());
-    }
+    blankRows(1, kScrollBottom, attribute());
     drawBottomRow();
     cursorRow_ = 1;
     cursorColumn_ = 1;
@@ -283,9 +281,17 @@ void TextScreen::scrollUp() {
 }
 
 void TextScreen::blankRow(int row, std::uint8_t attr) {
-    const auto first = static_cast<std::ptrdiff_t>(index(row, 1));
-    std::fill_n(cells_.begin() + first, kWidth, Cell{kBlank, attr});
-    damageWholeRows(row, row);
+    blankRows(row, row, attr);
+}
+
+// The first row filled, the others copied from it.
+void TextScreen::blankRows(int firstRow, int lastRow, std::uint8_t attr) {
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(index(firstRow, 1));
+    std::fill_n(first, kWidth, Cell{kBlank, attr});
+    for (int row = firstRow + 1; row <= lastRow; ++row) {
+        std::copy_n(first, kWidth, cells_.begin() + static_cast<std::ptrdiff_t>(index(row, 1)));
+    }
+    damageWholeRows(firstRow, lastRow);
 }
 
 void TextScreen::drawBottomRow() {

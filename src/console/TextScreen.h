@@ -190,6 +190,7 @@ private:
     void putInPlace(std::uint8_t byte, bool inCellColors);
     void scrollUp();
     void blankRow(int row, std::uint8_t attr);
+    void blankRows(int firstRow, int lastRow, std::uint8_t attr);
     // Row 25: the key labels while they are shown, else blank.
     void drawBottomRow();
     void drawKeyLabelRow();

@@ -1,6 +1,7 @@
 #include "terminal/TerminalDisplay.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -213,12 +214,9 @@ const Cell& TerminalDisplay::shown(int row, int column) const {
 }
 
 void TerminalDisplay::setShown(int row, int column, int count, const Cell& cell) {
-    const std::size_t first = gridIndex(row, column);
-    ColumnBits& known = known_[static_cast<std::size_t>(row) - 1];
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        shownCells_[first + i] = cell;
-        known[static_cast<std::size_t>(column) - 1 + i] = true;
-    }
+    std::fill_n(shownCells_.begin() + static_cast<std::ptrdiff_t>(gridIndex(row, column)), count,
+                cell);
+    known_[static_cast<std::size_t>(row) - 1] |= firstColumns(count) << (column - 1);
 }
 
 void TerminalDisplay::forgetCells() {
@@ -344,10 +342,19 @@ int TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     }
     const int background = shownBackgroundOf(first.attr);
     const int lastRow = std::min(visibleRows(), TextScreen::kScrollBottom);
+    const auto columns = static_cast<std::size_t>(visibleColumns());
+    // A clear leaves every cell as the first: the common case, a row at a time.
+    std::array<Cell, TextScreen::kWidth> uniform;
+    uniform.fill(first);
+    const auto isUniform = [&](int row) {
+        return std::memcmp(screen.rowCells(row).data(), uniform.data(), columns * sizeof(Cell)) ==
+               0;
+    };
     for (int row = 1; row <= lastRow; ++row) {
-        for (const Cell& cell :
-             screen.rowCells(row).first(static_cast<std::size_t>(visibleColumns()))) {
-            // A clear leaves every cell as the first: the common case, cheaply.
+        if (isUniform(row)) {
+            continue;
+        }
+        for (const Cell& cell : screen.rowCells(row).first(columns)) {
             if (cell == first) {
                 continue;
             }
@@ -361,9 +368,16 @@ int TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     }
     setPen(first.attr);
     frame_ += kEraseDisplay;
-    const int columns = visibleColumns();
-    for (int row = 1; row <= visibleRows(); ++row) {
-        setShown(row, 1, columns, Cell{' ', first.attr});
+    // The first row set, the others copied from it.
+    setShown(1, 1, static_cast<int>(columns), Cell{' ', first.attr});
+    for (int row = 2; row <= visibleRows(); ++row) {
+        std::copy_n(shownCells_.begin(), columns,
+                    shownCells_.begin() + static_cast<std::ptrdiff_t>(gridIndex(row, 1)));
+        known_[static_cast<std::size_t>(row) - 1] |= firstColumns(static_cast<int>(columns));
+    }
+    // A bottom row of the same blank shows what the model holds as well.
+    if (lastRow < visibleRows() && isUniform(lastRow + 1)) {
+        return lastRow + 1;
     }
     return lastRow;
 }
