@@ -92,7 +92,7 @@ PosixConsole::PosixConsole()
              [this](const std::string& shape) {
                  signals_.setRestoreBytes(profile_.crashRestoreBytes(shape));
              }},
-            profile_.keys),
+            [this] { return profile_.ownKeys(); }),
       pipedKeys_(
           signals_, [this] { beforeWait(); }, [this] { keys_.serveSignals(); }) {
     terminal_.giveUpWritesOn([this] { return signals_.stopFd(); });

@@ -30,6 +30,8 @@ struct SignalState {
     bool listening = false;
     sigset_t held{};
     sigset_t maskBefore{};
+    // An empty set, to compare a pending set with.
+    sigset_t nothing{};
     bool haveSaved = false;
     termios saved{};
     // Room for the longest give-back a description can make reasonable.
@@ -219,6 +221,7 @@ SignalWatch::SignalWatch(int ttyFd, const termios* saved, std::string_view resto
     state.active = true;
     state.listening = false;
     sigemptyset(&state.held);
+    sigemptyset(&state.nothing);
     forEachRule([](int signo, SignalRole role) {
         if (setUpAtOnce(role)) {
             install(signo, handlerFor(role));
@@ -245,11 +248,15 @@ void SignalWatch::listen() {
 // Where the system cannot say, it is as if one had come.
 void SignalWatch::takeHeld() {
     if (state.listening) return;
+    // Emptied first, so that a set with nothing waiting is all zero bytes.
     sigset_t waiting;
+    sigemptyset(&waiting);
     if (::sigpending(&waiting) != 0) {
         listen();
         return;
     }
+    // Nearly always nothing is waiting: told at once.
+    if (std::memcmp(&waiting, &state.nothing, sizeof waiting) == 0) return;
     for (int signo = 1; signo <= SIGRTMAX; ++signo) {
         // Hardly any is waiting: that is asked first.
         if (sigismember(&waiting, signo) == 1 && sigismember(&state.held, signo) == 1) {

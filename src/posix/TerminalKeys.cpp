@@ -1,6 +1,7 @@
 #include "posix/TerminalKeys.h"
 
 #include <csignal>
+#include <utility>
 
 #include <poll.h>
 
@@ -28,11 +29,12 @@ int millisecondsUntil(std::optional<KeyDecoder::Clock::time_point> until) {
 }  // namespace
 
 TerminalKeys::TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks,
-                           std::vector<KeyRow> terminalKeys)
+                           std::function<std::vector<KeyRow>()> terminalKeys)
     : terminal_(terminal),
       signals_(signals),
       hooks_(std::move(hooks)),
-      decoder_(terminal.eraseChar(), std::move(terminalKeys)) {}
+      decoder_(terminal.eraseChar()),
+      terminalKeys_(std::move(terminalKeys)) {}
 
 std::string TerminalKeys::startQueries(bool askShape) {
     if (!terminal_.attached()) return {};
@@ -115,6 +117,7 @@ bool TerminalKeys::readQueued() {
 // Bytes typed before the program took the terminal over went through the
 // shell's settings: their line ends are put back as they were typed.
 void TerminalKeys::feedRead(std::string_view bytes) {
+    if (terminalKeys_) decoder_.setTerminalKeys(std::exchange(terminalKeys_, nullptr)());
     const std::size_t ahead = terminal_.takeTypedAhead(bytes.size());
     if (ahead == 0) {
         decoder_.feed(bytes, Clock::now());

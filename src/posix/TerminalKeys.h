@@ -45,9 +45,11 @@ public:
     // How much longer a late answer is still taken without being waited for.
     static constexpr std::chrono::milliseconds kLateAnswers{5000};
 
-    // `terminalKeys`: the terminal's own key sequences, beside the built-in forms.
+    // `terminalKeys` gives the terminal's own key sequences, beside the
+    // built-in forms; it is asked when the first bytes come from the terminal,
+    // so that working them out costs the first picture nothing.
     TerminalKeys(Terminal& terminal, SignalWatch& signals, Hooks hooks,
-                 std::vector<KeyRow> terminalKeys = {});
+                 std::function<std::vector<KeyRow>()> terminalKeys = {});
 
     // The start-up queries (cursor position, and the cursor shape where the
     // terminal can answer it), for the caller to send with its first output;
@@ -98,6 +100,8 @@ private:
     SignalWatch& signals_;
     Hooks hooks_;
     KeyDecoder decoder_;
+    // Until the first bytes are read: where the terminal's own keys come from.
+    std::function<std::vector<KeyRow>()> terminalKeys_;
     std::deque<Key> keys_;
     StartReport report_;
     bool shapeAnswered_ = false;

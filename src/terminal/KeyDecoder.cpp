@@ -601,6 +601,10 @@ std::optional<Key> builtInKey(std::string_view sequence) {
 KeyDecoder::KeyDecoder(std::uint8_t eraseChar, std::vector<KeyRow> terminalKeys)
     : eraseChar_(eraseChar), terminalKeys_(std::move(terminalKeys)) {}
 
+void KeyDecoder::setTerminalKeys(std::vector<KeyRow> terminalKeys) {
+    terminalKeys_ = std::move(terminalKeys);
+}
+
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
     // What is complete needs no time; after it only an incomplete sequence is
     // held, so the wait for it is found at once, not by parsing all that came.

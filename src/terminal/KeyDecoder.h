@@ -69,6 +69,10 @@ public:
     // built-in forms where the two differ.
     explicit KeyDecoder(std::uint8_t eraseChar, std::vector<KeyRow> terminalKeys = {});
 
+    // The terminal's own sequences, given once they are known: before the
+    // first bytes are fed, so that every sequence is read with them.
+    void setTerminalKeys(std::vector<KeyRow> terminalKeys);
+
     void feed(std::string_view bytes, Clock::time_point now);
     // A complete event, or nothing while the bytes so far may still grow into one.
     std::optional<InputEvent> next(Clock::time_point now);

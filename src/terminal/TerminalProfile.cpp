@@ -199,17 +199,14 @@ static_assert([] {
 }());
 
 // Only a sequence that starts with ESC can be told from typed characters.
-// One the built-in table knows is decided by it: a description may name one
-// string for two keys (rxvt's Ctrl-End is its clear-to-end-of-line key, which
-// is Shift-End elsewhere), and the built-in forms say what the key sends.
 void addKey(std::vector<KeyRow>& keys, const std::optional<std::string>& sequence, Key key) {
     if (!sequence || sequence->size() < 2 || sequence->front() != '\x1b') return;
-    if (builtInKey(*sequence)) return;
     keys.push_back({*sequence, key});
 }
 
 std::vector<KeyRow> keysOf(const TerminfoEntry& entry) {
     std::vector<KeyRow> keys;
+    keys.reserve(kNamedKeyCount);
     for (std::size_t i = 0; i < kNamedKeyCount; ++i) {
         addKey(keys, entry.textAt(kNamedKeySlots[i]), kNamedKeys[i].key);
     }
@@ -330,13 +327,26 @@ TerminalProfile profileFor(const TerminalFacts& facts, const std::optional<Termi
             profile.cursorColorSet = *colorSet;
             profile.cursorColorReset = *colorReset;
         }
-        profile.keys = keysOf(*entry);
+        profile.describedKeys = keysOf(*entry);
         if (!linuxConsole) shapesOf(*entry, profile.shapes);
     }
     if (term == "st" || startsWith(term, "st-")) {
-        profile.keys.insert(profile.keys.end(), std::begin(kStKeys), std::end(kStKeys));
+        profile.kindKeys.assign(std::begin(kStKeys), std::end(kStKeys));
     }
     return profile;
+}
+
+// A sequence the built-in table knows is decided by it: a description may
+// name one string for two keys (rxvt's Ctrl-End is its clear-to-end-of-line
+// key, which is Shift-End elsewhere), and the built-in forms say what the key
+// sends.
+std::vector<KeyRow> TerminalProfile::ownKeys() const {
+    std::vector<KeyRow> keys;
+    for (const KeyRow& row : describedKeys) {
+        if (!builtInKey(row.sequence)) keys.push_back(row);
+    }
+    keys.insert(keys.end(), kindKeys.begin(), kindKeys.end());
+    return keys;
 }
 
 std::string TerminalProfile::startBytes() const {

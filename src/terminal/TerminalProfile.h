@@ -60,7 +60,17 @@ struct TerminalProfile {
     std::string keypadOff;
     // Whether to ask for Alt to come as an ESC prefix (xterm's 1036 mode).
     bool altAsEscape = false;
-    std::vector<KeyRow> keys;
+    // The keys the description names with a sequence that starts with ESC,
+    // in the order the profile takes them, built-in forms among them; and
+    // those this kind of terminal sends besides (st's outside keypad mode).
+    std::vector<KeyRow> describedKeys;
+    std::vector<KeyRow> kindKeys;
+
+    // The terminal's own sequences beside the built-in forms: the described
+    // keys the built-in table does not know (where it does, it decides), then
+    // the kind's. Worked out when the first key comes, not before the first
+    // picture.
+    std::vector<KeyRow> ownKeys() const;
 
     // Sent once after raw mode is entered, and given back by releaseBytes.
     std::string startBytes() const;

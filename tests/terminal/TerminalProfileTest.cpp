@@ -32,13 +32,13 @@ TerminalFacts facts(std::optional<std::string> term, std::string colorTerm = "")
 }
 
 bool hasKey(const TerminalProfile& profile, std::string_view sequence, Key key) {
-    return std::find(profile.keys.begin(), profile.keys.end(),
-                     KeyRow{std::string(sequence), key}) != profile.keys.end();
+    const std::vector<KeyRow> keys = profile.ownKeys();
+    return std::find(keys.begin(), keys.end(), KeyRow{std::string(sequence), key}) != keys.end();
 }
 
 // The events `bytes` decode into with the profile's keys, once no more come.
 std::vector<InputEvent> decodeWith(const TerminalProfile& profile, const std::string& bytes) {
-    KeyDecoder decoder(0x7F, profile.keys);
+    KeyDecoder decoder(0x7F, profile.ownKeys());
     const KeyDecoder::Clock::time_point now{};
     decoder.feed(bytes, now);
     std::vector<InputEvent> events;
@@ -58,7 +58,7 @@ TEST(TerminalProfile, WithoutTermOrEntryTheBuiltInBehaviour) {
         EXPECT_TRUE(p.eraseInColor);
         EXPECT_EQ(p.shapes.block, "\x1b[2 q");
         EXPECT_FALSE(p.cursorColorSet);
-        EXPECT_TRUE(p.keys.empty());
+        EXPECT_TRUE(p.ownKeys().empty());
         EXPECT_EQ(p.startBytes(), "\x1b=");  // the keypad in application mode all the same
         EXPECT_EQ(p.releaseBytes(), "\x1b>");
     }
@@ -154,7 +154,8 @@ TEST(TerminalProfile, FromTheMachinesEntries) {
     EXPECT_TRUE(decodesAs(xterm, "\x1b[Z", Key::control(9, mod::kShift)));                // kcbt
     EXPECT_TRUE(decodesAs(xterm, "\x1b[24~", Key::function(12)));
     // What the built-in table knows it decides; only the rest become rows.
-    for (const KeyRow& row : xterm.keys) EXPECT_FALSE(builtInKey(row.sequence)) << row.sequence;
+    for (const KeyRow& row : xterm.ownKeys())
+        EXPECT_FALSE(builtInKey(row.sequence)) << row.sequence;
 
     const auto console = profileFor(facts("linux"), linuxEntry);
     EXPECT_FALSE(console.cursorColorSet);
@@ -162,7 +163,7 @@ TEST(TerminalProfile, FromTheMachinesEntries) {
     EXPECT_TRUE(decodesAs(console, "\x1b[[A", Key::function(1)));
     EXPECT_TRUE(hasKey(console, "\x1b\t", Key::control(9, mod::kShift)));  // kcbt, not Alt-Tab
     // Keys that are single bytes (kbs) never become rows: they are typed characters.
-    for (const KeyRow& row : console.keys) EXPECT_GE(row.sequence.size(), 2u);
+    for (const KeyRow& row : console.ownKeys()) EXPECT_GE(row.sequence.size(), 2u);
 }
 
 TEST(TerminalProfile, StsKeysOutsideKeypadMode) {
