@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -140,6 +141,46 @@ TEST(FrameAuditStart, CursorAnswerIsTakenAndKeysAroundItKeptInOrder) {
             pty.send("ab\x1b[12;7Rc");
         });
     EXPECT_EQ(result, 0) << "1: cursor answer not taken; 2: keys around it lost or out of order";
+}
+
+// The terminal's own key sequences are asked for once, when its first bytes
+// come, and every sequence is read with them: here a string the built-in
+// forms take for F1 is this terminal's Delete.
+TEST(FrameAuditStart, TheTerminalsOwnKeysAreAskedForWhenItsFirstBytesCome) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const int result = runWithControllingTerminal(
+        pty,
+        [] {
+            Terminal terminal;
+            if (!terminal.attached()) return 10;
+            SignalWatch signals(terminal.fd(), terminal.savedSettings(), "");
+            int asked = 0;
+            TerminalKeys keys(terminal, signals, {}, [&asked] {
+                ++asked;
+                return std::vector<KeyRow>{{"\x1b[P", Key::named(KeyCode::Delete)}};
+            });
+            terminal.enterRawMode();
+            terminal.writeFrame(keys.startQueries());
+            int code = 0;
+            if (asked != 0) {
+                code = 1;
+            } else if (keys.readKey() != Key::named(KeyCode::Delete) ||
+                       keys.readKey() != Key::character('x') ||
+                       keys.readKey() != Key::named(KeyCode::Delete)) {
+                code = 2;
+            } else if (asked != 1) {
+                code = 3;
+            }
+            terminal.restore({});
+            return code;
+        },
+        [&] {
+            pty.readUntil("\x1b[6n");
+            pty.send("\x1b[Px\x1b[P");
+        });
+    EXPECT_EQ(result, 0) << "1: asked before any byte came; 2: a sequence read without them; "
+                            "3: asked more than once";
 }
 
 // The key that ends the closing pause stays whole in the terminal's input,
