@@ -248,8 +248,9 @@ void SignalWatch::listen() {
 // Where the system cannot say, it is as if one had come.
 void SignalWatch::takeHeld() {
     if (state.listening) return;
-    // Emptied first, so that a set with nothing waiting is all zero bytes.
-    sigset_t waiting;
+    // Zeroed first, every byte (emptying it need not touch the bytes past the
+    // signals the system has), so that nothing waiting is all zero bytes.
+    sigset_t waiting{};
     sigemptyset(&waiting);
     if (::sigpending(&waiting) != 0) {
         listen();
