@@ -135,34 +135,41 @@ long_answers() {  # long_answers <length of the first path>
         c "$(repeat f 250)" 'c:\files' 50 2 'c:\bbs' 'c:\log' "${FIXTURE_ANSWERS[@]:PAGE1_ANSWERS}"
 }
 printf 'GOOD.ZIP\r\nOLD\r\n' > "$WORK/good-dat"
-# path length | where the limit is met | the TAV.DAT before the run
-for row in "252|line end|absent" "250|line middle|absent" "252|line end|good" "250|line middle|good"; do
-    IFS='|' read -r path_length where before <<< "$row"
-    CASE="file size limit at a $where, TAV.DAT $before before"
-    long_answers "$path_length" > "$WORK/long-answers"
-    dir=$(new_door_dir "fsize-reference-$path_length")
-    run_headless "$dir" "$WORK/long-answers"
-    [[ $STATUS == 0 ]] || case_fail "reference run without a limit: status $STATUS"
-    (( $(head -n 7 "$dir/TAV.DAT" | wc -c) == 1024 + path_length - 252 )) \
-        || case_fail "seventh line ends at $(head -n 7 "$dir/TAV.DAT" | wc -c), the case needs another layout"
-    dir=$(new_door_dir "fsize-$path_length-$before")
-    [[ $before == good ]] && cp -p "$WORK/good-dat" "$dir/TAV.DAT"
-    snapshot=$(describe "$dir/TAV.DAT")
-    run_headless "$dir" "$WORK/long-answers" "ulimit -f 1"
-    expect_report "Disk full"
-    ERR_LINE="tavconfig: cannot write TAV.DAT in {dir}: *"
-    expect_err "$dir"
-    ERR_LINE=""
-    expect_door_file "$dir/TAV.DAT" fault "$snapshot"
-    expect_door_file "$dir/TAV.CFG" absent
-    expect_no_temporary "$dir"
-done
+# A coverage build (.ci/coverage.sh) writes its profile last, once SIGXFSZ has
+# its default action again: past the limit that write would end the run.
+if [[ -n ${TAV_COVERAGE_ROWS:-} ]]; then
+    echo "SKIP: file size limit (a coverage build's own profile writing meets it)"
+else
+    # path length | where the limit is met | the TAV.DAT before the run
+    for row in "252|line end|absent" "250|line middle|absent" "252|line end|good" "250|line middle|good"; do
+        IFS='|' read -r path_length where before <<< "$row"
+        CASE="file size limit at a $where, TAV.DAT $before before"
+        long_answers "$path_length" > "$WORK/long-answers"
+        dir=$(new_door_dir "fsize-reference-$path_length")
+        run_headless "$dir" "$WORK/long-answers"
+        [[ $STATUS == 0 ]] || case_fail "reference run without a limit: status $STATUS"
+        (( $(head -n 7 "$dir/TAV.DAT" | wc -c) == 1024 + path_length - 252 )) \
+            || case_fail "seventh line ends at $(head -n 7 "$dir/TAV.DAT" | wc -c), the case needs another layout"
+        dir=$(new_door_dir "fsize-$path_length-$before")
+        [[ $before == good ]] && cp -p "$WORK/good-dat" "$dir/TAV.DAT"
+        snapshot=$(describe "$dir/TAV.DAT")
+        run_headless "$dir" "$WORK/long-answers" "ulimit -f 1"
+        expect_report "Disk full"
+        ERR_LINE="tavconfig: cannot write TAV.DAT in {dir}: *"
+        expect_err "$dir"
+        ERR_LINE=""
+        expect_door_file "$dir/TAV.DAT" fault "$snapshot"
+        expect_door_file "$dir/TAV.CFG" absent
+        expect_no_temporary "$dir"
+    done
+fi
 
 # --- A full file system: a small tmpfs, filled up -----------------------------
 # A good TAV.DAT (and TAV.CFG) from an earlier run, then every free block taken:
 # the new lines do not fit, and both files stay byte for byte as they were.
 CASE="full file system"
 if unshare -m true 2>/dev/null && unshare -m sh -c "mount -t tmpfs -o size=16k tmpfs '$WORK'" 2>/dev/null; then
+    long_answers 250 > "$WORK/long-answers"
     dir=$(new_door_dir full-fs)
     unshare -m --propagation private sh -c "
         mount -t tmpfs -o size=16k tmpfs '$dir' && cd '$dir' || exit 99

@@ -20,6 +20,12 @@ row=$(mktemp -d "$SCRATCH/row.XXXXXX")
 door="$row/door"
 mkdir "$door"
 old_door_files "$door" "$OLD"
+# A coverage build's profiles (.ci/coverage.sh) in a directory of the row's
+# own: the call it fails may be one of the profile writing's.
+if [[ -n ${TAV_COVERAGE_ROWS:-} ]]; then
+    GCOV_PREFIX=$(mktemp -d "$TAV_COVERAGE_ROWS/row.XXXXXX")
+    export GCOV_PREFIX
+fi
 
 # A bound far beyond a run's few seconds: a row that reaches it hangs.
 bound=20
