@@ -326,6 +326,10 @@ bool SignalWatch::takeSuspend() {
     return state.suspend.exchange(false);
 }
 
+bool SignalWatch::listening() const {
+    return state.listening;
+}
+
 void SignalWatch::drainWake() {
     char buffer[64];
     while (state.pipeRead >= 0 && ::read(state.pipeRead, buffer, sizeof buffer) > 0) {

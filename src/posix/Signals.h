@@ -50,6 +50,9 @@ public:
     // SIGTSTP from outside since the last call: the terminal must be given back
     // and the process stopped.
     bool takeSuspend();
+    // Whether the handlers are in: until then none of them has recorded
+    // anything, and only pendingStop() and the take* calls find what came.
+    bool listening() const;
     // Empties the self-pipe once its causes have been taken.
     void drainWake();
 

@@ -133,6 +133,9 @@ void TerminalKeys::feedRead(std::string_view bytes) {
 void TerminalKeys::serveSignals() {
     if (const auto stop = signals_.pendingStop()) throw SignalStop{*stop};
     if (terminal_.gone()) throw SignalStop{SIGHUP};
+    // Nothing held had come just now, so nothing asks for a stop or a repaint:
+    // the system is asked once per serving, not once per kind.
+    if (!signals_.listening()) return;
     const bool suspend = signals_.takeSuspend();
     if (suspend && hooks_.suspend) hooks_.suspend();
     // Whatever stopped us (SIGTSTP above, SIGSTOP, SIGTTOU), our settings go
