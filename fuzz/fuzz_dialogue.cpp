@@ -661,11 +661,11 @@ std::optional<std::uint16_t> diskLevelNumber(Kind kind) {
 // access refused 75, no room 61, anything else the device's, 57.
 std::optional<std::uint16_t> expectedNumber(Step step, Kind kind) {
     if (step == Step::CloseNew) return std::nullopt;
-    // A name the system has no form of is a bad name wherever it is met, the
-    // directory's own name too.
-    if (kind == Kind::BadName) return 52;
-    // However else it fails, a directory that cannot be had is unavailable.
+    // However it fails, a directory that cannot be had is unavailable, also
+    // one whose name the system has no form of.
     if (step == Step::DoorDirectory) return 68;
+    // A name the system has no form of is a bad name wherever else it is met.
+    if (kind == Kind::BadName) return 52;
     if (const auto number = diskLevelNumber(kind)) return number;
     const bool full = kind == Kind::ShortWrite || kind == Kind::NoSpace;
     switch (step) {

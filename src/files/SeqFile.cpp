@@ -117,12 +117,9 @@ std::string SeqFile::resolve(const Text& name) {
     const char separator = host_.separator();
     if (name.empty() || !isBareName(name, separator)) refuse(err::kBadFileNameOrNumber);
     const auto directory = host_.currentDirectory();
-    // A directory the system cannot name fails as a name does; any other
-    // failure to read it is the device's.
-    if (!directory) {
-        refuse(directory.failure() == HostFailure::BadName ? err::kBadFileNameOrNumber
-                                                           : err::kDeviceUnavailable);
-    }
+    // However it fails (a directory the system cannot name included), a
+    // current directory that cannot be read is the device's.
+    if (!directory) refuse(err::kDeviceUnavailable);
     std::string path = *directory;
     if (path.empty() || path.back() != separator) path += separator;
     std::transform(name.begin(), name.end(), std::back_inserter(path), asciiUpper);

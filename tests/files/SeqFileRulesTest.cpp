@@ -156,13 +156,13 @@ TEST(SeqFileCalls, OutOfOrderCallsRaiseTheirNumbers) {
     }
 }
 
-// A current directory the system cannot name is a bad name; any other
-// failure to read it is the device's.
+// However the current directory fails to be read, a name the system cannot
+// form included, it is the device's.
 TEST(SeqFileCalls, UnreadableCurrentDirectoryComesBeforeTheChannelCheck) {
     const std::pair<HostFailure, std::uint16_t> cases[] = {
         {HostFailure::NotFound, err::kDeviceUnavailable},
         {HostFailure::AccessDenied, err::kDeviceUnavailable},
-        {HostFailure::BadName, err::kBadFileNameOrNumber},
+        {HostFailure::BadName, err::kDeviceUnavailable},
     };
     for (const auto& [kind, number] : cases) {
         SCOPED_TRACE(static_cast<int>(kind));

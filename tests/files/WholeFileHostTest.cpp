@@ -401,11 +401,11 @@ TEST(WholeFileDirectory, ADirectoryThatCannotBeOpenedIsTheCurrentDirectorysError
 }
 
 // A directory whose name the system cannot spell for the paths built from it
-// fails as a bad name, before anything is made.
-TEST(WholeFileDirectory, ADirectoryWithoutAUsableNameIsABadName) {
+// cannot be had: unavailable, before anything is made.
+TEST(WholeFileDirectory, ADirectoryWithoutAUsableNameIsUnavailable) {
     Rig rig;
     rig.host.refuse({HostCall::OpenDirectory, K::BadName});
-    EXPECT_EQ(rig.writeLinesAndEnd(), err::kBadFileNameOrNumber);
+    EXPECT_EQ(rig.writeLinesAndEnd(), err::kDeviceUnavailable);
     EXPECT_EQ(rig.host.calls(HostCall::CreateExclusive), 0);
     EXPECT_FALSE(rig.host.has("TAV.DAT"));
     ASSERT_TRUE(rig.whole.trouble());
