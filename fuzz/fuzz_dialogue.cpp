@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LeakedFrames.h"
 #include "PipedAnswers.h"
 #include "console/TextScreen.h"
 #include "dialogue/ProgramMain.h"
@@ -839,6 +840,7 @@ void checkNothingElse(const FakeFileHost& host) {
 
 extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
     const std::uint8_t* data, std::size_t size) {
+    tav::fuzz::collectLeakedFrames();
     constexpr std::size_t kHeaderSize = 4;
     constexpr std::size_t kMaxInput = 8192;
     // Typing at a terminal draws every key: fewer keys make a run.

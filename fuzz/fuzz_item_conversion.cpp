@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "LeakedFrames.h"
 #include "console/ItemConversion.h"
 
 namespace {
@@ -49,6 +50,7 @@ std::optional<std::string> expectedItem(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
     const std::uint8_t* data, std::size_t size) {
+    tav::fuzz::collectLeakedFrames();
     const std::string line(reinterpret_cast<const char*>(data), size);
     int storageCalls = 0;
     std::size_t asked = 0;

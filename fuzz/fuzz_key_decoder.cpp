@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LeakedFrames.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/KeySequences.h"
 
@@ -69,6 +70,7 @@ bool fits(const KeySequence& row, const Mode& mode) {
 
 extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
     const std::uint8_t* data, std::size_t size) {
+    tav::fuzz::collectLeakedFrames();
     if (size < 1) return 0;
     const Mode mode{(data[0] & 1) != 0 ? std::uint8_t{0x08} : std::uint8_t{0x7F},
                     (data[0] & 2) != 0, (data[0] & 4) != 0};

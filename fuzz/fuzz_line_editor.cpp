@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LeakedFrames.h"
 #include "base/RuntimeError.h"
 #include "console/Key.h"
 #include "console/LineEditor.h"
@@ -547,6 +548,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
     const std::uint8_t* data, std::size_t size) {
+    tav::fuzz::collectLeakedFrames();
     constexpr std::size_t kHeaderSize = 5;
     constexpr std::size_t kMaxKeys = 600;
     if (size < kHeaderSize || size > kHeaderSize + kMaxKeys) return 0;

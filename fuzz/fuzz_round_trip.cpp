@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "LeakedFrames.h"
 #include "PipedAnswers.h"
 #include "console/PipedEncoding.h"
 #include "dialogue/DialoguePages.h"
@@ -134,6 +135,7 @@ std::string firstInput(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
     const std::uint8_t* data, std::size_t size) {
+    tav::fuzz::collectLeakedFrames();
     const DoorFiles first = run(firstInput(data, size));
 
     const auto current = tav::readCurrentDoorFiles([&first](const char* name) {

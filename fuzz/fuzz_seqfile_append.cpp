@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "LeakedFrames.h"
 #include "files/FakeFileHost.h"
 #include "files/SeqFile.h"
 
@@ -81,6 +82,7 @@ constexpr std::size_t kMaxInitial[2] = {700, 300};
 
 extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
     const std::uint8_t* data, std::size_t size) {
+    tav::fuzz::collectLeakedFrames();
     Input in(data, size);
     tav::test::FakeFileHost host;
     ModelFile model[2];

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LeakedFrames.h"
 #include "base/RuntimeError.h"
 #include "console/TextScreen.h"
 #include "support/Cp437Chart.h"
@@ -927,6 +928,7 @@ void release(Rig& rig) {
 
 extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming): libFuzzer's entry
     const std::uint8_t* data, std::size_t size) {
+    tav::fuzz::collectLeakedFrames();
     constexpr std::size_t kHeaderSize = 4;
     constexpr int kMaxOperations = 64;
     if (size < kHeaderSize) return 0;

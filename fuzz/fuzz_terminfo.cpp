@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LeakedFrames.h"
 #include "terminal/Terminfo.h"
 
 namespace {
@@ -63,6 +64,7 @@ void evaluate(std::string_view capability, const std::vector<CapabilityParameter
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tav::fuzz::collectLeakedFrames();
     constexpr std::size_t kHeader = 9;
     if (size < kHeader) return 0;
     const int textParameters = data[0] % 4;
