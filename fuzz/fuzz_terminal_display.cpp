@@ -439,10 +439,62 @@ std::size_t rowCost(const Picture& before, const Picture& after, int row, std::o
 
 using RowMask = std::array<bool, kHeight>;
 
+// The scroll area's rows sorted into classes of rows that look alike in
+// every column shown, so that a scroll step compares each row once instead
+// of once for every shift. A row of `before` with a cell not known there is
+// in no class (0): it is never where a scroll brings a row.
+struct RowClasses {
+    std::array<int, kHeight + 1> before{};
+    std::array<int, kHeight + 1> after{};
+
+    RowClasses(const Picture& was, const Picture& now, const Bounds& b) {
+        // Each class's first row: at most every row of both pictures.
+        std::array<std::pair<const Picture*, int>, 2 * kHeight> firsts{};
+        std::size_t classCount = 0;
+        const auto rowsAlike = [&](const Picture& p, int r, const Picture& q, int s) {
+            for (int column = 1; column <= b.columns; ++column) {
+                if (!alike(p.at(r, column), q.at(s, column))) return false;
+            }
+            return true;
+        };
+        const auto classOf = [&](const Picture& p, int r) {
+            for (std::size_t k = 0; k < classCount; ++k) {
+                if (rowsAlike(*firsts[k].first, firsts[k].second, p, r)) {
+                    return static_cast<int>(k) + 1;
+                }
+            }
+            firsts[classCount++] = {&p, r};
+            return static_cast<int>(classCount);
+        };
+        for (int row = 1; row <= b.bottom; ++row) {
+            bool known = true;
+            for (int column = 1; column <= b.columns && known; ++column) {
+                known = was.at(row, column).known;
+            }
+            before[static_cast<std::size_t>(row)] = known ? classOf(was, row) : 0;
+            after[static_cast<std::size_t>(row)] = classOf(now, row);
+        }
+    }
+    // Whether the terminal showing row `from` of `before` shows row `row` of `after`.
+    bool shows(int from, int row) const {
+        const int c = before[static_cast<std::size_t>(from)];
+        return c != 0 && c == after[static_cast<std::size_t>(row)];
+    }
+};
+
+// Rows of the scroll area that a scroll by `shift` brings where they belong.
+int rowsKept(const RowClasses& classes, int shift, const Bounds& b) {
+    int kept = 0;
+    for (int row = 1; row + shift <= b.bottom; ++row)
+        kept += classes.shows(row + shift, row) ? 1 : 0;
+    return kept;
+}
+
 // The whole frame when the terminal scrolls its area by `shift` rows first;
-// only the rows in `changed` can differ, where it is given.
+// only the rows in `changed` can differ, where it is given. A row the scroll
+// brings where it belongs, as `classes` tell, costs nothing.
 std::size_t frameCost(const Picture& before, const Picture& after, int shift, const Bounds& b,
-                      const RowMask* changed = nullptr) {
+                      const RowMask* changed = nullptr, const RowClasses* classes = nullptr) {
     std::size_t cost = shift > 0 ? kScroll : 0;
     for (int row = 1; row <= b.rows; ++row) {
         if (changed != nullptr && shift == 0 && !(*changed)[static_cast<std::size_t>(row - 1)]) {
@@ -452,23 +504,10 @@ std::size_t frameCost(const Picture& before, const Picture& after, int shift, co
         if (row <= b.bottom && shift > 0) {
             from = row + shift <= b.bottom ? std::optional<int>(row + shift) : std::nullopt;
         }
+        if (classes != nullptr && from && row <= b.bottom && classes->shows(*from, row)) continue;
         cost += rowCost(before, after, row, from, b);
     }
     return cost;
-}
-
-// Rows of the scroll area that a scroll by `shift` brings where they belong.
-int rowsKept(const Picture& before, const Picture& after, int shift, const Bounds& b) {
-    int kept = 0;
-    for (int row = 1; row + shift <= b.bottom; ++row) {
-        bool same = true;
-        for (int column = 1; column <= b.columns && same; ++column) {
-            const Shown& was = before.at(row + shift, column);
-            same = was.known && alike(was, after.at(row, column));
-        }
-        kept += same ? 1 : 0;
-    }
-    return kept;
 }
 
 // The most a step may send. Where the model's area scrolled by `scrolls`
@@ -481,12 +520,13 @@ int rowsKept(const Picture& before, const Picture& after, int shift, const Bound
 std::size_t stepBound(const Picture& before, const Picture& after, std::size_t unshifted,
                       int scrolls, int terminalColumns, const Bounds& b) {
     if (scrolls == 0 || terminalColumns > kWidth || b.bottom < 2) return unshifted + kCursor;
-    const int owed = scrolls < b.bottom ? rowsKept(before, after, scrolls, b) : 0;
+    const RowClasses classes(before, after, b);
+    const int owed = scrolls < b.bottom ? rowsKept(classes, scrolls, b) : 0;
     std::size_t bound = 0;
-    if (rowsKept(before, after, 0, b) + 1 >= owed) bound = unshifted;
+    if (rowsKept(classes, 0, b) + 1 >= owed) bound = unshifted;
     for (int shift = 1; shift < b.bottom; ++shift) {
-        if (rowsKept(before, after, shift, b) >= owed) {
-            bound = std::max(bound, frameCost(before, after, shift, b));
+        if (rowsKept(classes, shift, b) >= owed) {
+            bound = std::max(bound, frameCost(before, after, shift, b, nullptr, &classes));
         }
     }
     return bound + kCursor;
