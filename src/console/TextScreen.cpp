@@ -24,6 +24,14 @@ std::uint8_t attributeOf(int foreground, int background) {
     return static_cast<std::uint8_t>((foreground % 16) | ((background % 8) << 4) | blinkBit);
 }
 
+// std::clamp by value: a cursor move, on every key, passes nothing on by address.
+int within(int value, int low, int high) {
+    if (value < low) {
+        return low;
+    }
+    return value > high ? high : value;
+}
+
 }  // namespace
 
 TextScreen::TextScreen() = default;
@@ -48,8 +56,8 @@ void TextScreen::initScreen(std::function<CursorPosition()> cursorAtStart) {
 }
 
 void TextScreen::placeAtStart(int cursorRow, int cursorColumn) {
-    cursorRow_ = std::clamp(cursorRow, 1, kHeight);
-    cursorColumn_ = std::clamp(cursorColumn, 1, kWidth);
+    cursorRow_ = within(cursorRow, 1, kHeight);
+    cursorColumn_ = within(cursorColumn, 1, kWidth);
     // The key-label row is not for output: start one row higher, and make
     // room there with the first screen operation.
     if (cursorRow_ == kHeight) {
@@ -171,8 +179,8 @@ void TextScreen::moveCursor(int row, int column) {
     touch();
     // Callers compute the place themselves; keeping it on the grid only
     // protects the cells from a wrong one.
-    cursorRow_ = std::clamp(row, 1, kHeight);
-    cursorColumn_ = std::clamp(column, 1, kWidth);
+    cursorRow_ = within(row, 1, kHeight);
+    cursorColumn_ = within(column, 1, kWidth);
 }
 
 void TextScreen::showCursor(int startLine, int endLine) {
@@ -203,12 +211,13 @@ void TextScreen::releaseScreen() {
 }
 
 void TextScreen::clearDamage() {
-    // Nothing written since the last time (a cursor move): nothing to clear.
-    if (anyDirty_) {
-        dirty_.fill(ColumnBits{});
-        rowDamage_.fill(RowDamage{});
+    // Only the rows written since the last time; none after a cursor move.
+    for (RowMask rows = dirtyRows_; rows != 0; rows &= rows - 1) {
+        const auto row = static_cast<std::size_t>(std::countr_zero(rows));
+        dirty_[row].reset();
+        rowDamage_[row] = RowDamage{};
     }
-    anyDirty_ = false;
+    dirtyRows_ = 0;
     cleared_ = false;
 }
 
@@ -220,31 +229,36 @@ void TextScreen::damageWholeRows(int firstRow, int lastRow) {
     std::fill(dirty_.begin() + firstRow - 1, dirty_.begin() + lastRow, ColumnBits{}.set());
     std::fill(rowDamage_.begin() + firstRow - 1, rowDamage_.begin() + lastRow,
               RowDamage{kWidth, 1, kWidth});
-    anyDirty_ = true;
+    dirtyRows_ |= (rowBit(lastRow) << 1) - rowBit(firstRow);
 }
 
-bool TextScreen::beginOperation() {
+int TextScreen::beginOperation() {
     if (batchDepth_++ != 0) {
-        return false;
+        return kQuiet;
     }
-    cursorBeforeOperation_ = cursorState();
-    return true;
+    // Field by field: a whole new state would be built aside and copied over.
+    cursorBeforeOperation_.row = cursorRow_;
+    cursorBeforeOperation_.column = cursorColumn_;
+    cursorBeforeOperation_.visible = cursorVisible_;
+    cursorBeforeOperation_.shape = cursorShape_;
+    return shown() ? std::uncaught_exceptions() : kQuiet;
 }
 
-void TextScreen::endOperation(bool quiet) {
-    if (--batchDepth_ != 0 || quiet || presenter_ == nullptr) {
+void TextScreen::endOperation(int exceptionsAtStart) {
+    if (--batchDepth_ != 0 || exceptionsAtStart == kQuiet || presenter_ == nullptr) {
         return;
     }
-    const bool changed = anyDirty_ || cleared_ || cursorState() != cursorBeforeOperation_;
-    if (changed) {
+    // The presenter may throw itself: with an exception passing, the damage
+    // stays for the next presentation.
+    if (std::uncaught_exceptions() > exceptionsAtStart) {
+        return;
+    }
+    if (dirtyRows_ != 0 || cleared_ || cursorDiffers(cursorBeforeOperation_)) {
         presenter_->present(*this);
     }
 }
 
-void TextScreen::touch(bool clearing) {
-    if (used_) {
-        return;
-    }
+void TextScreen::startUsing(bool clearing) {
     used_ = true;
     if (cursorAtStart_ && !clearing) {
         const CursorPosition at = cursorAtStart_();
@@ -269,7 +283,7 @@ void TextScreen::put(int row, int column, Cell value) {
         damage.first = std::min(damage.first, column);
         damage.last = std::max(damage.last, column);
     }
-    anyDirty_ = true;
+    dirtyRows_ |= rowBit(row);
 }
 
 // Rows 2..24 move up as a block; every cell they land on counts as written.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <exception>
@@ -110,7 +111,11 @@ public:
     bool isDirty(int row, int column) const {
         return dirtyColumns(row)[static_cast<std::size_t>(column) - 1];
     }
-    bool anyDirty() const { return anyDirty_; }
+    bool anyDirty() const { return dirtyRows_ != 0; }
+    // The rows with a cell written, as bits (row 1 is bit 0): a presenter
+    // visits those, not all 25.
+    using RowMask = std::uint32_t;
+    RowMask dirtyRows() const { return dirtyRows_; }
     // Whether any cell of the row was written: a presenter skips the others.
     bool rowDirty(int row) const { return rowDamage(row).count != 0; }
     // Whether every cell of the row was written (a scroll writes whole rows).
@@ -135,25 +140,25 @@ public:
     // may throw itself); the damage stays for the next presentation.
     // Only the outermost Batch asks whether an exception passes, and only
     // when a presenter is there to be called: every key and every operation
-    // opens one, and the question costs a thread-local look-up.
+    // opens one, and the question costs a thread-local look-up. For the same
+    // reason the Batch itself is two words that the screen hands out and takes
+    // back by value, inlined even where an exception unwinds it: where stack
+    // use after return is checked, a Batch passed on by address would give
+    // every operation a frame of its own.
     class Batch {
     public:
-        explicit Batch(TextScreen& screen)
-            : screen_(screen),
-              outermost_(screen_.beginOperation()),
-              presenting_(outermost_ && screen_.shown()),
-              exceptionsAtStart_(presenting_ ? std::uncaught_exceptions() : 0) {}
-        ~Batch() noexcept(false) {
-            screen_.endOperation(!presenting_ || std::uncaught_exceptions() > exceptionsAtStart_);
+        [[gnu::always_inline]] explicit Batch(TextScreen& screen)
+            : screen_(screen), exceptionsAtStart_(screen.beginOperation()) {}
+        [[gnu::always_inline]] ~Batch() noexcept(false) {
+            screen_.endOperation(exceptionsAtStart_);
         }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
     private:
         TextScreen& screen_;
-        bool outermost_;
-        // Outermost, with a presenter at its start: only such a Batch presents.
-        bool presenting_;
+        // The exceptions in flight when a Batch that presents began (the
+        // outermost, with a presenter at its start); kQuiet for any other.
         int exceptionsAtStart_;
     };
 
@@ -170,20 +175,30 @@ private:
         int column = 1;
         bool visible = true;
         CursorShape shape{};
-        friend bool operator==(const CursorState&, const CursorState&) = default;
     };
-    CursorState cursorState() const {
-        return {cursorRow_, cursorColumn_, cursorVisible_, cursorShape_};
+    // Whether the cursor's position, visibility or shape differ from `before`.
+    bool cursorDiffers(const CursorState& before) const {
+        return cursorRow_ != before.row || cursorColumn_ != before.column ||
+               cursorVisible_ != before.visible || cursorShape_ != before.shape;
     }
 
-    // True for the outermost operation.
-    bool beginOperation();
-    // `quiet`: an inner operation, one that began with nobody presenting, or
-    // one ended by an exception passing through.
-    void endOperation(bool quiet);
+    static constexpr int kQuiet = -1;
+    // What the Batch keeps: the exceptions in flight for the outermost
+    // operation with a presenter, kQuiet for any other.
+    int beginOperation();
+    // Presents unless the operation is quiet, an inner one, or ended by an
+    // exception passing through.
+    void endOperation(int exceptionsAtStart);
     // The first screen operation hides the display's cursor and does the
     // scroll that a start in the key-label row left pending.
-    void touch(bool clearing = false);
+    void touch(bool clearing = false) {
+        if (!used_) {
+            startUsing(clearing);
+        }
+    }
+    // Out of line: what it needs must not weigh on every operation that
+    // finds the screen in use already.
+    [[gnu::noinline]] void startUsing(bool clearing);
     void placeAtStart(int cursorRow, int cursorColumn);
     void put(int row, int column, Cell value);
     void putAtCursor(std::uint8_t byte, bool inCellColors);
@@ -214,7 +229,8 @@ private:
     }
     void damageWholeRows(int firstRow, int lastRow);
     std::array<RowDamage, kHeight> rowDamage_{};
-    bool anyDirty_ = false;
+    static constexpr RowMask rowBit(int row) { return RowMask{1} << (row - 1); }
+    RowMask dirtyRows_ = 0;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     int foreground_ = 7;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -56,10 +57,14 @@ constexpr std::string_view kResetRegion = "\x1b[r";
 // A scroll costs about as much as drawing this many rows that differ little.
 constexpr int kRowsToPayForAScroll = 1;
 
-// In unsigned arithmetic, so that it stays small enough to be inlined.
-// Bits 0 .. count - 1: the first `count` columns.
-std::bitset<TextScreen::kWidth> firstColumns(int count) {
-    return std::bitset<TextScreen::kWidth>{}.set() >> (TextScreen::kWidth - count);
+// Rows first .. last as dirty-row bits (none where first > last).
+TextScreen::RowMask rowsBetween(int first, int last) {
+    if (first > last) {
+        return 0;
+    }
+    const auto upToLast = (TextScreen::RowMask{2} << (last - 1)) - 1;
+    const auto belowFirst = (TextScreen::RowMask{1} << (first - 1)) - 1;
+    return upToLast & ~belowFirst;
 }
 
 std::size_t gridIndex(int row, int column) {
@@ -85,8 +90,33 @@ int shownBackgroundOf(std::uint8_t attr) {
     return attr == kDefaultAttribute ? -1 : backgroundOf(attr);
 }
 
-// Equal cells are equal bytes: rows compare with memcmp.
+// Equal cells are equal bytes: runs of cells compare a word at a time.
 static_assert(std::has_unique_object_representations_v<Cell>);
+constexpr std::size_t kCellsPerWord = sizeof(std::uint64_t) / sizeof(Cell);
+
+std::uint64_t wordAt(const Cell* cells) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, cells, sizeof word);
+    return word;
+}
+
+// Whether `count` cells hold the very same bytes. Not memcmp: where the
+// program is fuzzed, every unequal memcmp is handed to the fuzzer as well,
+// and the scroll search compares many rows that differ.
+bool sameCells(const Cell* a, const Cell* b, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + kCellsPerWord <= count; i += kCellsPerWord) {
+        if (wordAt(a + i) != wordAt(b + i)) {
+            return false;
+        }
+    }
+    for (; i < count; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Two cells look alike: a blank shows only its background.
 bool looksAlike(const Cell& a, const Cell& b) {
@@ -94,6 +124,26 @@ bool looksAlike(const Cell& a, const Cell& b) {
         return shownBackgroundOf(a.attr) == shownBackgroundOf(b.attr);
     }
     return a == b;
+}
+
+// Whether `count` cells look alike. Mostly they are the very same: only a
+// word that differs is looked at cell by cell.
+bool cellsLookAlike(const Cell* a, const Cell* b, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+        if (i + kCellsPerWord <= count && wordAt(a + i) == wordAt(b + i)) {
+            i += kCellsPerWord;
+            continue;
+        }
+        // Not std::min: a reference to a local would cost this loop a frame.
+        const std::size_t end = count - i < kCellsPerWord ? count : i + kCellsPerWord;
+        for (; i < end; ++i) {
+            if (!looksAlike(a[i], b[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // A blank cell showing `background` (-1: the terminal's own).
@@ -216,7 +266,7 @@ const Cell& TerminalDisplay::shown(int row, int column) const {
 void TerminalDisplay::setShown(int row, int column, int count, const Cell& cell) {
     std::fill_n(shownCells_.begin() + static_cast<std::ptrdiff_t>(gridIndex(row, column)), count,
                 cell);
-    known_[static_cast<std::size_t>(row) - 1] |= firstColumns(count) << (column - 1);
+    known_[static_cast<std::size_t>(row) - 1].add(column, count);
 }
 
 void TerminalDisplay::forgetCells() {
@@ -241,8 +291,11 @@ void TerminalDisplay::present(TextScreen& screen) {
         if (!cleared) {
             scrollLikeTheModel(screen);
         }
-        for (int row = firstRowToDraw; row <= visibleRows(); ++row) {
-            drawRow(screen, row);
+        // Rows the model did not write need no drawing: only the others are visited.
+        const TextScreen::RowMask rows =
+            screen.dirtyRows() & rowsBetween(firstRowToDraw, visibleRows());
+        for (TextScreen::RowMask left = rows; left != 0; left &= left - 1) {
+            drawRow(screen, std::countr_zero(left) + 1);
         }
     }
     placeCursor(screen);
@@ -347,8 +400,7 @@ int TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     std::array<Cell, TextScreen::kWidth> uniform;
     uniform.fill(first);
     const auto isUniform = [&](int row) {
-        return std::memcmp(screen.rowCells(row).data(), uniform.data(), columns * sizeof(Cell)) ==
-               0;
+        return sameCells(screen.rowCells(row).data(), uniform.data(), columns);
     };
     for (int row = 1; row <= lastRow; ++row) {
         if (isUniform(row)) {
@@ -373,7 +425,7 @@ int TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
     for (int row = 2; row <= visibleRows(); ++row) {
         std::copy_n(shownCells_.begin(), columns,
                     shownCells_.begin() + static_cast<std::ptrdiff_t>(gridIndex(row, 1)));
-        known_[static_cast<std::size_t>(row) - 1] |= firstColumns(static_cast<int>(columns));
+        known_[static_cast<std::size_t>(row) - 1].add(1, static_cast<int>(columns));
     }
     // A bottom row of the same blank shows what the model holds as well.
     if (lastRow < visibleRows() && isUniform(lastRow + 1)) {
@@ -386,6 +438,10 @@ int TerminalDisplay::eraseUniformScreen(const TextScreen& screen) {
 // keeps what it showed at start.
 // A scroll writes every cell of the scroll area; most presentations write few.
 bool TerminalDisplay::wholeAreaWritten(const TextScreen& screen, int bottom) const {
+    const TextScreen::RowMask area = rowsBetween(1, bottom);
+    if ((screen.dirtyRows() & area) != area) {
+        return false;
+    }
     for (int row = 1; row <= bottom; ++row) {
         if (screen.rowWhollyDirty(row)) {
             continue;
@@ -409,17 +465,12 @@ int TerminalDisplay::rowsShownBelow(const TextScreen& screen, int lines, int bot
     int matching = 0;
     same.fill(false);
     const auto columns = static_cast<std::size_t>(visibleColumns());
-    const ColumnBits visible = firstColumns(visibleColumns());
     for (int row = 1; row + lines <= bottom; ++row) {
         const Cell* cells = screen.rowCells(row).data();
         const Cell* below = &shown(row + lines, 1);
-        bool alike = (known_[static_cast<std::size_t>(row + lines - 1)] & visible) == visible;
-        // Mostly the very same cells: compared as one block before cell by cell.
-        if (alike && std::memcmp(cells, below, columns * sizeof(Cell)) != 0) {
-            for (std::size_t i = 0; i < columns && alike; ++i) {
-                alike = looksAlike(below[i], cells[i]);
-            }
-        }
+        const bool alike =
+            known_[static_cast<std::size_t>(row + lines - 1)].hasAll(1, visibleColumns()) &&
+            cellsLookAlike(below, cells, columns);
         same[static_cast<std::size_t>(row - 1)] = alike;
         matching += alike ? 1 : 0;
     }
@@ -475,7 +526,7 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
         incoming = blankIn(pen_->background);
     }
     for (int row = bottom - lines + 1; row <= bottom; ++row) {
-        known_[static_cast<std::size_t>(row) - 1].reset();
+        known_[static_cast<std::size_t>(row) - 1] = ColumnBits{};
         if (incoming) {
             setShown(row, 1, TextScreen::kWidth, *incoming);
         }
@@ -491,12 +542,10 @@ bool TerminalDisplay::showsAlready(const TextScreen& screen, int row, int first,
         return true;
     }
     const int count = last - first + 1;
-    const ColumnBits wanted = firstColumns(count) << (first - 1);
-    if ((known_[static_cast<std::size_t>(row) - 1] & wanted) != wanted) {
+    if (!known_[static_cast<std::size_t>(row) - 1].hasAll(first, count)) {
         return false;
     }
-    return std::memcmp(&screen.cell(row, first), &shown(row, first),
-                       static_cast<std::size_t>(count) * sizeof(Cell)) == 0;
+    return sameCells(&screen.cell(row, first), &shown(row, first), static_cast<std::size_t>(count));
 }
 
 bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column) const {
@@ -534,22 +583,8 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
                 runStart = column;
                 runEnd = blankRunEnd(screen, row, column);
             }
-            const int end = runEnd;
-            const int count = end - column + 1;
-            if (canErase(cell.attr)) {
-                // An erase leaves the cursor where it was; past the run it must move.
-                const std::size_t eraseCost =
-                    withParameter(count, 'X').size() +
-                    (end == lastColumn ? 0 : withParameter(count, 'C').size());
-                if (eraseCost < static_cast<std::size_t>(count)) {
-                    eraseRun(row, column, count, cell.attr);
-                    column = end + 1;
-                    continue;
-                }
-            } else if (const auto repeat = repeatBlank(count);
-                       repeat && repeat->size() + 1 < static_cast<std::size_t>(count)) {
-                repeatRun(row, column, count, *repeat, cell.attr);
-                column = end + 1;
+            if (const int next = drawBlankRun(row, column, runEnd, cell.attr); next != column) {
+                column = next;
                 continue;
             }
         }
@@ -558,13 +593,37 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
     }
 }
 
+// The blanks from `column` to `end` in one erase or repeat, where that is
+// cheaper than writing them: the column after them, or `column` where they
+// are better written one by one.
+int TerminalDisplay::drawBlankRun(int row, int column, int end, std::uint8_t attr) {
+    const int count = end - column + 1;
+    if (canErase(attr)) {
+        // An erase leaves the cursor where it was; past the run it must move.
+        const std::size_t eraseCost =
+            withParameter(count, 'X').size() +
+            (end == visibleColumns() ? 0 : withParameter(count, 'C').size());
+        if (eraseCost < static_cast<std::size_t>(count)) {
+            eraseRun(row, column, count, attr);
+            return end + 1;
+        }
+    } else if (const auto repeat = repeatBlank(count);
+               repeat && repeat->size() + 1 < static_cast<std::size_t>(count)) {
+        repeatRun(row, column, count, *repeat, attr);
+        return end + 1;
+    }
+    return column;
+}
+
 // A short gap of unchanged cells before `column` is cheaper to write again
 // than to step over, when each is one byte in the colours already set.
 void TerminalDisplay::bridgeGap(const TextScreen& screen, int row, int column) {
-    if (cursorRow_ != row || !cursorColumn_ || *cursorColumn_ >= column || !pen_) {
-        return;
+    if (cursorRow_ == row && cursorColumn_ && *cursorColumn_ < column && pen_) {
+        bridgeGapFrom(screen, row, *cursorColumn_, column);
     }
-    const int from = *cursorColumn_;
+}
+
+void TerminalDisplay::bridgeGapFrom(const TextScreen& screen, int row, int from, int column) {
     if (static_cast<std::size_t>(column - from) >= horizontalMove(from, column).size()) {
         return;
     }
@@ -677,12 +736,13 @@ void TerminalDisplay::placeCursor(const TextScreen& screen) {
 void TerminalDisplay::updateCursorLook(const TextScreen& screen) {
     const bool visible = screen.cursorVisible();
     if (visible) {
-        const std::string key = shapeKey(screen.cursorShape());
+        const std::string_view key = shapeKey(screen.cursorShape());
         if (shape_ != key) {
-            frame_ += key == kTerminalsOwnShape ? startShapeSequence() : key;
-            shape_ = key;
+            changeShape(key);
         }
-        updateCursorColor(screen);
+        if (options_.cursorColorSet) {
+            updateCursorColor(screen);
+        }
     }
     if (cursorVisible_ != visible) {
         frame_ += visible ? kShowCursor : kHideCursor;
@@ -690,10 +750,22 @@ void TerminalDisplay::updateCursorLook(const TextScreen& screen) {
     }
 }
 
-void TerminalDisplay::moveTo(int row, int column) {
-    if (cursorRow_ == row && cursorColumn_ == column) {
-        return;
+void TerminalDisplay::changeShape(std::string_view key) {
+    if (key == kTerminalsOwnShape) {
+        frame_ += startShapeSequence();
+    } else {
+        frame_ += key;
     }
+    shape_ = key;
+}
+
+void TerminalDisplay::moveTo(int row, int column) {
+    if (cursorRow_ != row || cursorColumn_ != column) {
+        moveFromElsewhere(row, column);
+    }
+}
+
+void TerminalDisplay::moveFromElsewhere(int row, int column) {
     std::string best = cursorPosition(row, column);
     if (cursorRow_) {
         const std::string relativeMove =
@@ -707,9 +779,6 @@ void TerminalDisplay::moveTo(int row, int column) {
 
 // The cursor takes the colour of its cell's foreground, as on the PC.
 void TerminalDisplay::updateCursorColor(const TextScreen& screen) {
-    if (!options_.cursorColorSet) {
-        return;
-    }
     const int row = std::clamp(screen.cursorRow(), 1, static_cast<int>(TextScreen::kHeight));
     const int column = std::clamp(screen.cursorColumn(), 1, static_cast<int>(TextScreen::kWidth));
     const int color = penOf(screen.cell(row, column).attr).foreground;
@@ -745,10 +814,12 @@ bool TerminalDisplay::showsAs(const Cell& cell, const Pen& pen) {
 }
 
 void TerminalDisplay::setPen(std::uint8_t attr) {
-    const Pen wanted = penOf(attr);
-    if (pen_ == wanted) {
-        return;
+    if (const Pen wanted = penOf(attr); pen_ != wanted) {
+        changePen(wanted);
     }
+}
+
+void TerminalDisplay::changePen(Pen wanted) {
     std::string params = "0";
     const std::string colors = colorParams(wanted);
     if (!colors.empty()) {
@@ -820,9 +891,9 @@ std::string TerminalDisplay::startShapeSequence() {
     return options_.shapes.startShape(options_.startShape);
 }
 
-std::string TerminalDisplay::shapeKey(const CursorShape& shape) const {
+std::string_view TerminalDisplay::shapeKey(const CursorShape& shape) const {
     if (shape.atStart) {
-        return std::string(kTerminalsOwnShape);
+        return kTerminalsOwnShape;
     }
     const bool underline = shape.startLine >= kUnderlineFromLine;
     return underline ? options_.shapes.underline : options_.shapes.block;

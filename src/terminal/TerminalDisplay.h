@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -114,7 +113,13 @@ private:
     int rowsShownBelow(const TextScreen& screen, int lines, int bottom, RowFlags& same) const;
     void scrollLikeTheModel(const TextScreen& screen);
     void drawRow(const TextScreen& screen, int row);
+    // The rarer and costlier parts of the drawing are kept out of line, each
+    // behind a quick check: where stack use after return is checked, every
+    // call of a function with strings (or other locals passed on by address)
+    // takes a frame of its own, and most cells and presentations need none.
+    [[gnu::noinline]] int drawBlankRun(int row, int column, int end, std::uint8_t attr);
     void bridgeGap(const TextScreen& screen, int row, int column);
+    [[gnu::noinline]] void bridgeGapFrom(const TextScreen& screen, int row, int from, int column);
     int blankRunEnd(const TextScreen& screen, int row, int column) const;
     void eraseRun(int row, int column, int count, std::uint8_t attr);
     bool canErase(std::uint8_t attr) const;
@@ -123,22 +128,26 @@ private:
     void drawCell(int row, int column, const Cell& cell);
     void placeCursor(const TextScreen& screen);
     void updateCursorLook(const TextScreen& screen);
+    [[gnu::noinline]] void changeShape(std::string_view key);
 
     void moveTo(int row, int column);
+    [[gnu::noinline]] void moveFromElsewhere(int row, int column);
     void setPen(std::uint8_t attr);
+    [[gnu::noinline]] void changePen(Pen wanted);
     static Pen penOf(std::uint8_t attr);
     static bool showsAs(const Cell& cell, const Pen& pen);
     std::string colorParams(const Pen& pen) const;
     // The sequence that shows a shape; kTerminalsOwnShape for the start shape.
-    std::string shapeKey(const CursorShape& shape) const;
+    std::string_view shapeKey(const CursorShape& shape) const;
     // What gives the terminal its start shape back.
     std::string startShapeSequence();
+    // Only where the terminal can colour its cursor.
     void updateCursorColor(const TextScreen& screen);
 
     bool showsAlready(const TextScreen& screen, int row, int first, int last) const;
     bool needsDrawing(const TextScreen& screen, int row, int column) const;
     bool known(int row, int column) const {
-        return known_[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(column) - 1];
+        return known_[static_cast<std::size_t>(row) - 1].has(column);
     }
     const Cell& shown(int row, int column) const;
     // The terminal shows `cell` in `count` cells from `column` on.
@@ -157,7 +166,44 @@ private:
     // What the terminal shows in each grid cell, and per row a bit for each
     // cell it is known to show (the others are never looked at). Kept apart,
     // so that a row of the model and a row shown compare as one block.
-    using ColumnBits = std::bitset<TextScreen::kWidth>;
+    // Columns (1-based) as bits in two words: each operation stays small enough
+    // to be inlined into the cell-by-cell loops, where a bitset's shifts
+    // were calls of their own.
+    class ColumnBits {
+    public:
+        // Columns first .. first + count - 1.
+        void add(int first, int count) {
+            words_[0] |= span(first, count, 0);
+            words_[1] |= span(first, count, 1);
+        }
+        bool hasAll(int first, int count) const {
+            const std::uint64_t low = span(first, count, 0);
+            const std::uint64_t high = span(first, count, 1);
+            return (words_[0] & low) == low && (words_[1] & high) == high;
+        }
+        bool has(int column) const {
+            const auto bit = static_cast<unsigned>(column - 1);
+            return ((words_[bit / kWordBits] >> (bit % kWordBits)) & 1U) != 0;
+        }
+
+    private:
+        static constexpr int kWordBits = 64;
+        static constexpr std::uint64_t kAll = ~std::uint64_t{0};
+        // The bits below `bit` of a word (bit may lie outside it).
+        static constexpr std::uint64_t below(int bit) {
+            if (bit <= 0) {
+                return 0;
+            }
+            return bit >= kWordBits ? kAll : (std::uint64_t{1} << bit) - 1;
+        }
+        // The part of the span that falls in `word`.
+        static constexpr std::uint64_t span(int first, int count, int word) {
+            const int low = first - 1 - kWordBits * word;
+            return below(low + count) & ~below(low);
+        }
+        std::array<std::uint64_t, 2> words_{};
+    };
+    static_assert(TextScreen::kWidth <= 128);
     std::array<Cell, kCells> shownCells_{};
     std::array<ColumnBits, TextScreen::kHeight> known_{};
     // Rows the last scroll brought to where the model has them: nothing to draw.
