@@ -347,6 +347,7 @@ std::string answersFrom(const std::uint8_t* data, std::size_t size) {
     constexpr std::string_view kEnteredControls{"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a"};
     constexpr std::string_view kInstead{"\",  \\az\x1aZ"};
     std::string input;
+    input.reserve(size);
     for (std::size_t i = 0; i < size; ++i) {
         const auto c = static_cast<char>(data[i]);
         const bool kept = data[i] >= 32 || c == '\r' || c == '\n' ||
@@ -362,6 +363,10 @@ std::string answersFrom(const std::uint8_t* data, std::size_t size) {
 // The lines are views into the input.
 std::vector<std::string_view> linesOf(std::string_view input) {
     std::vector<std::string_view> lines;
+    // Room for the most lines the input can hold, taken once.
+    lines.reserve(1 +
+                  static_cast<std::size_t>(std::count_if(
+                      input.begin(), input.end(), [](char c) { return c == '\r' || c == '\n'; })));
     std::size_t start = 0;
     for (std::size_t i = 0; i < input.size(); ++i) {
         const char c = input[i];
@@ -407,6 +412,7 @@ std::optional<std::string> itemOf(const std::string& line) {
     enum class State { Before, Quoted, AfterQuote, Bare };
     State state = State::Before;
     std::string item;
+    item.reserve(line.size());
     std::size_t kept = 0;  // the bare item's length without trailing spaces
     for (const char c : line) {
         const bool blank = c == ' ' || c == '\t' || c == '\n';
@@ -488,6 +494,7 @@ struct Expected {
 
 Expected expectedRun(const std::string& input, bool atTerminal) {
     Expected e;
+    e.answers.reserve(prompts().size());
     // Piped, each line is edited only once the dialogue comes to it.
     std::vector<std::string> lines;
     std::vector<std::string_view> piped;
@@ -527,7 +534,8 @@ Expected expectedRun(const std::string& input, bool atTerminal) {
                                     prompts()[prompt].text.size() + 2 + line.size();
             if (atTerminal) e.echoes.push_back({first && !pageMoved && end <= 81, line});
         }
-        e.answers.push_back(prompts()[prompt].upperCased ? upper(*item) : *item);
+        e.answers.push_back(prompts()[prompt].upperCased ? upper(std::move(*item))
+                                                         : std::move(*item));
     }
     return e;
 }
@@ -576,6 +584,7 @@ struct DoorWrite {
 
 std::vector<std::size_t> lineBytesOf(const std::string& file) {
     std::vector<std::size_t> sizes;
+    sizes.reserve(16);
     std::size_t start = 0;
     while (start < file.size()) {
         const std::size_t end = file.find("\r\n", start) + 2;
@@ -861,6 +870,8 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
             'Z');
 
     FakeFileHost host;
+    // A write for each line of both door files, recorded without regrowing.
+    host.writeSizes.reserve(32);
     std::optional<std::string> oldData;
     std::optional<std::string> oldConfig;
     if ((flags & 1) != 0) host.put("TAV.DAT", *(oldData = kOldData));
@@ -896,9 +907,9 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
     } else {
         PipedConsole console(input);
         status = tav::runDialogue(console, host, host);
-        out = console.out.text;
+        out = std::move(console.out.text);
         number = reportedNumber(out);
-        errors = console.errors;
+        errors = std::move(console.errors);
     }
     static const bool kShowOutput = std::getenv("TAV_FUZZ_SHOW_OUTPUT") != nullptr;
     if (kShowOutput) {

@@ -1,6 +1,7 @@
 #include "console/LineInput.h"
 
 #include <new>
+#include <utility>
 
 #include "base/MessageTable.h"
 #include "base/RuntimeError.h"
@@ -43,6 +44,11 @@ Text LineInput::toUpper(const Text& text, const std::source_location& where) {
     } catch (const std::bad_alloc&) {
         raise(err::kOutOfStringSpace, where);
     }
+}
+
+Text LineInput::toUpper(Text&& text) {
+    for (char& c : text) c = asciiUpper(c);
+    return std::move(text);
 }
 
 void LineInput::writePrompt(std::string_view prompt) {

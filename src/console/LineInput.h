@@ -35,6 +35,8 @@ public:
     // Text raises err::OutOfStringSpace at `where`; nothing here catches it.
     static Text toUpper(const Text& text,
                         const std::source_location& where = std::source_location::current());
+    // The same in the text's own storage: nothing new is taken.
+    static Text toUpper(Text&& text);
 
     // Where the accepted item's text gets its storage (a test hook for the
     // out-of-string-space answer).

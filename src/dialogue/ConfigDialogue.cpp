@@ -1,5 +1,7 @@
 #include "dialogue/ConfigDialogue.h"
 
+#include <utility>
+
 #include "console/AnswerQuoting.h"
 #include "console/LineInput.h"
 #include "console/Pause.h"
@@ -58,7 +60,7 @@ Text ConfigDialogue::askAnswer(int row, int column, std::string_view prompt, con
                                bool upperCased) {
     screen_.locate(row, column);
     Text answer = input_.inputLine(prompt, preTyped);
-    if (upperCased) return LineInput::toUpper(answer);
+    if (upperCased) return LineInput::toUpper(std::move(answer));
     return answer;
 }
 

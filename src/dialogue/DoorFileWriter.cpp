@@ -1,6 +1,6 @@
 #include "dialogue/DoorFileWriter.h"
 
-#include <algorithm>
+#include <string>
 
 namespace tav {
 
@@ -8,9 +8,18 @@ namespace {
 
 constexpr char kEndOfFileMark = 26;
 
-Text withoutEndOfFileMark(Text line) {
-    line.erase(std::remove(line.begin(), line.end(), kEndOfFileMark), line.end());
-    return line;
+void appendSuffix(const DoorLine& line, const DoorSettings& settings, Text& to) {
+    if (line.joined) {
+        to += '\\';
+        to += answerIn(settings, line.joined);
+    } else {
+        to += line.suffix;
+    }
+}
+
+void appendLine(const DoorLine& line, const DoorSettings& settings, Text& to) {
+    to += answerIn(settings, line.field);
+    appendSuffix(line, settings, to);
 }
 
 constexpr DoorLine kDataLines[] = {
@@ -44,24 +53,24 @@ std::span<const DoorLine> doorFileLayout(DoorFile file) {
 }
 
 Text suffixOf(const DoorLine& line, const DoorSettings& settings) {
-    if (line.joined) return '\\' + answerIn(settings, line.joined);
-    return Text(line.suffix);
+    Text suffix;
+    appendSuffix(line, settings, suffix);
+    return suffix;
 }
 
 std::vector<Text> doorFileLines(DoorFile file, const DoorSettings& settings) {
-    std::vector<Text> lines;
-    for (const DoorLine& line : doorFileLayout(file)) {
-        lines.push_back(answerIn(settings, line.field) + suffixOf(line, settings));
-    }
+    const std::span<const DoorLine> layout = doorFileLayout(file);
+    std::vector<Text> lines(layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) appendLine(layout[i], settings, lines[i]);
     return lines;
 }
 
 void DoorFileWriter::writeDataFile(const DoorSettings& settings) {
-    writeLineByLine(kDataFileName, kDataChannel, dataFileLines(settings));
+    writeLineByLine(kDataFileName, kDataChannel, DoorFile::Data, settings);
 }
 
 void DoorFileWriter::writeConfigFile(const DoorSettings& settings) {
-    writeLineByLine(kConfigFileName, kConfigChannel, configFileLines(settings));
+    writeLineByLine(kConfigFileName, kConfigChannel, DoorFile::Config, settings);
 }
 
 void DoorFileWriter::write(DoorFile file, const DoorSettings& settings) {
@@ -75,22 +84,30 @@ void DoorFileWriter::write(DoorFile file, const DoorSettings& settings) {
     }
 }
 
-void DoorFileWriter::writeLineByLine(const Text& fileName, int channel,
-                                     const std::vector<Text>& lines) {
+void DoorFileWriter::writeLineByLine(const Text& fileName, int channel, DoorFile file,
+                                     const DoorSettings& settings) {
     if (beforeDisk_) beforeDisk_();
     whole_.replaceWhole(fileName);
     bool first = true;
-    for (const Text& line : lines) {
+    for (const DoorLine& line : doorFileLayout(file)) {
         if (first) {
             files_.openOutput(fileName, channel);
         } else {
             files_.openAppend(fileName, channel);
         }
         first = false;
-        files_.printLine(channel, withoutEndOfFileMark(line));
+        files_.printLine(channel, lineToWrite(line, settings));
         files_.closeAll();
     }
     whole_.commit();
+}
+
+// Each line is built in the writer's own storage, kept from line to line.
+const Text& DoorFileWriter::lineToWrite(const DoorLine& line, const DoorSettings& settings) {
+    line_.clear();
+    appendLine(line, settings, line_);
+    std::erase(line_, kEndOfFileMark);
+    return line_;
 }
 
 }  // namespace tav

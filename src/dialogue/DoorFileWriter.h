@@ -17,6 +17,14 @@ namespace tav {
 // The door's two files.
 enum class DoorFile : std::uint8_t { Data, Config };
 
+// One line of a door file: the answer in `field`, then either a fixed text or
+// a backslash and the answer in `joined` (a directory and its file's name).
+struct DoorLine {
+    AnswerField field;
+    std::string_view suffix = {};
+    AnswerField joined = nullptr;
+};
+
 // Writes the door's two files in the line layout the door reads, into the
 // current directory. Each line is opened, written and closed on its own; the
 // lines go to a new file beside the old one, which takes the old one's place
@@ -41,22 +49,18 @@ public:
     void writeDataFile(const DoorSettings& settings);
     void writeConfigFile(const DoorSettings& settings);
     void write(DoorFile file, const DoorSettings& settings);
-    // Replaces the file with the lines, one open, line and close per line,
-    // then puts the new file in place.
-    void writeLineByLine(const Text& fileName, int channel, const std::vector<Text>& lines);
 
 private:
+    // Replaces the file with the lines of its layout, one open, line and
+    // close per line, then puts the new file in place.
+    void writeLineByLine(const Text& fileName, int channel, DoorFile file,
+                         const DoorSettings& settings);
+    const Text& lineToWrite(const DoorLine& line, const DoorSettings& settings);
+
     SeqFile& files_;
     WholeFileHost& whole_;
     std::function<void()> beforeDisk_;
-};
-
-// One line of a door file: the answer in `field`, then either a fixed text or
-// a backslash and the answer in `joined` (a directory and its file's name).
-struct DoorLine {
-    AnswerField field;
-    std::string_view suffix = {};
-    AnswerField joined = nullptr;
+    Text line_;
 };
 
 // Each door file's lines in order: what is written, and what is read back.

@@ -232,6 +232,8 @@ public:
             const std::string temporary = stem + std::to_string(attempt) + ".tmp";
             if (files.count(temporary) != 0 || directories.count(temporary) != 0) continue;
             File& file = files[temporary];
+            // Room for a door file's lines, taken once rather than as it grows.
+            file.bytes.reserve(kNewFileRoom);
             file.permissions = at.old ? 0600 : newFilePermissions;
             file.owner = user;
             file.group = user;
@@ -323,6 +325,7 @@ public:
 private:
     static constexpr int kMaxLinks = 8;
     static constexpr int kMaxNewNames = 100;
+    static constexpr std::size_t kNewFileRoom = 1024;
 
     struct FakePlace {
         std::string target;
@@ -388,7 +391,7 @@ private:
 
     FileHandle newHandle(const std::string& path) {
         const FileHandle handle = nextHandle_++;
-        handles_.add(handle, Open{path, 0});
+        handles_.add(handle, path);
         mostOpenAtOnce = std::max(mostOpenAtOnce, handles_.size());
         return handle;
     }
@@ -401,10 +404,19 @@ private:
     File& fileOf(FileHandle handle) { return files.at(handles_.at(handle).path); }
 
     // The open handles, a few at a time: a list, not a tree of nodes, as the
-    // fuzzers open and close thousands a second. A handle not open throws.
+    // fuzzers open and close thousands a second. A handle not open throws. The
+    // path of a handle closed keeps its storage for the next one opened.
     class Handles {
     public:
-        void add(FileHandle handle, Open open) { open_.emplace_back(handle, std::move(open)); }
+        void add(FileHandle handle, const std::string& path) {
+            std::string kept;
+            if (!spare_.empty()) {
+                kept = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            kept.assign(path);
+            open_.emplace_back(handle, Open{std::move(kept), 0});
+        }
         Open& at(FileHandle handle) {
             const auto found = find(handle);
             if (found == open_.end()) throw std::out_of_range("no such handle");
@@ -412,7 +424,9 @@ private:
         }
         void erase(FileHandle handle) {
             const auto found = find(handle);
-            if (found != open_.end()) open_.erase(found);
+            if (found == open_.end()) return;
+            spare_.push_back(std::move(found->second.path));
+            open_.erase(found);
         }
         std::size_t size() const { return open_.size(); }
         std::vector<std::pair<FileHandle, Open>>::iterator begin() { return open_.begin(); }
@@ -424,6 +438,7 @@ private:
                                 [&](const auto& entry) { return entry.first == handle; });
         }
         std::vector<std::pair<FileHandle, Open>> open_;
+        std::vector<std::string> spare_;
     };
 
     // Every refusal waiting for this call comes one call nearer; the first
