@@ -116,6 +116,7 @@ public:
     // visits those, not all 25.
     using RowMask = std::uint32_t;
     RowMask dirtyRows() const { return dirtyRows_; }
+    static constexpr RowMask rowBit(int row) { return RowMask{1} << (row - 1); }
     // Whether any cell of the row was written: a presenter skips the others.
     bool rowDirty(int row) const { return rowDamage(row).count != 0; }
     // Whether every cell of the row was written (a scroll writes whole rows).
@@ -229,7 +230,6 @@ private:
     }
     void damageWholeRows(int firstRow, int lastRow);
     std::array<RowDamage, kHeight> rowDamage_{};
-    static constexpr RowMask rowBit(int row) { return RowMask{1} << (row - 1); }
     RowMask dirtyRows_ = 0;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;

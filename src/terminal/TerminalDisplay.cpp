@@ -287,7 +287,7 @@ void TerminalDisplay::present(TextScreen& screen) {
         takenOver_ = true;
     }
     if (screen.anyDirty()) {
-        inPlace_.fill(false);
+        inPlace_ = 0;
         if (!cleared) {
             scrollLikeTheModel(screen);
         }
@@ -458,23 +458,26 @@ bool TerminalDisplay::wholeAreaWritten(const TextScreen& screen, int bottom) con
     return true;
 }
 
-// How many rows of the model's scroll area the terminal already shows
+// The rows of the model's scroll area that the terminal already shows
 // `lines` rows further down.
-int TerminalDisplay::rowsShownBelow(const TextScreen& screen, int lines, int bottom,
-                                    RowFlags& same) const {
+TextScreen::RowMask TerminalDisplay::rowsShownBelow(const TextScreen& screen, int lines, int bottom,
+                                                    int toBeat) const {
+    TextScreen::RowMask alike = 0;
     int matching = 0;
-    same.fill(false);
     const auto columns = static_cast<std::size_t>(visibleColumns());
     for (int row = 1; row + lines <= bottom; ++row) {
+        if (matching + (bottom - lines - row + 1) <= toBeat) {
+            return alike;  // the rows left cannot make up for it
+        }
         const Cell* cells = screen.rowCells(row).data();
         const Cell* below = &shown(row + lines, 1);
-        const bool alike =
-            known_[static_cast<std::size_t>(row + lines - 1)].hasAll(1, visibleColumns()) &&
-            cellsLookAlike(below, cells, columns);
-        same[static_cast<std::size_t>(row - 1)] = alike;
-        matching += alike ? 1 : 0;
+        if (known_[static_cast<std::size_t>(row + lines - 1)].hasAll(1, visibleColumns()) &&
+            cellsLookAlike(below, cells, columns)) {
+            alike |= TextScreen::rowBit(row);
+            ++matching;
+        }
     }
-    return matching;
+    return alike;
 }
 
 // When the model's scroll area scrolled, let the terminal scroll it too
@@ -491,20 +494,22 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
         return;
     }
     int lines = 0;
-    RowFlags same{};
-    int best = rowsShownBelow(screen, 0, bottom, same) + kRowsToPayForAScroll;
+    int best = std::popcount(rowsShownBelow(screen, 0, bottom, -1)) + kRowsToPayForAScroll;
     // A scroll by k keeps at most bottom - k rows.
     for (int k = 1; k < bottom && bottom - k > best; ++k) {
-        const int matching = rowsShownBelow(screen, k, bottom, same);
-        if (matching > best) {
+        const TextScreen::RowMask alike = rowsShownBelow(screen, k, bottom, best);
+        if (const int matching = std::popcount(alike); matching > best) {
             best = matching;
             lines = k;
-            inPlace_ = same;
+            inPlace_ = alike;
         }
     }
-    if (lines == 0) {
-        return;
+    if (lines != 0) {
+        scrollBy(screen, lines, bottom);
     }
+}
+
+void TerminalDisplay::scrollBy(const TextScreen& screen, int lines, int bottom) {
     // Setting the region homes the cursor; a line feed at its bottom scrolls it.
     frame_ += kCsi;
     frame_ += "1;" + std::to_string(bottom) + 'r';
@@ -517,6 +522,15 @@ void TerminalDisplay::scrollLikeTheModel(const TextScreen& screen) {
     const auto from = shownCells_.begin() + static_cast<std::ptrdiff_t>(gridIndex(1 + lines, 1));
     std::copy(from, from + moved, shownCells_.begin());
     std::copy(known_.begin() + lines, known_.begin() + bottom, known_.begin());
+    // The rows brought into place look like the model's: the picture takes the
+    // model's very bytes for them (see adoptAlike).
+    const auto columns = static_cast<std::size_t>(visibleColumns());
+    for (int row = 1; row <= bottom - lines; ++row) {
+        if ((inPlace_ & TextScreen::rowBit(row)) != 0) {
+            std::copy_n(screen.rowCells(row).data(), columns,
+                        shownCells_.begin() + static_cast<std::ptrdiff_t>(gridIndex(row, 1)));
+        }
+    }
     // The rows that come in are blank in the background set (where known),
     // or in the terminal's own where it does not erase in colour.
     std::optional<Cell> incoming;
@@ -548,6 +562,15 @@ bool TerminalDisplay::showsAlready(const TextScreen& screen, int row, int first,
     return sameCells(&screen.cell(row, first), &shown(row, first), static_cast<std::size_t>(count));
 }
 
+// Where the terminal shows a written cell alike, the picture takes the model's
+// very bytes: only its look counts, and a row that is the same bytes as the
+// model's compares a word at a time.
+void TerminalDisplay::adoptAlike(const TextScreen& screen, int row, int column) {
+    if (screen.isDirty(row, column)) {
+        shownCells_[gridIndex(row, column)] = screen.cell(row, column);
+    }
+}
+
 bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column) const {
     if (!screen.isDirty(row, column)) {
         return false;
@@ -556,7 +579,7 @@ bool TerminalDisplay::needsDrawing(const TextScreen& screen, int row, int column
 }
 
 void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
-    if (!screen.rowDirty(row) || inPlace_[static_cast<std::size_t>(row - 1)]) {
+    if (!screen.rowDirty(row) || (inPlace_ & TextScreen::rowBit(row)) != 0) {
         return;
     }
     const int lastColumn = visibleColumns();
@@ -573,6 +596,7 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
     int column = screen.firstDirtyColumn(row);
     while (column <= lastDirty) {
         if (!needsDrawing(screen, row, column)) {
+            adoptAlike(screen, row, column);
             ++column;
             continue;
         }
@@ -583,14 +607,30 @@ void TerminalDisplay::drawRow(const TextScreen& screen, int row) {
                 runStart = column;
                 runEnd = blankRunEnd(screen, row, column);
             }
-            if (const int next = drawBlankRun(row, column, runEnd, cell.attr); next != column) {
-                column = next;
-                continue;
+            if (!runTooShort(column, runEnd, cell.attr)) {
+                if (const int next = drawBlankRun(row, column, runEnd, cell.attr); next != column) {
+                    column = next;
+                    continue;
+                }
             }
         }
         drawCell(row, column, cell);
         ++column;
     }
+}
+
+// Whether the blanks from `column` to `end` are too few for drawBlankRun to
+// find anything cheaper than writing them, without building its sequences: an
+// erase is a control sequence of at least an introducer and a final byte, and
+// as much again to move past it; a repeat is only for two or more.
+bool TerminalDisplay::runTooShort(int column, int end, std::uint8_t attr) const {
+    const int count = end - column + 1;
+    if (!canErase(attr)) {
+        return count < 2;
+    }
+    constexpr int kShortestSequence = static_cast<int>(kCsi.size()) + 1;
+    const int sequences = end == visibleColumns() ? 1 : 2;
+    return count <= kShortestSequence * sequences;
 }
 
 // The blanks from `column` to `end` in one erase or repeat, where that is

@@ -108,15 +108,20 @@ private:
     void blankWholeTerminal();
     int eraseUniformScreen(const TextScreen& screen);
     bool wholeAreaWritten(const TextScreen& screen, int bottom) const;
-    using RowFlags = std::array<bool, TextScreen::kHeight>;
-    // How many rows the terminal shows `lines` further down; `same` marks them.
-    int rowsShownBelow(const TextScreen& screen, int lines, int bottom, RowFlags& same) const;
+    // The rows the terminal shows `lines` further down, as row bits. A set
+    // that cannot have more than `toBeat` rows is given up early, with no more.
+    TextScreen::RowMask rowsShownBelow(const TextScreen& screen, int lines, int bottom,
+                                       int toBeat) const;
     void scrollLikeTheModel(const TextScreen& screen);
+    // Out of line, like the drawing's costlier parts below: most
+    // presentations scroll nothing.
+    [[gnu::noinline]] void scrollBy(const TextScreen& screen, int lines, int bottom);
     void drawRow(const TextScreen& screen, int row);
     // The rarer and costlier parts of the drawing are kept out of line, each
     // behind a quick check: where stack use after return is checked, every
     // call of a function with strings (or other locals passed on by address)
     // takes a frame of its own, and most cells and presentations need none.
+    bool runTooShort(int column, int end, std::uint8_t attr) const;
     [[gnu::noinline]] int drawBlankRun(int row, int column, int end, std::uint8_t attr);
     void bridgeGap(const TextScreen& screen, int row, int column);
     [[gnu::noinline]] void bridgeGapFrom(const TextScreen& screen, int row, int from, int column);
@@ -146,6 +151,7 @@ private:
 
     bool showsAlready(const TextScreen& screen, int row, int first, int last) const;
     bool needsDrawing(const TextScreen& screen, int row, int column) const;
+    void adoptAlike(const TextScreen& screen, int row, int column);
     bool known(int row, int column) const {
         return known_[static_cast<std::size_t>(row) - 1].has(column);
     }
@@ -207,7 +213,7 @@ private:
     std::array<Cell, kCells> shownCells_{};
     std::array<ColumnBits, TextScreen::kHeight> known_{};
     // Rows the last scroll brought to where the model has them: nothing to draw.
-    RowFlags inPlace_{};
+    TextScreen::RowMask inPlace_ = 0;
     // The terminal cursor; a column is unknown after the last column was
     // written (terminals differ in where a pending wrap leaves it).
     std::optional<int> cursorRow_;
