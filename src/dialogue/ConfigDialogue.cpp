@@ -1,7 +1,5 @@
 #include "dialogue/ConfigDialogue.h"
 
-#include <utility>
-
 #include "console/AnswerQuoting.h"
 #include "console/LineInput.h"
 #include "console/Pause.h"

@@ -52,19 +52,6 @@ std::span<const DoorLine> doorFileLayout(DoorFile file) {
                                   : std::span<const DoorLine>(kConfigLines);
 }
 
-Text suffixOf(const DoorLine& line, const DoorSettings& settings) {
-    Text suffix;
-    appendSuffix(line, settings, suffix);
-    return suffix;
-}
-
-std::vector<Text> doorFileLines(DoorFile file, const DoorSettings& settings) {
-    const std::span<const DoorLine> layout = doorFileLayout(file);
-    std::vector<Text> lines(layout.size());
-    for (std::size_t i = 0; i < layout.size(); ++i) appendLine(layout[i], settings, lines[i]);
-    return lines;
-}
-
 void DoorFileWriter::writeDataFile(const DoorSettings& settings) {
     writeLineByLine(kDataFileName, kDataChannel, DoorFile::Data, settings);
 }
@@ -84,6 +71,10 @@ void DoorFileWriter::write(DoorFile file, const DoorSettings& settings) {
     }
 }
 
+// Line by line: the first line's open empties the new file, each later
+// line's appends to it, and every line is closed before the next is opened,
+// so each line written is on the disk. The lines are built one at a time,
+// from the layout, in the writer's own storage.
 void DoorFileWriter::writeLineByLine(const Text& fileName, int channel, DoorFile file,
                                      const DoorSettings& settings) {
     if (beforeDisk_) beforeDisk_();
@@ -108,6 +99,19 @@ const Text& DoorFileWriter::lineToWrite(const DoorLine& line, const DoorSettings
     appendLine(line, settings, line_);
     std::erase(line_, kEndOfFileMark);
     return line_;
+}
+
+Text suffixOf(const DoorLine& line, const DoorSettings& settings) {
+    Text suffix;
+    appendSuffix(line, settings, suffix);
+    return suffix;
+}
+
+std::vector<Text> doorFileLines(DoorFile file, const DoorSettings& settings) {
+    const std::span<const DoorLine> layout = doorFileLayout(file);
+    std::vector<Text> lines(layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) appendLine(layout[i], settings, lines[i]);
+    return lines;
 }
 
 }  // namespace tav

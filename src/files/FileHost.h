@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -20,23 +21,35 @@ struct HostRefusal {
     std::string reason;
 };
 
-// A value, or the refusal that came instead. Never thrown.
+// A value, or the refusal that came instead. Never thrown. Asking a refusal
+// for its value, or a value for its refusal, throws std::bad_variant_access.
+//
+// Every file call answers with one, so it is kept plain: the value, if any,
+// beside a refusal that stays empty while there is a value.
 template <class T>
 class [[nodiscard]] HostResult {
 public:
-    HostResult(T value) : state_(std::move(value)) {}
-    HostResult(HostFailure failure) : state_(HostRefusal{failure, HostStage::Unnamed, {}}) {}
-    HostResult(HostRefusal refusal) : state_(std::move(refusal)) {}
+    HostResult(const T& value) : value_(value) {}
+    HostResult(T&& value) : value_(std::move(value)) {}
+    HostResult(HostFailure failure) : refusal_{failure, HostStage::Unnamed, {}} {}
+    HostResult(HostRefusal refusal) : refusal_(std::move(refusal)) {}
 
-    explicit operator bool() const { return std::holds_alternative<T>(state_); }
-    const T& value() const { return std::get<T>(state_); }
+    explicit operator bool() const { return value_.has_value(); }
+    const T& value() const {
+        if (!value_) throw std::bad_variant_access();
+        return *value_;
+    }
     const T& operator*() const { return value(); }
     const T* operator->() const { return &value(); }
     HostFailure failure() const { return refusal().kind; }
-    const HostRefusal& refusal() const { return std::get<HostRefusal>(state_); }
+    const HostRefusal& refusal() const {
+        if (value_) throw std::bad_variant_access();
+        return refusal_;
+    }
 
 private:
-    std::variant<T, HostRefusal> state_;
+    std::optional<T> value_;
+    HostRefusal refusal_;
 };
 
 struct Done {};

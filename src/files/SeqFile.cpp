@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -267,7 +268,9 @@ void SeqFile::release(int channel) {
 std::unique_ptr<SeqFile::Channel> SeqFile::reusedRecord() {
     if (!spare_) return std::make_unique<Channel>();
     std::unique_ptr<Channel> record = std::move(spare_);
-    *record = Channel{};
+    // Made fresh where it stands: no second record of the buffer's size.
+    std::destroy_at(record.get());
+    std::construct_at(record.get());
     return record;
 }
 
@@ -282,9 +285,11 @@ void SeqFile::abandon(FileHandle handle) {
 
 bool SeqFile::pathIsOpen(const std::string& path) const {
     if (open_ == 0) return false;
-    return std::any_of(channels_.begin(), channels_.end(), [&](const auto& channel) {
-        return channel && samePath(channel->path, path, host_.namesIgnoreCase());
-    });
+    const bool ignoreCase = host_.namesIgnoreCase();
+    for (const auto& channel : channels_) {
+        if (channel && samePath(channel->path, path, ignoreCase)) return true;
+    }
+    return false;
 }
 
 }  // namespace tav

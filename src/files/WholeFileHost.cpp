@@ -29,19 +29,27 @@ WholeFileHost::~WholeFileHost() {
 
 template <class T>
 HostResult<T> WholeFileHost::noted(HostResult<T> result, HostStage stage, const std::string& name) {
-    if (!result && !trouble_) {
-        const HostRefusal& refusal = result.refusal();
-        trouble_ = FileTrouble{refusal.stage != HostStage::Unnamed ? refusal.stage : stage, name,
-                               doorDirectory_.value_or(std::string()), refusal.reason};
-    }
+    note(result, stage, name);
     return result;
 }
 
 template <class T>
-HostResult<T> WholeFileHost::notedFor(HostResult<T> result, HostStage stage, FileHandle handle) {
-    if (result) return result;
+void WholeFileHost::note(const HostResult<T>& result, HostStage stage, std::string_view name) {
+    if (!result && !trouble_) keepTrouble(result.refusal(), stage, name);
+}
+
+void WholeFileHost::keepTrouble(const HostRefusal& refusal, HostStage stage,
+                                std::string_view name) {
+    trouble_ =
+        FileTrouble{refusal.stage != HostStage::Unnamed ? refusal.stage : stage, std::string(name),
+                    doorDirectory_.value_or(std::string()), refusal.reason};
+}
+
+template <class T>
+void WholeFileHost::noteFor(const HostResult<T>& result, HostStage stage, FileHandle handle) {
+    if (result) return;
     const Door* door = doorHolding(handle);
-    return noted(std::move(result), stage, door != nullptr ? door->name : std::string());
+    note(result, stage, door != nullptr ? std::string_view(door->name) : std::string_view());
 }
 
 void WholeFileHost::replaceWhole(const Text& name) {
@@ -66,47 +74,53 @@ bool WholeFileHost::replacing() const {
 // paths `SeqFile` builds from it then name the same directory all run.
 HostResult<std::string> WholeFileHost::currentDirectory() {
     if (doorDirectory_) return *doorDirectory_;
+    return findDirectory();
+}
+
+HostResult<std::string> WholeFileHost::findDirectory() {
     if (doors_.empty()) return noted(files_.currentDirectory(), HostStage::OpenDirectory, {});
     auto opened = noted(replace_.openDoorDirectory(), HostStage::OpenDirectory, {});
     if (opened) doorDirectory_ = *opened;
     return opened;
 }
 
-bool WholeFileHost::sameName(const std::string& a, const std::string& b) const {
+bool WholeFileHost::sameName(std::string_view a, std::string_view b) const {
     if (!namesIgnoreCase()) return a == b;
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return upperCased(x) == upperCased(y); });
 }
 
 // Paths are absolute and spelt with the host's separator; a drive's root
-// keeps its separator ("C:\" stays).
-std::string WholeFileHost::directoryOf(const std::string& path) const {
-    const char sep = separator();
-    const auto at = path.find_last_of(sep);
-    if (at == std::string::npos) return path;
-    std::string directory = path.substr(0, at);
-    if (directory.empty() || directory.back() == ':') directory += sep;
+// keeps its separator ("C:\" stays). Both parts are views into the path.
+std::string_view WholeFileHost::directoryOf(std::string_view path) const {
+    const auto at = path.find_last_of(separator());
+    if (at == std::string_view::npos) return path;
+    const std::string_view directory = path.substr(0, at);
+    if (directory.empty() || directory.back() == ':') return path.substr(0, at + 1);
     return directory;
 }
 
-std::string WholeFileHost::nameOf(const std::string& path) const {
+std::string_view WholeFileHost::nameOf(std::string_view path) const {
     const auto at = path.find_last_of(separator());
-    return at == std::string::npos ? path : path.substr(at + 1);
+    return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
 WholeFileHost::Door* WholeFileHost::doorOf(const std::string& path) {
     if (!doorDirectory_ || !sameName(directoryOf(path), *doorDirectory_)) return nullptr;
-    const std::string name = nameOf(path);
-    const auto found = std::find_if(doors_.begin(), doors_.end(),
-                                    [&](const Door& door) { return sameName(door.name, name); });
-    return found == doors_.end() ? nullptr : &*found;
+    const std::string_view name = nameOf(path);
+    for (Door& door : doors_) {
+        if (sameName(door.name, name)) return &door;
+    }
+    return nullptr;
 }
 
 WholeFileHost::Door* WholeFileHost::doorHolding(FileHandle handle) {
-    const auto found = std::find_if(doors_.begin(), doors_.end(), [&](const Door& door) {
-        return std::find(door.open.begin(), door.open.end(), handle) != door.open.end();
-    });
-    return found == doors_.end() ? nullptr : &*found;
+    for (Door& door : doors_) {
+        for (const FileHandle open : door.open) {
+            if (open == handle) return &door;
+        }
+    }
+    return nullptr;
 }
 
 HostResult<FileHandle> WholeFileHost::openExisting(const std::string& path, FileAccess access) {
@@ -123,11 +137,20 @@ HostResult<FileHandle> WholeFileHost::openDoor(Door& door, FileAccess access) {
         door.startPending = false;
         return start(door, access);
     }
-    if (door.created >= 0) {
-        return noted(replace_.openNewFile(door.place->id, access), HostStage::OpenNew, door.name);
-    }
-    // Opened before its replacement starts, or a device: in place, through
-    // the door directory.
+    if (door.created >= 0) return openNewAgain(door, access);
+    return openDoorInPlace(door, access);
+}
+
+// Every line after the first of a door file opens its new file again.
+HostResult<FileHandle> WholeFileHost::openNewAgain(Door& door, FileAccess access) {
+    auto opened = replace_.openNewFile(door.place->id, access);
+    note(opened, HostStage::OpenNew, door.name);
+    return opened;
+}
+
+// Opened before its replacement starts, or a device: in place, through the
+// door directory.
+HostResult<FileHandle> WholeFileHost::openDoorInPlace(Door& door, FileAccess access) {
     if (!door.place) {
         const auto found = noted(replace_.findPlace(door.name), HostStage::LookAtName, door.name);
         if (!found) return found.refusal();
@@ -167,45 +190,60 @@ HostStatus WholeFileHost::create(const std::string& path) {
     return files_.create(path);
 }
 
+// Each call below answers with the result it was given, noted in place:
+// nothing is copied on the way.
 HostStatus WholeFileHost::close(FileHandle handle) {
-    const std::string name = doorHolding(handle) != nullptr ? doorHolding(handle)->name : "";
-    if (Door* door = doorHolding(handle)) {
-        door->open.erase(std::find(door->open.begin(), door->open.end(), handle));
+    Door* door = doorHolding(handle);
+    if (door != nullptr) {
+        door->open.erase(std::find_if(door->open.begin(), door->open.end(),
+                                      [handle](FileHandle open) { return open == handle; }));
     }
     auto closed = files_.close(handle);
-    if (name.empty()) return closed;
-    return noted(std::move(closed), HostStage::Close, name);
+    if (door != nullptr) note(closed, HostStage::Close, door->name);
+    return closed;
 }
 
 HostResult<bool> WholeFileHost::isRegularFile(FileHandle handle) {
-    return notedFor(files_.isRegularFile(handle), HostStage::Position, handle);
+    auto regular = files_.isRegularFile(handle);
+    noteFor(regular, HostStage::Position, handle);
+    return regular;
 }
 
 HostResult<std::uint64_t> WholeFileHost::length(FileHandle handle) {
-    return notedFor(files_.length(handle), HostStage::Position, handle);
+    auto length = files_.length(handle);
+    noteFor(length, HostStage::Position, handle);
+    return length;
 }
 
 HostStatus WholeFileHost::seek(FileHandle handle, std::uint64_t offset) {
-    return notedFor(files_.seek(handle, offset), HostStage::Position, handle);
+    auto moved = files_.seek(handle, offset);
+    noteFor(moved, HostStage::Position, handle);
+    return moved;
 }
 
 HostResult<std::size_t> WholeFileHost::read(FileHandle handle, std::span<char> into) {
-    return notedFor(files_.read(handle, into), HostStage::Read, handle);
+    auto got = files_.read(handle, into);
+    noteFor(got, HostStage::Read, handle);
+    return got;
 }
 
 HostResult<std::size_t> WholeFileHost::write(FileHandle handle, std::span<const char> bytes) {
-    auto stored = notedFor(files_.write(handle, bytes), HostStage::Write, handle);
-    if (stored && *stored < bytes.size() && !trouble_) {
-        const Door* door = doorHolding(handle);
-        static_cast<void>(noted(
-            HostStatus(HostRefusal{HostFailure::ShortWrite, HostStage::Write, "the disk is full"}),
-            HostStage::Write, door != nullptr ? door->name : std::string()));
-    }
+    auto stored = files_.write(handle, bytes);
+    noteFor(stored, HostStage::Write, handle);
+    if (stored && *stored < bytes.size() && !trouble_) noteDiskFull(handle);
     return stored;
 }
 
+void WholeFileHost::noteDiskFull(FileHandle handle) {
+    const Door* door = doorHolding(handle);
+    note(HostStatus(HostRefusal{HostFailure::ShortWrite, HostStage::Write, "the disk is full"}),
+         HostStage::Write, door != nullptr ? std::string_view(door->name) : std::string_view());
+}
+
 HostStatus WholeFileHost::truncate(FileHandle handle, std::uint64_t newLength) {
-    return notedFor(files_.truncate(handle, newLength), HostStage::Write, handle);
+    auto cut = files_.truncate(handle, newLength);
+    noteFor(cut, HostStage::Write, handle);
+    return cut;
 }
 
 // A new file's data goes to the device once, before it is put in place.
@@ -213,7 +251,9 @@ HostStatus WholeFileHost::sync(FileHandle handle) {
     if (const Door* door = doorHolding(handle); door != nullptr && door->created >= 0) {
         return Done{};
     }
-    return notedFor(files_.sync(handle), HostStage::Flush, handle);
+    auto synced = files_.sync(handle);
+    noteFor(synced, HostStage::Flush, handle);
+    return synced;
 }
 
 void WholeFileHost::commit(const std::source_location& where) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Text.h"
@@ -76,18 +77,26 @@ private:
     Door* doorHolding(FileHandle handle);
     HostResult<FileHandle> start(Door& door, FileAccess access);
     HostResult<FileHandle> openDoor(Door& door, FileAccess access);
+    HostResult<FileHandle> openNewAgain(Door& door, FileAccess access);
+    HostResult<FileHandle> openDoorInPlace(Door& door, FileAccess access);
+    HostResult<std::string> findDirectory();
     void putInPlace(Door& door, const std::source_location& where);
     void drop(Door& door);
     void closeCreated(Door& door);
-    std::string nameOf(const std::string& path) const;
-    std::string directoryOf(const std::string& path) const;
-    bool sameName(const std::string& a, const std::string& b) const;
+    std::string_view nameOf(std::string_view path) const;
+    std::string_view directoryOf(std::string_view path) const;
+    bool sameName(std::string_view a, std::string_view b) const;
 
-    // Keeps the first refusal on a door file and passes the result on.
+    // Keeps the first refusal on a door file (`noted` passes the result on).
     template <class T>
     HostResult<T> noted(HostResult<T> result, HostStage stage, const std::string& name);
     template <class T>
-    HostResult<T> notedFor(HostResult<T> result, HostStage stage, FileHandle handle);
+    void note(const HostResult<T>& result, HostStage stage, std::string_view name);
+    // The same for the door file that holds `handle`, if one does.
+    template <class T>
+    void noteFor(const HostResult<T>& result, HostStage stage, FileHandle handle);
+    void noteDiskFull(FileHandle handle);
+    void keepTrouble(const HostRefusal& refusal, HostStage stage, std::string_view name);
 
     FileHost& files_;
     ReplaceHost& replace_;
