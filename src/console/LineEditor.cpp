@@ -307,7 +307,7 @@ void LineEditor::perform(Action action, const std::source_location& where) {
             if (cursor_ < text_.size()) {
                 moveTo(cursor_ + 1);
             } else {
-                enterGroup(Text(1, ' '));
+                enterBlanks(1);
             }
             break;
         case Action::Home:
@@ -338,7 +338,7 @@ void LineEditor::perform(Action action, const std::source_location& where) {
             deleteRange(0, text_.size());
             break;
         case Action::Tab:
-            enterGroup(Text(8 - cursor_ % 8, ' '));
+            enterBlanks(8 - cursor_ % 8);
             break;
         case Action::ToggleKeyLabels:
             screen_.toggleKeyLabels();
@@ -379,6 +379,12 @@ void LineEditor::enterPending() {
     if (pending_.empty()) return;
     enterGroup(pending_);
     pending_.clear();
+}
+
+// Out of line: the text made here would give every key that acts a stack
+// frame of its own where use after return is checked.
+[[gnu::noinline]] void LineEditor::enterBlanks(std::size_t count) {
+    enterGroup(Text(count, ' '));
 }
 
 // The whole group goes in, or none of it with one beep.
@@ -460,7 +466,10 @@ void LineEditor::goTo(std::size_t index) {
         startRow_ -= scrolls;
         at.row = TextScreen::kScrollBottom;
     }
-    screen_.moveCursor(std::clamp(at.row, 1, TextScreen::kHeight), at.column);
+    // Compared by value: a bound passed on by reference would give every
+    // cursor move a stack frame of its own where use after return is checked.
+    const int row = at.row < 1 ? 1 : (at.row > TextScreen::kHeight ? TextScreen::kHeight : at.row);
+    screen_.moveCursor(row, at.column);
 }
 
 // Rewrites the text from `from` to its end and blanks what a text that was

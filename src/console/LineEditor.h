@@ -90,6 +90,7 @@ private:
     void addPending(std::uint8_t byte);
     void enterPending();
     void enterGroup(const Text& group);
+    void enterBlanks(std::size_t count);
     void deleteRange(std::size_t from, std::size_t count);
     void moveTo(std::size_t index);
     void beep();
