@@ -290,14 +290,30 @@ Key TypedKeys::readKey() {
     return Key::control(13);
 }
 
-// The terminal's row as text: its glyphs, '?' for any outside ASCII.
+// What a glyph reads as in the terminal's text: itself, '?' for any outside ASCII.
+char textOf(char32_t glyph) {
+    return glyph < 0x80 ? static_cast<char>(glyph) : '?';
+}
+
+// The terminal's row as text.
 std::string rowText(const tav::test::VtEmulator& vt, int row) {
     std::string text;
     for (int column = 1; column <= vt.columns(); ++column) {
-        const char32_t glyph = vt.at(row, column).glyph;
-        text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+        text += textOf(vt.at(row, column).glyph);
     }
     return text;
+}
+
+// Whether the row's text holds `text` from `column` on, read in place.
+bool rowHolds(const tav::test::VtEmulator& vt, int row, int column, std::string_view text) {
+    if (static_cast<std::size_t>(column - 1) + text.size() >
+        static_cast<std::size_t>(vt.columns())) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (textOf(vt.at(row, column + static_cast<int>(i)).glyph) != text[i]) return false;
+    }
+    return true;
 }
 
 void checkYellowOnBlue(const tav::test::VtEmulator& vt, int row, int column, std::size_t count) {
@@ -318,10 +334,7 @@ void TerminalConsole::waiting(bool lineBegins) {
     const std::string label = std::string(prompt.text) + "? ";
     const int after = prompt.column + static_cast<int>(label.size());
     if (vt.row() != prompt.row || vt.column() != after) return;
-    if (rowText(vt, prompt.row)
-            .compare(static_cast<std::size_t>(prompt.column - 1), label.size(), label) != 0) {
-        return;
-    }
+    if (!rowHolds(vt, prompt.row, prompt.column, label)) return;
     checkYellowOnBlue(vt, prompt.row, prompt.column, label.size());
     const std::size_t before = promptsSeen - 1;
     if (promptsSeen > 0 && prompts()[before].page == prompt.page && before < echoes.size() &&
@@ -793,7 +806,7 @@ std::optional<std::uint16_t> reportedNumber(std::string_view out) {
 // on a row of its own once wrapped.
 std::optional<std::uint16_t> reportedOnScreen(const tav::test::VtEmulator& vt) {
     for (int row = vt.rows(); row >= 3; --row) {
-        if (rowText(vt, row).starts_with("Hit any key to return to system")) {
+        if (rowHolds(vt, row, 1, "Hit any key to return to system")) {
             return numberOfReport(rowText(vt, row - 2));
         }
     }

@@ -579,6 +579,36 @@ TEST(TerminalDisplayCost, AFullClearCostsFarLessThanItsCells) {
     }
 }
 
+// Blanks over text go out as one erase exactly where it is shorter than the
+// blanks themselves; short of the row's end the cursor must move past it too.
+TEST(TerminalDisplayCost, BlanksAreErasedWhereTheEraseIsShorter) {
+    struct Case {
+        int count;
+        bool toRowEnd;
+        bool erased;
+    };
+    const std::array<Case, 6> cases = {{
+        {2, true, false},
+        {4, true, false},  // ESC [ 4 X: as long as the blanks
+        {5, true, true},
+        {8, false, false},  // ESC [ 8 X, then ESC [ 8 C
+        {9, false, true},
+        {20, false, true},
+    }};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.screen.clearScreen();
+        rig.screen.writeText(Text(TextScreen::kWidth, 'x'));
+        const int first = c.toRowEnd ? TextScreen::kWidth - c.count + 1 : 10;
+        rig.screen.locate(1, first);
+        rig.screen.writeText(Text(static_cast<std::size_t>(c.count), ' '));
+        const std::string erase = "\x1b[" + std::to_string(c.count) + "X";
+        EXPECT_EQ(rig.lastFrame().find(erase) != std::string::npos, c.erased)
+            << c.count << (c.toRowEnd ? " to the row's end" : " inside the row");
+        rig.expectMirrors(25, 80);
+    }
+}
+
 TEST(TerminalDisplayFrames, EveryPresentationIsAtMostOneFrame) {
     Rig rig;
     rig.screen.clearScreen();
