@@ -466,10 +466,8 @@ void LineEditor::goTo(std::size_t index) {
         startRow_ -= scrolls;
         at.row = TextScreen::kScrollBottom;
     }
-    // Compared by value: a bound passed on by reference would give every
-    // cursor move a stack frame of its own where use after return is checked.
-    const int row = at.row < 1 ? 1 : (at.row > TextScreen::kHeight ? TextScreen::kHeight : at.row);
-    screen_.moveCursor(row, at.column);
+    // The screen keeps the cursor on the grid itself.
+    screen_.moveCursor(at.row, at.column);
 }
 
 // Rewrites the text from `from` to its end and blanks what a text that was
